@@ -1,0 +1,38 @@
+# Small helpers shared by every folder's CMakeLists.txt.
+
+# qv_test(NAME SOURCES ... LIBS ... [LABELS ...] [FIXTURES ...])
+# A GoogleTest executable, run by CTest as one entry (under Wine through the
+# cross-compiling emulator). FIXTURES names CTest fixtures it needs, such as
+# "fakeservice", which starts the loopback fake service first.
+function(qv_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS;FIXTURES" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gmock)
+  qv_warnings(${name})
+  add_test(NAME ${name} COMMAND ${name})
+  if(QV_WINDOWS)
+    set(tree wine)
+  else()
+    set(tree native)
+  endif()
+  set_tests_properties(${name} PROPERTIES LABELS "${tree};${T_LABELS}" TIMEOUT 900
+    ENVIRONMENT "QV_SOURCE_DIR=${PROJECT_SOURCE_DIR};QV_BINARY_DIR=${PROJECT_BINARY_DIR}")
+  if(T_FIXTURES)
+    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED "${T_FIXTURES}")
+  endif()
+endfunction()
+
+# qv_warnings(target): the warning set every target of ours builds with.
+function(qv_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+endfunction()
+
+# qv_add_subdirs(dir ...): folders are added once they hold a CMakeLists.txt,
+# so a folder that is still empty does not break the configure step.
+macro(qv_add_subdirs)
+  foreach(d ${ARGN})
+    if(EXISTS ${PROJECT_SOURCE_DIR}/${d}/CMakeLists.txt)
+      add_subdirectory(${PROJECT_SOURCE_DIR}/${d} ${PROJECT_BINARY_DIR}/${d})
+    endif()
+  endforeach()
+endmacro()

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Builds both trees and runs every test: native (ASan+UBSan) and Windows under Wine.
+#   scripts/test.sh            everything
+#   scripts/test.sh native     only the native tree
+#   scripts/test.sh windows    only the Windows tree
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+what=${1:-all}
+jobs=$(nproc)
+
+bash scripts/install-deps.sh
+
+status=0
+if [ "$what" = all ] || [ "$what" = native ]; then
+  cmake --preset native >/dev/null
+  cmake --build --preset native -j "$jobs"
+  ctest --preset native -j "$jobs" || status=1
+fi
+
+if [ "$what" = all ] || [ "$what" = windows ]; then
+  cmake --preset windows >/dev/null
+  cmake --build --preset windows -j "$jobs"
+  export QV_BUILD_ROOT="$root/build"
+  # shellcheck source=wine-env.sh
+  . scripts/wine-env.sh
+  trap qv_stop_wine EXIT
+  qv_prepare_wine
+  ctest --preset windows -j 6 || status=1
+fi
+exit $status
