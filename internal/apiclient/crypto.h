@@ -1,0 +1,41 @@
+// Thin wrappers over libgcrypt for what the sealed exchange needs, plus the
+// Base64 text form. Nothing here is hand-made cryptography.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qv::apiclient::crypto {
+
+using Key32 = std::array<uint8_t, 32>;
+
+// Initialises libgcrypt once per process; every function below calls it.
+void ensureInit();
+
+// Strong random bytes.
+std::string randomBytes(std::size_t n);
+
+std::string sha256(std::string_view data);                        // 32 raw bytes
+std::string hmacSha256(std::string_view key, std::string_view data);  // 32 raw bytes
+
+// X25519 (RFC 7748). Private keys are 32 random bytes (clamped inside).
+Key32 x25519PublicKey(const Key32& priv);
+// The shared secret; an all-zero result (low-order peer key) is an error.
+bool x25519Shared(const Key32& priv, const Key32& peerPublic, Key32& out, std::string& err);
+
+// AES-256-GCM, 12-byte nonce, 16-byte tag appended to the ciphertext, no AAD.
+bool aesGcmSeal(const Key32& key, std::string_view nonce, std::string_view plain,
+                std::string& cipherAndTag, std::string& err);
+bool aesGcmOpen(const Key32& key, std::string_view nonce, std::string_view cipherAndTag,
+                std::string& plain, std::string& err);
+
+// Standard Base64 with padding.
+std::string base64Encode(std::string_view data);
+std::optional<std::string> base64Decode(std::string_view text);
+
+std::string hexLower(std::string_view data);
+
+}  // namespace qv::apiclient::crypto

@@ -1,0 +1,103 @@
+// The local state file state.json and its in-memory copy. All reads return
+// copies; every change goes through update(), which writes the whole file
+// atomically before it returns.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <shared_mutex>
+#include <string>
+#include <vector>
+
+namespace qv::config {
+
+struct Auth {
+    bool sessionOnly = false;  // never written to the file
+    std::string token;         // in memory the token itself; protected on disk
+    int64_t userId = 0;
+    std::string username;
+    std::string nickname;
+    std::string avatar;
+    bool isVip = false;
+    std::string vipExpireTime;
+    // Nanoseconds since the Unix epoch plus the zone offset it was taken in;
+    // unset is the zero time (0001-01-01T00:00:00Z).
+    std::optional<int64_t> loginAtUnixNanos;
+    int loginAtOffsetSeconds = 0;
+};
+
+struct Settings {
+    std::string playerBackend = "mpv";
+    std::string mpvPath;
+    std::optional<std::vector<std::string>> mpvExtraArgs;  // null when unset
+    bool hardwareDecode = true;
+    std::string defaultQuality = "1080";
+    int volume = 80;
+    double speed = 1;
+    bool danmakuEnabled = true;
+    int danmakuOpacity = 80;
+    int danmakuFontSize = 22;
+    std::string danmakuColor = "#FFFFFF";
+    bool autoPlayNext = true;
+    bool resumePlayback = true;
+    std::optional<bool> autoSwitchCdn;  // unset reads as true
+    std::string encryption = "on";
+    std::string entryUrl;
+};
+
+Settings defaultSettings();  // with autoSwitchCdn set to true
+
+struct State {
+    std::string deviceId;
+    std::string domain;
+    std::string danmakuGet;
+    std::string danmakuAdd;
+    bool encryptionDetected = false;
+    Auth auth;
+    Settings settings;
+    std::optional<std::vector<std::string>> searchHistory;  // null when never filled or cleared
+};
+
+// JSON texts of the records, compact, members in field order.
+std::string authJson(const Auth& a);
+std::string settingsJson(const Settings& s);
+
+class Store {
+public:
+    // Loads (or starts) the state at <AppData>/QuorvexPC/state.json. On failure
+    // returns null and sets err to the platform's text.
+    static std::unique_ptr<Store> load(std::string& err);
+    // Same, for an explicit state.json path (tests).
+    static std::unique_ptr<Store> loadAt(const std::string& path, std::string& err);
+
+    State snapshot() const;
+    Settings settings() const;
+    Auth auth() const;
+    std::string token() const;
+    std::string path() const;
+
+    // Applies change under the write lock and saves the file; returns "" or
+    // the error text. The in-memory change stays either way.
+    std::string update(const std::function<void(State&)>& change);
+
+private:
+    Store() = default;
+    mutable std::shared_mutex mu_;
+    std::string path_;
+    State st_;
+};
+
+// The changes the core makes, for use inside update().
+void setAuth(State& s, const Auth& a);
+void clearAuth(State& s);
+void setSettings(State& s, const Settings& v);  // applies mergeDefaults
+void addSearchHistory(State& s, const std::string& term);
+void clearSearchHistory(State& s);
+void setDomain(State& s, const std::string& domain);
+void adoptConfig(State& s, const std::string& domain, const std::string& danmakuGet,
+                 const std::string& danmakuAdd);
+Settings mergeDefaults(Settings s);
+
+}  // namespace qv::config

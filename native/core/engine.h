@@ -1,0 +1,55 @@
+// The one engine of the process and the small helpers every exported function
+// shares. The engine is created by the first successful qv_init and never
+// destroyed; only its client is replaced (settings that change how the
+// service is reached rebuild it).
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+#include <string_view>
+
+#include "internal/config/store.h"
+
+namespace qv::apiclient {
+class Client;
+}
+
+namespace qv::core {
+
+struct Engine {
+    std::unique_ptr<config::Store> store;
+
+    std::shared_ptr<apiclient::Client> currentClient() const {
+        std::shared_lock lock(mu);
+        return client;
+    }
+    void replaceClient(std::shared_ptr<apiclient::Client> c) {
+        std::unique_lock lock(mu);
+        client = std::move(c);
+    }
+
+private:
+    mutable std::shared_mutex mu;  // guards client only
+    std::shared_ptr<apiclient::Client> client;
+};
+
+// Null until qv_init has succeeded; published with release/acquire.
+Engine* engine();
+
+// Builds the API client from the store's current state, with the callbacks
+// that adopt configurations and end an expired login (client_factory.cpp).
+std::shared_ptr<apiclient::Client> newClient(config::Store& store);
+
+// A text argument of an exported function: null reads as "".
+inline std::string arg(const char* p) { return p ? std::string(p) : std::string(); }
+
+// A new NUL-terminated result buffer, released by qv_free.
+char* coreString(std::string_view text);
+
+// {"ok":false,"message":"序列化失败"}
+extern const char* const kGenericReply;
+
+}  // namespace qv::core
