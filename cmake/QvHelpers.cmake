@@ -36,3 +36,31 @@ macro(qv_add_subdirs)
     endif()
   endforeach()
 endmacro()
+
+# qv_add_test_dirs(): every folder under ./tests that holds a CMakeLists.txt.
+# Several people add test folders side by side without touching one list.
+macro(qv_add_test_dirs)
+  file(GLOB _qv_test_dirs LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*)
+  foreach(_d ${_qv_test_dirs})
+    if(IS_DIRECTORY ${_d} AND EXISTS ${_d}/CMakeLists.txt AND BUILD_TESTING)
+      add_subdirectory(${_d})
+    endif()
+  endforeach()
+endmacro()
+
+# qv_sources(VAR dir): the .cpp files of one folder, with the platform files
+# (*_win.cpp only in the Windows tree, *_posix.cpp only natively) sorted out.
+function(qv_sources var dir)
+  file(GLOB all CONFIGURE_DEPENDS ${dir}/*.cpp)
+  set(out "")
+  foreach(f ${all})
+    if(f MATCHES "_win\\.cpp$" AND NOT QV_WINDOWS)
+      continue()
+    endif()
+    if(f MATCHES "_posix\\.cpp$" AND QV_WINDOWS)
+      continue()
+    endif()
+    list(APPEND out ${f})
+  endforeach()
+  set(${var} ${out} PARENT_SCOPE)
+endfunction()

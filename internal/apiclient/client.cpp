@@ -1,0 +1,1 @@
+// Service client (to be built).

@@ -1,0 +1,1 @@
+// state.json store (to be built).

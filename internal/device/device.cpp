@@ -1,0 +1,1 @@
+// Device id, name and user-agent text (to be built).

@@ -1,0 +1,1 @@
+// GUI shell (to be built).
