@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds the Windows program and starts it under Wine
+# against the local fake service (entry http://127.0.0.1:18080).
+#   scripts/run.sh            Windows build under Wine (the shipped program)
+#   scripts/run.sh native     the native build, for a quick look on Linux
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+what=${1:-windows}
+jobs=$(nproc)
+
+bash scripts/install-deps.sh
+
+port=18080
+python3_bin=/usr/bin/python3
+"$python3_bin" tests/fakeservice/fakeservice.py --serve-world --port "$port" >"$root/build/fakeservice-run.log" 2>&1 &
+fake_pid=$!
+trap 'kill $fake_pid 2>/dev/null || true' EXIT
+for _ in $(seq 1 50); do
+  (exec 3<>/dev/tcp/127.0.0.1/$port) 2>/dev/null && break
+  sleep 0.1
+done
+
+if [ "$what" = native ]; then
+  cmake --preset native >/dev/null
+  cmake --build --preset native -j "$jobs" --target qv_core_probe
+  mkdir -p "$root/build/run-appdata"
+  APPDATA="$root/build/run-appdata" "$root/build/native/tools/core_probe/qv_core_probe"
+  exit $?
+fi
+
+cmake --preset windows >/dev/null
+cmake --build --preset windows -j "$jobs"
+export QV_BUILD_ROOT="$root/build"
+# shellcheck source=wine-env.sh
+. scripts/wine-env.sh
+trap 'kill $fake_pid 2>/dev/null || true; qv_stop_wine' EXIT
+qv_prepare_wine
+if [ -f "$root/build/windows/native/windows/app/QuorvexNative.exe" ]; then
+  wine "$root/build/windows/native/windows/app/QuorvexNative.exe"
+else
+  wine "$root/build/windows/tools/core_probe/qv_core_probe.exe"
+fi
