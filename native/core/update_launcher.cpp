@@ -1,0 +1,118 @@
+#include "native/core/update_launcher.h"
+
+#include <algorithm>
+#include <cctype>
+#include <nlohmann/json.hpp>
+
+namespace qv::core::update {
+
+namespace {
+
+using ojson = nlohmann::ordered_json;
+
+std::string_view trimSpace(std::string_view s) {
+    auto space = [](unsigned char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+    };
+    while (!s.empty() && space(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
+    while (!s.empty() && space(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+    return s;
+}
+
+bool textMember(const ojson& j, const char* key, std::string* out) {
+    auto it = j.find(key);
+    if (it == j.end() || it->is_null()) return true;
+    if (!it->is_string()) return false;
+    if (out) *out = it->get<std::string>();
+    return true;
+}
+
+std::string lastPathElement(const std::string& path) {
+    auto pos = path.find_last_of("\\/");
+    return pos == std::string::npos ? path : path.substr(pos + 1);
+}
+
+bool equalsIgnoreCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
+               return std::tolower(x) == std::tolower(y);
+           });
+}
+
+}  // namespace
+
+std::optional<VersionRecord> parseVersionRecord(std::string_view text) {
+    ojson j = ojson::parse(text.begin(), text.end(), nullptr, false);
+    if (j.is_discarded() || !j.is_object()) return std::nullopt;
+    VersionRecord v;
+    bool ok = textMember(j, "version", &v.version) && textMember(j, "title", nullptr) &&
+              textMember(j, "content", nullptr) && textMember(j, "downlink", &v.downlink) &&
+              textMember(j, "domain", nullptr) && textMember(j, "update_url", &v.updateUrl) &&
+              textMember(j, "sha256", &v.sha256) && textMember(j, "signature", &v.signature);
+    if (auto must = j.find("must"); must != j.end() && !must->is_null() && !must->is_number()) {
+        ok = false;
+    }
+    if (!ok) return std::nullopt;
+    return v;
+}
+
+winupdate::Request buildRequest(const VersionRecord& v, int64_t parentPid) {
+    winupdate::Request r;
+    r.parent = parentPid;
+    r.current = QV_APP_VERSION;
+    r.version = v.version;
+    std::string_view url = trimSpace(v.updateUrl);
+    r.url = url.empty() ? v.downlink : std::string(url);
+    r.sha256 = std::string(trimSpace(v.sha256));
+    r.signature = std::string(trimSpace(v.signature));
+    return r;
+}
+
+std::string readyLine() { return std::string("QuorvexReady:") + QV_APP_VERSION; }
+
+std::string runUpdater(UpdatePlatform& platform, const VersionRecord& v, const StatusSink& publish) {
+    auto exe = platform.executablePath();
+    if (!exe || !equalsIgnoreCase(lastPathElement(*exe), kProgramFileName)) {
+        return "请使用原文件名 " + std::string(kProgramFileName) + " 启动客户端";
+    }
+    std::string input = winupdate::encodeRequest(buildRequest(v, platform.processId()));
+
+    std::string err;
+    auto child = platform.startUpdater(*exe, input, err);
+    if (!child) return err;
+
+    const std::string exited = "更新程序已退出，请重试";
+    std::string pending;
+    size_t scanned = 0;
+    bool open = true;
+    while (true) {
+        auto nl = pending.find('\n', scanned);
+        if (nl == std::string::npos) {
+            if (!open) {
+                // A last line without its line feed still counts.
+                if (trimSpace(pending).empty()) break;
+                nl = pending.size();
+            } else {
+                scanned = pending.size();
+                open = child->read(pending);
+                continue;
+            }
+        }
+        std::string_view line = trimSpace(std::string_view(pending).substr(0, nl));
+        if (!line.empty()) {
+            auto status = winupdate::decodeStatus(line);
+            if (!status) break;
+            publish(*status);
+            if (status->stage == "error" || status->stage == "ready") {
+                child->wait();
+                return "";
+            }
+        }
+        pending.erase(0, std::min(nl + 1, pending.size()));
+        scanned = 0;
+    }
+    child->wait();
+    return exited;
+}
+
+}  // namespace qv::core::update
