@@ -1,1 +1,0 @@
-// GUI shell (to be built).
