@@ -1,14 +1,53 @@
-// qv_bootstrap and qv_request. Placeholder until the service client lands.
+// qv_bootstrap and qv_request: the service client behind the flat interface.
+#include <chrono>
+
+#include "internal/apiclient/client.h"
+#include "internal/config/store.h"
 #include "native/core/engine.h"
 #include "native/core/qv_core.h"
 
 using qv::core::coreString;
 using qv::core::kGenericReply;
 
+namespace qv::core {
+
+namespace {
+
+// {config, version|null, domain, auth, error?} in this order.
+std::string bootstrap(Engine& e) {
+    std::shared_ptr<apiclient::Client> client = e.currentClient();
+    auto deadline = client->clock().now() + std::chrono::seconds(40);
+    config::Auth auth = e.store->auth();
+    apiclient::BootstrapOutcome r = client->bootstrap(deadline);
+
+    apiclient::Json out = apiclient::Json::object();
+    out["config"] = apiclient::configJson(r.error ? client->config() : r.config);
+    out["version"] = r.version ? apiclient::versionJson(*r.version) : apiclient::Json(nullptr);
+    out["domain"] = client->domain();
+    out["auth"] = apiclient::Json::parse(config::authJson(auth), nullptr, false);
+    if (out["auth"].is_discarded()) return kGenericReply;
+    if (r.error && !r.error.text.empty()) out["error"] = r.error.text;
+    return out.dump(-1, ' ', false, apiclient::Json::error_handler_t::replace);
+}
+
+}  // namespace
+
+}  // namespace qv::core
+
 extern "C" {
-char* qv_bootstrap(void) { return coreString(kGenericReply); }
-char* qv_request(const char*, const char*, const char*, const char*) {
-    return coreString(
-        "{\"code\":0,\"message\":\"请求失败\",\"error\":{\"type\":\"network_error\",\"detail\":\"请求失败\"}}");
+
+char* qv_bootstrap(void) {
+    qv::core::Engine* e = qv::core::engine();
+    if (e == nullptr) return coreString(kGenericReply);
+    return coreString(qv::core::bootstrap(*e));
+}
+
+char* qv_request(const char* method, const char* path, const char* queryJSON,
+                 const char* bodyJSON) {
+    qv::core::Engine* e = qv::core::engine();
+    if (e == nullptr) return coreString(kGenericReply);
+    auto client = e->currentClient();
+    return coreString(client->request(qv::core::arg(method), qv::core::arg(path),
+                                      qv::core::arg(queryJSON), qv::core::arg(bodyJSON)));
 }
 }
