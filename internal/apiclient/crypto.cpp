@@ -1,27 +1,258 @@
-// libgcrypt wrappers (stub; filled in next).
+// libgcrypt wrappers for the sealed exchange, and the Base64 / hex text forms.
+//
+// Sections: initialisation; random and digests; X25519; AES-256-GCM; Base64;
+// hex.
 #include "internal/apiclient/crypto.h"
+
+#include <gcrypt.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <mutex>
 
 namespace qv::apiclient::crypto {
 
-void ensureInit() {}
-std::string randomBytes(std::size_t n) { return std::string(n, '\0'); }
-std::string sha256(std::string_view) { return std::string(32, '\0'); }
-std::string hmacSha256(std::string_view, std::string_view) { return std::string(32, '\0'); }
-Key32 x25519PublicKey(const Key32&) { return {}; }
-bool x25519Shared(const Key32&, const Key32&, Key32&, std::string& err) {
-    err = "not implemented";
-    return false;
+// ---- initialisation --------------------------------------------------------
+
+void ensureInit() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // Another part of the process may have finished the set-up already.
+        if (gcry_control(GCRYCTL_INITIALIZATION_FINISHED_P)) return;
+        gcry_check_version(GCRYPT_VERSION);
+        gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
+    });
 }
-bool aesGcmSeal(const Key32&, std::string_view, std::string_view, std::string&, std::string& err) {
-    err = "not implemented";
-    return false;
+
+namespace {
+
+std::string gcryText(const char* what, gcry_error_t e) {
+    return std::string(what) + ": " + gcry_strerror(e);
 }
-bool aesGcmOpen(const Key32&, std::string_view, std::string_view, std::string&, std::string& err) {
-    err = "not implemented";
-    return false;
+
+struct CipherCloser {
+    void operator()(gcry_cipher_hd_t h) const { gcry_cipher_close(h); }
+};
+using CipherHandle = std::unique_ptr<std::remove_pointer_t<gcry_cipher_hd_t>, CipherCloser>;
+
+struct MacCloser {
+    void operator()(gcry_mac_hd_t h) const { gcry_mac_close(h); }
+};
+using MacHandle = std::unique_ptr<std::remove_pointer_t<gcry_mac_hd_t>, MacCloser>;
+
+}  // namespace
+
+// ---- random and digests ----------------------------------------------------
+
+std::string randomBytes(std::size_t n) {
+    ensureInit();
+    std::string out(n, '\0');
+    if (n > 0) gcry_randomize(out.data(), n, GCRY_STRONG_RANDOM);
+    return out;
 }
-std::string base64Encode(std::string_view) { return {}; }
-std::optional<std::string> base64Decode(std::string_view) { return std::nullopt; }
-std::string hexLower(std::string_view) { return {}; }
+
+std::string sha256(std::string_view data) {
+    ensureInit();
+    std::string out(32, '\0');
+    gcry_md_hash_buffer(GCRY_MD_SHA256, out.data(), data.data(), data.size());
+    return out;
+}
+
+std::string hmacSha256(std::string_view key, std::string_view data) {
+    ensureInit();
+    gcry_mac_hd_t raw = nullptr;
+    if (gcry_mac_open(&raw, GCRY_MAC_HMAC_SHA256, 0, nullptr) != 0) return {};
+    MacHandle h(raw);
+    // An empty key is valid HMAC input; libgcrypt wants a non-null pointer.
+    static const char kEmpty = 0;
+    if (gcry_mac_setkey(h.get(), key.empty() ? &kEmpty : key.data(), key.size()) != 0) return {};
+    if (gcry_mac_write(h.get(), data.data(), data.size()) != 0) return {};
+    std::string out(32, '\0');
+    size_t len = out.size();
+    if (gcry_mac_read(h.get(), out.data(), &len) != 0 || len != 32) return {};
+    return out;
+}
+
+// ---- X25519 ----------------------------------------------------------------
+// gcry_ecc_mul_point takes and gives the RFC 7748 little-endian u-coordinate
+// and clamps the scalar itself; a null point means the base point 9.
+
+Key32 x25519PublicKey(const Key32& priv) {
+    ensureInit();
+    Key32 pub{};
+    if (gcry_ecc_mul_point(GCRY_ECC_CURVE25519, pub.data(), priv.data(), nullptr) != 0) return {};
+    return pub;
+}
+
+bool x25519Shared(const Key32& priv, const Key32& peerPublic, Key32& out, std::string& err) {
+    ensureInit();
+    Key32 shared{};
+    gcry_error_t e =
+        gcry_ecc_mul_point(GCRY_ECC_CURVE25519, shared.data(), priv.data(), peerPublic.data());
+    if (e != 0) {
+        err = gcryText("x25519", e);
+        return false;
+    }
+    // A low-order peer key yields zero; the library does not refuse it itself.
+    unsigned char acc = 0;
+    for (uint8_t b : shared) acc |= b;
+    if (acc == 0) {
+        err = "x25519: bad peer public key (all-zero shared secret)";
+        return false;
+    }
+    out = shared;
+    return true;
+}
+
+// ---- AES-256-GCM -----------------------------------------------------------
+
+namespace {
+
+constexpr std::size_t kNonceSize = 12;
+constexpr std::size_t kTagSize = 16;
+
+bool openGcm(const Key32& key, std::string_view nonce, CipherHandle& out, std::string& err) {
+    ensureInit();
+    if (nonce.size() != kNonceSize) {
+        err = "aes-gcm: nonce must be 12 bytes";
+        return false;
+    }
+    gcry_cipher_hd_t raw = nullptr;
+    gcry_error_t e = gcry_cipher_open(&raw, GCRY_CIPHER_AES256, GCRY_CIPHER_MODE_GCM, 0);
+    if (e != 0) {
+        err = gcryText("aes-gcm", e);
+        return false;
+    }
+    out.reset(raw);
+    if ((e = gcry_cipher_setkey(raw, key.data(), key.size())) != 0 ||
+        (e = gcry_cipher_setiv(raw, nonce.data(), nonce.size())) != 0) {
+        err = gcryText("aes-gcm", e);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool aesGcmSeal(const Key32& key, std::string_view nonce, std::string_view plain,
+                std::string& cipherAndTag, std::string& err) {
+    CipherHandle h;
+    if (!openGcm(key, nonce, h, err)) return false;
+    std::string out(plain.size() + kTagSize, '\0');
+    gcry_error_t e = gcry_cipher_final(h.get());
+    if (e == 0 && !plain.empty())
+        e = gcry_cipher_encrypt(h.get(), out.data(), plain.size(), plain.data(), plain.size());
+    if (e == 0) e = gcry_cipher_gettag(h.get(), out.data() + plain.size(), kTagSize);
+    if (e != 0) {
+        err = gcryText("aes-gcm", e);
+        return false;
+    }
+    cipherAndTag = std::move(out);
+    return true;
+}
+
+bool aesGcmOpen(const Key32& key, std::string_view nonce, std::string_view cipherAndTag,
+                std::string& plain, std::string& err) {
+    if (cipherAndTag.size() < kTagSize) {
+        err = "aes-gcm: ciphertext shorter than its tag";
+        return false;
+    }
+    CipherHandle h;
+    if (!openGcm(key, nonce, h, err)) return false;
+    const std::size_t n = cipherAndTag.size() - kTagSize;
+    std::string out(n, '\0');
+    gcry_error_t e = gcry_cipher_final(h.get());
+    if (e == 0 && n > 0) e = gcry_cipher_decrypt(h.get(), out.data(), n, cipherAndTag.data(), n);
+    if (e == 0) e = gcry_cipher_checktag(h.get(), cipherAndTag.data() + n, kTagSize);
+    if (e != 0) {
+        err = gcryText("aes-gcm", e);
+        return false;
+    }
+    plain = std::move(out);
+    return true;
+}
+
+// ---- Base64 ----------------------------------------------------------------
+
+namespace {
+
+constexpr char kB64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+int b64Value(char c) {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '+') return 62;
+    if (c == '/') return 63;
+    return -1;
+}
+
+}  // namespace
+
+std::string base64Encode(std::string_view data) {
+    std::string out;
+    out.reserve((data.size() + 2) / 3 * 4);
+    std::size_t i = 0;
+    for (; i + 3 <= data.size(); i += 3) {
+        uint32_t v = uint32_t(uint8_t(data[i])) << 16 | uint32_t(uint8_t(data[i + 1])) << 8 |
+                     uint8_t(data[i + 2]);
+        out += kB64[v >> 18];
+        out += kB64[(v >> 12) & 63];
+        out += kB64[(v >> 6) & 63];
+        out += kB64[v & 63];
+    }
+    const std::size_t rest = data.size() - i;
+    if (rest == 1) {
+        uint32_t v = uint32_t(uint8_t(data[i])) << 16;
+        out += kB64[v >> 18];
+        out += kB64[(v >> 12) & 63];
+        out += "==";
+    } else if (rest == 2) {
+        uint32_t v = uint32_t(uint8_t(data[i])) << 16 | uint32_t(uint8_t(data[i + 1])) << 8;
+        out += kB64[v >> 18];
+        out += kB64[(v >> 12) & 63];
+        out += kB64[(v >> 6) & 63];
+        out += '=';
+    }
+    return out;
+}
+
+// Strict: whole quartets only, padding only at the very end, no blanks or line
+// breaks, and unused bits of the last symbol zero (one text per byte string).
+std::optional<std::string> base64Decode(std::string_view text) {
+    if (text.size() % 4 != 0) return std::nullopt;
+    std::string out;
+    out.reserve(text.size() / 4 * 3);
+    for (std::size_t i = 0; i < text.size(); i += 4) {
+        const bool last = i + 4 == text.size();
+        int pad = 0;
+        if (last && text[i + 3] == '=') pad = text[i + 2] == '=' ? 2 : 1;
+        int v[4] = {0, 0, 0, 0};
+        for (int k = 0; k < 4 - pad; ++k) {
+            v[k] = b64Value(text[i + k]);
+            if (v[k] < 0) return std::nullopt;
+        }
+        const uint32_t n = uint32_t(v[0]) << 18 | uint32_t(v[1]) << 12 | uint32_t(v[2]) << 6 | v[3];
+        out += char(n >> 16);
+        if (pad < 2) out += char((n >> 8) & 0xFF);
+        if (pad < 1) out += char(n & 0xFF);
+        if ((pad == 1 && (n & 0xFF) != 0) || (pad == 2 && (n & 0xFFFF) != 0)) return std::nullopt;
+    }
+    return out;
+}
+
+// ---- hex -------------------------------------------------------------------
+
+std::string hexLower(std::string_view data) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(data.size() * 2);
+    for (unsigned char c : data) {
+        out += kHex[c >> 4];
+        out += kHex[c & 15];
+    }
+    return out;
+}
 
 }  // namespace qv::apiclient::crypto
