@@ -1,13 +1,13 @@
 // The process's real clock.
-#include <thread>
-
 #include "internal/apiclient/clock.h"
+
+#include <thread>
 
 namespace qv::apiclient {
 namespace {
 
 class SystemClock final : public Clock {
-public:
+  public:
     MonoTime now() override { return std::chrono::steady_clock::now(); }
     int64_t unixSeconds() override {
         using namespace std::chrono;

@@ -5,13 +5,16 @@ namespace qv::apiclient {
 namespace {
 
 class StubTransport final : public HttpTransport {
-public:
-    Error send(const HttpRequest&, HttpResponse&) override { return Error::other("not implemented"); }
+  public:
+    Error send(const HttpRequest&, HttpResponse&) override {
+        return Error::other("not implemented");
+    }
 };
 
 }  // namespace
 
-std::unique_ptr<HttpTransport> makeSystemTransport(const TransportOptions&, std::shared_ptr<Clock>) {
+std::unique_ptr<HttpTransport> makeSystemTransport(const TransportOptions&,
+                                                   std::shared_ptr<Clock>) {
     return std::make_unique<StubTransport>();
 }
 
