@@ -1,0 +1,1 @@
+"""Loopback fake of the video service: worlds of entry, API domains and danmaku servers."""

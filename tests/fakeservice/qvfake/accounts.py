@@ -1,0 +1,174 @@
+"""Account endpoints: login, registration, logout, profile, e-mail codes, online reports."""
+
+import re
+import secrets
+
+from .envelope import ROUTER, fail, ok
+
+VIP_FOREVER = "2099-12-31 23:59:59"
+
+FIXTURE_USERS = {
+    1001: {"id": 1001, "username": "tester", "password": "secret123",
+           "email": "tester@example.com", "nickname": "测试用户", "avatar": "", "qq": "",
+           "vip_expire_time": "", "balance": 25.5, "coins": 120, "group_name": "普通用户"},
+    1002: {"id": 1002, "username": "vipuser", "password": "secret123",
+           "email": "vip@example.com", "nickname": "会员用户", "avatar": "", "qq": "",
+           "vip_expire_time": VIP_FOREVER, "balance": 300.0, "coins": 999,
+           "group_name": "VIP会员"},
+}
+# Tokens valid from the start, so a test can begin logged in without a login call.
+FIXTURE_TOKENS = {"qv-test-token-1001": 1001, "qv-test-token-1002": 1002}
+
+EMAIL_RE = re.compile(r"^[^\s@]+@[^\s@]+\.[^\s@]+$")
+USERNAME_RE = re.compile(r"^[A-Za-z0-9]{4,30}$")
+DEFAULT_EMAIL_CODE = "123456"
+
+
+def current_user(world, call):
+    uid = world.data.tokens.get(call.bearer())
+    return world.data.users.get(uid) if uid is not None else None
+
+
+def need_login():
+    return fail(401, "登录已过期，请重新登录", "auth_required")
+
+
+def is_vip(user):
+    return bool(user.get("vip_expire_time"))
+
+
+def login_data(token, user):
+    return {"token": token, "user_id": user["id"], "username": user["username"],
+            "nickname": user["nickname"], "is_vip": is_vip(user),
+            "vip_expire_time": user["vip_expire_time"]}
+
+
+def profile_data(user):
+    out = {k: v for k, v in user.items() if k != "password"}
+    out["is_vip"] = is_vip(user)
+    return out
+
+
+def _body(call):
+    return call.body if isinstance(call.body, dict) else {}
+
+
+def _issue_token(world, user):
+    token = "tok-" + secrets.token_hex(16)
+    world.data.tokens[token] = user["id"]
+    return token
+
+
+def _find_user(world, identifier):
+    for user in world.data.users.values():
+        if identifier in (user["username"], user["email"]):
+            return user
+    return None
+
+
+def _code_ok(world, code):
+    return isinstance(code, str) and code == world.switches.setting("email_code",
+                                                                   DEFAULT_EMAIL_CODE)
+
+
+@ROUTER.route("POST", "/users/login")
+def login(world, call):
+    body = _body(call)
+    name, password = body.get("username"), body.get("password")
+    if not isinstance(name, str) or not isinstance(password, str) or not name or not password:
+        return fail(400, "请输入用户名和密码")
+    user = _find_user(world, name)
+    if user is None or user["password"] != password:
+        return fail(400, "用户名或密码错误")
+    return ok(login_data(_issue_token(world, user), user), "登录成功")
+
+
+@ROUTER.route("POST", "/users/register")
+def register(world, call):
+    body = _body(call)
+    name, email = body.get("username"), body.get("email")
+    password, code = body.get("password"), body.get("code")
+    if not isinstance(name, str) or not USERNAME_RE.match(name):
+        return fail(400, "用户名须为 4–30 位英文字母或数字")
+    if not isinstance(email, str) or not EMAIL_RE.match(email):
+        return fail(400, "请输入正确的邮箱地址")
+    if not isinstance(password, str) or len(password) < 6:
+        return fail(400, "密码至少 6 个字符")
+    if not _code_ok(world, code):
+        return fail(400, "验证码错误或已过期")
+    for user in world.data.users.values():
+        if user["username"] == name:
+            return fail(409, "用户名已被占用")
+        if user["email"] == email:
+            return fail(409, "邮箱已被注册")
+    uid = world.data.next_user_id
+    world.data.next_user_id += 1
+    user = {"id": uid, "username": name, "password": password, "email": email, "nickname": name,
+            "avatar": "", "qq": "", "vip_expire_time": "", "balance": 0.0, "coins": 0,
+            "group_name": "普通用户", "register_source": body.get("register_source", "")}
+    world.data.users[uid] = user
+    return ok(login_data(_issue_token(world, user), user), "注册成功")
+
+
+@ROUTER.route("POST", "/users/logout")
+def logout(world, call):
+    world.data.tokens.pop(call.bearer(), None)
+    return ok(None, "已退出登录")
+
+
+@ROUTER.route("GET", "/users/me")
+def me(world, call):
+    user = current_user(world, call)
+    if user is None:
+        return need_login()
+    return ok(profile_data(user))
+
+
+@ROUTER.route("GET", "/users/check-username")
+def check_username(world, call):
+    name = str(call.args.get("username", ""))
+    if not USERNAME_RE.match(name):
+        return fail(400, "用户名须为 4–30 位英文字母或数字")
+    taken = any(u["username"] == name for u in world.data.users.values())
+    return ok({"username": name, "available": not taken})
+
+
+@ROUTER.route("POST", "/email-verify/send")
+def send_email_code(world, call):
+    body = _body(call)
+    email, purpose = body.get("email"), body.get("purpose")
+    if not isinstance(email, str) or not EMAIL_RE.match(email):
+        return fail(400, "请输入正确的邮箱地址")
+    if purpose not in ("register", "reset_password"):
+        return fail(400, "验证码用途无效")
+    if purpose == "reset_password" and _find_user(world, email) is None:
+        return fail(404, "该邮箱未注册")
+    world.data.email_codes_sent.append({"email": email, "purpose": purpose})
+    return ok(None, "验证码已发送")
+
+
+@ROUTER.route("POST", "/users/reset-password")
+def reset_password(world, call):
+    body = _body(call)
+    email, code, new = body.get("email"), body.get("code"), body.get("new_password")
+    user = _find_user(world, email) if isinstance(email, str) else None
+    if user is None:
+        return fail(404, "该邮箱未注册")
+    if not _code_ok(world, code):
+        return fail(400, "验证码错误或已过期")
+    if not isinstance(new, str) or len(new) < 6:
+        return fail(400, "密码至少 6 个字符")
+    user["password"] = new
+    return ok(None, "密码已重置")
+
+
+@ROUTER.route("POST", "/client/report")
+def client_report(world, call):
+    body = _body(call)
+    if body.get("event") not in ("launch", "heartbeat"):
+        return fail(400, "未知的上报事件")
+    duration = body.get("duration")
+    if not isinstance(duration, int) or isinstance(duration, bool) or duration < 0:
+        return fail(400, "时长无效")
+    world.data.reports.append(dict(body))
+    return ok(None, "ok")
