@@ -1,0 +1,76 @@
+// The online-time reporter: one "launch" event per process after the first
+// good bootstrap, then "heartbeat" events carrying the active seconds gathered
+// since the last report, every 300 s, as soon as the user turns inactive and
+// once more at shut-down. The reports are sent by its own loop thread, never
+// by the caller of setActive or stop.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace qv::core {
+
+using ReporterTime = std::chrono::steady_clock::time_point;
+
+// The reporter's monotonic time and its one way of waiting. Tests substitute a
+// clock that moves only when told, so no test waits for real time to pass.
+class ReporterClock {
+  public:
+    virtual ~ReporterClock() = default;
+    virtual ReporterTime now() = 0;
+    // Waits on cv, whose mutex lock holds, until it is notified or t has
+    // come on this clock. May return early; callers re-check their condition.
+    virtual void waitUntil(std::condition_variable& cv, std::unique_lock<std::mutex>& lock,
+                           ReporterTime t) = 0;
+};
+
+// steady_clock and condition_variable::wait_until.
+std::shared_ptr<ReporterClock> realReporterClock();
+
+// The reporter's periods; tests keep the defaults.
+struct ReporterTiming {
+    std::chrono::nanoseconds tick = std::chrono::seconds(300);
+    std::chrono::nanoseconds stopWait = std::chrono::milliseconds(1500);
+    int64_t maxHeartbeatSeconds = 1800;
+};
+
+class OnlineReporter {
+  public:
+    // Sends one event with its duration in whole seconds; true when the
+    // service accepted it.
+    using ReportFn = std::function<bool(const std::string& event, int64_t seconds)>;
+
+    explicit OnlineReporter(std::shared_ptr<ReporterClock> clock = realReporterClock(),
+                            ReporterTiming timing = ReporterTiming());
+    // Stops and waits for the loop to end. The process's reporter lives in the
+    // engine, which is never destroyed, so only tests wait here.
+    ~OnlineReporter();
+    OnlineReporter(const OnlineReporter&) = delete;
+    OnlineReporter& operator=(const OnlineReporter&) = delete;
+
+    // Starts the loop once; later calls, and any call after stop, do nothing.
+    void start(ReportFn report);
+    void setActive(bool active);
+    // Final heartbeat: waits for the loop to end, at most ReporterTiming::stopWait.
+    void stop();
+
+    // For tests: blocks until the loop has nothing left to do now (no wake
+    // signal waiting, the next tick not yet due on the clock) or has ended.
+    // Returns at once when the loop was never started.
+    void waitIdle();
+
+  private:
+    struct Shared;
+    static void run(std::shared_ptr<Shared> sh, ReportFn report);
+
+    std::shared_ptr<Shared> sh_;
+    std::thread loop_;
+};
+
+}  // namespace qv::core
