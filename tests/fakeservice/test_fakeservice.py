@@ -305,6 +305,40 @@ class FakeServiceTest(unittest.TestCase):
         self.assertEqual(self.client.call("POST", "/users/logout")[1]["code"], 200)
         self.assertEqual(self.client.call("GET", "/users/me")[0], 401)
 
+    def test_profile_edit_and_password_change(self):
+        self.client.exchange()
+        self.client.token = "qv-test-token-1001"
+        env = self.client.call("PUT", "/users/me", body={"nickname": "新名字", "email": "",
+                                                          "qq": "", "avatar": ""})[1]
+        self.assertEqual(env["data"]["nickname"], "新名字")
+        cases = [("wrong old", {"old_password": "x", "new_password": "abcdef"}, 400),
+                 ("too short", {"old_password": "secret123", "new_password": "abc"}, 400),
+                 ("good", {"old_password": "secret123", "new_password": "abcdef"}, 200)]
+        for name, body, code in cases:
+            with self.subTest(name):
+                env = self.client.call("PUT", "/users/me/change-password", body=body)[1]
+                self.assertEqual(env["code"], code)
+        self.client.token = ""
+        env = self.client.call("POST", "/users/login",
+                               body={"username": "tester", "password": "abcdef"})[1]
+        self.assertEqual(env["code"], 200)
+
+    def test_body_method_keeps_query_in_address(self):
+        self.client.exchange()
+        headers = {"Content-Type": "application/octet-stream", "Authorization":
+                   "Bearer qv-test-token-1001"}
+        status, _, _ = http_call(self.world["domains"][0], "POST",
+                                 "/app/v1/watch-time/update?episode=2&vod_id=101",
+                                 self.client.seal(b'{"position":30}'), headers)
+        self.assertEqual(status, 200)
+        last = self.control.stats(self.wid)["last"]["/app/v1/watch-time/update"]
+        self.assertEqual((last["method"], last["query"]), ("POST", "episode=2&vod_id=101"))
+        self.assertEqual(last["args"], {"episode": "2", "vod_id": "101"})
+        self.assertIn(["Authorization", "Bearer qv-test-token-1001"], last["header_list"])
+        self.client.token = "qv-test-token-1001"
+        env = self.client.call("GET", "/watch-time", query={"vod_id": "101", "episode": "2"})[1]
+        self.assertEqual(env["data"]["position"], 30)
+
     def test_register_uses_email_code(self):
         self.client.exchange()
         form = {"username": "newbie01", "email": "n@example.com", "password": "abcdef",

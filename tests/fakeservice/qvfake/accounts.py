@@ -172,3 +172,31 @@ def client_report(world, call):
         return fail(400, "时长无效")
     world.data.reports.append(dict(body))
     return ok(None, "ok")
+
+
+@ROUTER.route("PUT", "/users/me")
+def update_profile(world, call):
+    user = current_user(world, call)
+    if user is None:
+        return need_login()
+    body = _body(call)
+    for key in ("nickname", "email", "qq", "avatar"):
+        value = body.get(key)
+        if isinstance(value, str):
+            user[key] = value
+    return ok(profile_data(user), "资料已更新")
+
+
+@ROUTER.route("PUT", "/users/me/change-password")
+def change_password(world, call):
+    user = current_user(world, call)
+    if user is None:
+        return need_login()
+    body = _body(call)
+    old, new = body.get("old_password"), body.get("new_password")
+    if old != user["password"]:
+        return fail(400, "当前密码不正确")
+    if not isinstance(new, str) or len(new.encode("utf-8")) < 6:
+        return fail(400, "新密码至少 6 位")
+    user["password"] = new
+    return ok(None, "密码已修改")

@@ -8,6 +8,7 @@ down also cuts the ones a client keeps pooled.
 import http.server
 import socket
 import struct
+import sys
 import threading
 import time
 from http import HTTPStatus
@@ -37,6 +38,13 @@ class TrackedServer(http.server.ThreadingHTTPServer):
         self.connections_lock = threading.Lock()
         self.down = False
         super().__init__(("127.0.0.1", port), handler_class)
+
+    def handle_error(self, request, client_address):
+        # A client that gives up on a slow or faulty reply is expected here.
+        exc = sys.exc_info()[1]
+        if isinstance(exc, (ConnectionError, TimeoutError)):
+            return
+        super().handle_error(request, client_address)
 
     def add_connection(self, sock):
         with self.connections_lock:

@@ -54,8 +54,12 @@ class World:
                                                                                 "entry_port")}
         entry_port = options.get("entry_port", 0)
         self.entry = Listener(ServiceHandler, self, "entry", port=entry_port)
-        self.domains = [Listener(ServiceHandler, self, "domain", index=i) for i in range(ndomains)]
-        self.danmaku = Listener(ServiceHandler, self, "danmaku")
+        # With a fixed entry port the others take the ports after it when they are free, so
+        # a domain remembered by a client stays valid from one manual run to the next.
+        follow = entry_port + 1 if entry_port else 0
+        self.domains = [_listen(self, "domain", i, follow and follow + i)
+                        for i in range(ndomains)]
+        self.danmaku = _listen(self, "danmaku", None, follow and follow + ndomains)
         try:
             self.apply_switches(self.initial_switches)
         except Exception:
@@ -163,6 +167,15 @@ class World:
             self.sessions[sid] = key
 
 
+def _listen(world, role, index, port):
+    if port:
+        try:
+            return Listener(ServiceHandler, world, role, index=index, port=port)
+        except OSError:
+            pass
+    return Listener(ServiceHandler, world, role, index=index)
+
+
 class Stats:
     def __init__(self):
         self.lock = threading.Lock()
@@ -267,6 +280,7 @@ class ServiceHandler(BaseHandler):
             "query": url.query,
             "args": {k: v[0] for k, v in parse_qs(url.query, keep_blank_values=True).items()},
             "headers": headers,
+            "header_list": [[n, v] for n, v in self.headers.items()],
             "sealed": False,
             "session_id": None,
             "plaintext": None,
