@@ -507,7 +507,7 @@ JsonValue scanNumber(JsonCursor& c, char sign) {
     JsonValue out = makeJsonNumber(d);
     // "1e" and "1." keep a digits-only prefix too; integer only when nothing but digits was read.
     size_t used = static_cast<size_t>(r.ptr - run.data());
-    if (integralPrefix && used == digits) {
+    if (digits > 0 && used == digits) {
         uint64_t u = 0;
         auto ri = std::from_chars(run.data(), run.data() + digits, u);
         if (ri.ec == std::errc()) {
