@@ -19,7 +19,7 @@ bool startsWithNoCase(std::string_view s, std::string_view prefix) {
 }
 
 ShellOpen& shellOpen() {
-    static ShellOpen open;
+    static ShellOpen open = systemShellOpen();
     return open;
 }
 

@@ -18,6 +18,8 @@ std::optional<std::string> linkToOpen(std::string_view url);
 // shell accepted it. Tests install a recorder.
 using ShellOpen = std::function<bool(const std::string& address)>;
 void setShellOpen(ShellOpen open);
+// The platform's shell call: ShellExecuteW on Windows, none natively.
+ShellOpen systemShellOpen();
 
 // True when the shell accepted the request; callers decide on a toast.
 bool openLink(std::string_view url);

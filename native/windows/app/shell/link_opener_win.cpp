@@ -7,21 +7,13 @@
 
 namespace qv {
 
-namespace {
-
-bool shellExecuteOpen(const std::string& address) {
-    std::wstring w = winutil::toWide(address);
-    HINSTANCE r = ShellExecuteW(nullptr, L"open", w.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-    // The shell's success convention: a result above 32.
-    return reinterpret_cast<INT_PTR>(r) > 32;
+ShellOpen systemShellOpen() {
+    return [](const std::string& address) {
+        std::wstring w = winutil::toWide(address);
+        HINSTANCE r = ShellExecuteW(nullptr, L"open", w.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+        // The shell's success convention: a result above 32.
+        return reinterpret_cast<INT_PTR>(r) > 32;
+    };
 }
-
-// Installed before main runs, so every openLink of the program reaches the shell.
-const bool installed = [] {
-    setShellOpen(shellExecuteOpen);
-    return true;
-}();
-
-}  // namespace
 
 }  // namespace qv
