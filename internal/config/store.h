@@ -9,6 +9,7 @@
 #include <optional>
 #include <shared_mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qv::config {
@@ -64,10 +65,22 @@ struct State {
 std::string authJson(const Auth& a);
 std::string settingsJson(const Settings& s);
 
+// A Settings record read strictly from JSON text into an all-empty record
+// (missing or null members give "", 0, false, no list, unset auto_switch_cdn;
+// the literal null reads as {}). nullopt for bad JSON, a value that is not an
+// object, or a member of the wrong type.
+std::optional<Settings> parseSettings(std::string_view text);
+
+// The folder QuorvexPC under the AppData folder, created with its parents.
+// On failure returns "" and sets err.
+std::string dir(std::string& err);
+
 class Store {
-public:
+  public:
     // Loads (or starts) the state at <AppData>/QuorvexPC/state.json. On failure
-    // returns null and sets err to the platform's text.
+    // returns null and sets err to the platform's text. A file that cannot be
+    // parsed gives the starting state, keeping its device id when that is still
+    // readable; the file itself is kept beside it as state.json.broken.
     static std::unique_ptr<Store> load(std::string& err);
     // Same, for an explicit state.json path (tests).
     static std::unique_ptr<Store> loadAt(const std::string& path, std::string& err);
@@ -82,7 +95,7 @@ public:
     // the error text. The in-memory change stays either way.
     std::string update(const std::function<void(State&)>& change);
 
-private:
+  private:
     Store() = default;
     mutable std::shared_mutex mu_;
     std::string path_;
