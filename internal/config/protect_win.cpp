@@ -1,6 +1,8 @@
 // Token protection with the user profile's data protection (DPAPI).
-#include <wincrypt.h>
 #include <windows.h>
+
+// After windows.h, whose types it uses.
+#include <wincrypt.h>
 
 #include "internal/config/protect.h"
 
