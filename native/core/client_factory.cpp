@@ -1,5 +1,7 @@
 // The engine's API client: options from a snapshot of the state store, and
 // the callbacks through which the client writes back to the store.
+#include "native/core/client_factory.h"
+
 #include <memory>
 #include <string>
 
@@ -23,7 +25,7 @@ std::string trimmed(const std::string& s) { return std::string(apiclient::trimBl
 
 }  // namespace
 
-std::shared_ptr<apiclient::Client> newClient(config::Store& store) {
+apiclient::Options clientOptions(config::Store& store) {
     config::State st = store.snapshot();
     apiclient::Options o;
     o.entryUrl = QV_ENTRY_URL;
@@ -47,7 +49,11 @@ std::shared_ptr<apiclient::Client> newClient(config::Store& store) {
             if (trimmed(s.auth.token) == tokenSent) config::clearAuth(s);
         });
     };
-    return apiclient::Client::New(std::move(o));
+    return o;
+}
+
+std::shared_ptr<apiclient::Client> newClient(config::Store& store) {
+    return apiclient::Client::New(clientOptions(store));
 }
 
 }  // namespace qv::core

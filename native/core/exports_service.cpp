@@ -1,4 +1,6 @@
 // qv_bootstrap and qv_request: the service client behind the flat interface.
+#include "native/core/exports_service.h"
+
 #include <chrono>
 
 #include "internal/apiclient/client.h"
@@ -11,26 +13,21 @@ using qv::core::kGenericReply;
 
 namespace qv::core {
 
-namespace {
-
-// {config, version|null, domain, auth, error?} in this order.
-std::string bootstrap(Engine& e) {
-    std::shared_ptr<apiclient::Client> client = e.currentClient();
-    auto deadline = client->clock().now() + std::chrono::seconds(40);
-    config::Auth auth = e.store->auth();
-    apiclient::BootstrapOutcome r = client->bootstrap(deadline);
+std::string bootstrap(apiclient::Client& client, const config::Store& store) {
+    auto deadline = client.clock().now() + std::chrono::seconds(40);
+    config::Auth auth = store.auth();
+    apiclient::BootstrapOutcome r = client.bootstrap(deadline);
 
     apiclient::Json out = apiclient::Json::object();
-    out["config"] = apiclient::configJson(r.error ? client->config() : r.config);
+    out["config"] = apiclient::configJson(r.error ? client.config() : r.config);
     out["version"] = r.version ? apiclient::versionJson(*r.version) : apiclient::Json(nullptr);
-    out["domain"] = client->domain();
-    out["auth"] = apiclient::Json::parse(config::authJson(auth), nullptr, false);
+    out["domain"] = client.domain();
+    out["auth"] =
+        apiclient::Json::parse(apiclient::repairUtf8(config::authJson(auth)), nullptr, false);
     if (out["auth"].is_discarded()) return kGenericReply;
     if (r.error && !r.error.text.empty()) out["error"] = r.error.text;
     return out.dump(-1, ' ', false, apiclient::Json::error_handler_t::replace);
 }
-
-}  // namespace
 
 }  // namespace qv::core
 
@@ -39,7 +36,7 @@ extern "C" {
 char* qv_bootstrap(void) {
     qv::core::Engine* e = qv::core::engine();
     if (e == nullptr) return coreString(kGenericReply);
-    return coreString(qv::core::bootstrap(*e));
+    return coreString(qv::core::bootstrap(*e->currentClient(), *e->store));
 }
 
 char* qv_request(const char* method, const char* path, const char* queryJSON,
