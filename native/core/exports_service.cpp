@@ -33,18 +33,28 @@ std::string bootstrap(apiclient::Client& client, const config::Store& store) {
 
 extern "C" {
 
+// Nothing is thrown across the interface; an exhausted heap gives the
+// generic reply.
 char* qv_bootstrap(void) {
     qv::core::Engine* e = qv::core::engine();
     if (e == nullptr) return coreString(kGenericReply);
-    return coreString(qv::core::bootstrap(*e->currentClient(), *e->store));
+    try {
+        return coreString(qv::core::bootstrap(*e->currentClient(), *e->store));
+    } catch (...) {
+        return coreString(kGenericReply);
+    }
 }
 
 char* qv_request(const char* method, const char* path, const char* queryJSON,
                  const char* bodyJSON) {
     qv::core::Engine* e = qv::core::engine();
     if (e == nullptr) return coreString(kGenericReply);
-    auto client = e->currentClient();
-    return coreString(client->request(qv::core::arg(method), qv::core::arg(path),
-                                      qv::core::arg(queryJSON), qv::core::arg(bodyJSON)));
+    try {
+        auto client = e->currentClient();
+        return coreString(client->request(qv::core::arg(method), qv::core::arg(path),
+                                          qv::core::arg(queryJSON), qv::core::arg(bodyJSON)));
+    } catch (...) {
+        return coreString(kGenericReply);
+    }
 }
 }
