@@ -334,6 +334,13 @@ class AppState {
     void loadPage();
     void showLoginDialog();
     void reloadProfile(Closure continuation);
+
+    // --- operations defined in their owners' files (login dialog, main window) ---
+    void closeModal();
+    void setLoginMode(LoginMode mode);
+    void submitLoginForm();
+    void sendEmailCode();
+    void bringToFront();
 };
 
 }  // namespace qv
