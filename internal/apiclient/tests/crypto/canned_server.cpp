@@ -32,8 +32,6 @@ CannedServer::~CannedServer() {
     {
         std::lock_guard lock(mu_);
         stop_ = true;
-        // A client may keep its connection open for reuse.
-        if (active_ != sock::kInvalid) sock::shutdownBoth(active_);
     }
     stopped_.notify_all();
     // Wakes the accept call; the loop then sees the stop mark.
@@ -57,6 +55,18 @@ int CannedServer::connections() {
     return connections_;
 }
 
+// Like a plain receive, but gives up once the server stops: a client may keep
+// its connection open for reuse until long after the test is over.
+long CannedServer::receive(sock::Handle c, char* buf, std::size_t len) {
+    for (;;) {
+        {
+            std::lock_guard lock(mu_);
+            if (stop_) return 0;
+        }
+        if (sock::readable(c, 20)) return sock::receiveSome(c, buf, len);
+    }
+}
+
 CannedReply CannedServer::next() {
     std::lock_guard lock(mu_);
     if (script_.empty()) return {};
@@ -77,12 +87,8 @@ void CannedServer::run() {
                 return;
             }
             connection = ++connections_;
-            active_ = c;
         }
         const bool reset = serve(c, connection);
-        // Closed under the lock, so the destructor never shuts down a reused handle.
-        std::lock_guard lock(mu_);
-        active_ = sock::kInvalid;
         if (reset)
             sock::closeWithReset(c);
         else
@@ -97,13 +103,13 @@ bool CannedServer::serve(sock::Handle c, int connection) {
         // One request: its head, then as many body bytes as it announces.
         std::size_t headEnd;
         while ((headEnd = pending.find("\r\n\r\n")) == std::string::npos) {
-            const long n = sock::receiveSome(c, buf, sizeof buf);
+            const long n = receive(c, buf, sizeof buf);
             if (n <= 0) return false;
             pending.append(buf, std::size_t(n));
         }
         const std::size_t total = headEnd + 4 + announcedLength(pending.substr(0, headEnd + 2));
         while (pending.size() < total) {
-            const long n = sock::receiveSome(c, buf, sizeof buf);
+            const long n = receive(c, buf, sizeof buf);
             if (n <= 0) break;
             pending.append(buf, std::size_t(n));
         }

@@ -45,13 +45,13 @@ class CannedServer {
   private:
     void run();
     bool serve(sock::Handle c, int connection);  // true: end with a reset
+    long receive(sock::Handle c, char* buf, std::size_t len);
     CannedReply next();
 
     std::vector<CannedReply> script_;
     std::size_t nextReply_ = 0;
     int port_ = 0;
     sock::Handle listener_ = sock::kInvalid;
-    sock::Handle active_ = sock::kInvalid;  // the connection being served
     std::mutex mu_;
     std::condition_variable stopped_;
     bool stop_ = false;

@@ -18,8 +18,8 @@ Handle connectLoopback(int port);
 long receiveSome(Handle s, char* buf, std::size_t len);
 bool sendAll(Handle s, std::string_view data);
 void closeSocket(Handle s);
-// Ends both directions, so a call blocked on the socket returns.
-void shutdownBoth(Handle s);
+// True when data (or the end of the stream) is waiting, within `ms`.
+bool readable(Handle s, int ms);
 // Closes so that the peer sees a reset instead of an orderly end.
 void closeWithReset(Handle s);
 // A loopback port that nothing listens on.

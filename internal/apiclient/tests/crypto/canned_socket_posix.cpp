@@ -1,6 +1,7 @@
 // Socket calls of the canned-reply server on POSIX.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -70,7 +71,10 @@ bool sendAll(Handle s, std::string_view data) {
 
 void closeSocket(Handle s) { ::close(int(s)); }
 
-void shutdownBoth(Handle s) { ::shutdown(int(s), SHUT_RDWR); }
+bool readable(Handle s, int ms) {
+    pollfd p{int(s), POLLIN, 0};
+    return ::poll(&p, 1, ms) > 0;
+}
 
 void closeWithReset(Handle s) {
     linger l{1, 0};

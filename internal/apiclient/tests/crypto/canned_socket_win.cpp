@@ -77,7 +77,13 @@ bool sendAll(Handle s, std::string_view data) {
 
 void closeSocket(Handle s) { ::closesocket(SOCKET(s)); }
 
-void shutdownBoth(Handle s) { ::shutdown(SOCKET(s), SD_BOTH); }
+bool readable(Handle s, int ms) {
+    fd_set set;
+    FD_ZERO(&set);
+    FD_SET(SOCKET(s), &set);
+    timeval t{ms / 1000, (ms % 1000) * 1000};
+    return ::select(0, &set, nullptr, nullptr, &t) > 0;
+}
 
 void closeWithReset(Handle s) {
     linger l{1, 0};
