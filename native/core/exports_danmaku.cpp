@@ -1,15 +1,65 @@
-// Danmaku list, send and subtitle file. Placeholder until the danmaku client lands.
+// Danmaku list, send and subtitle file. Each call reads the state through
+// one snapshot and goes to the danmaku service on its own deadline; the
+// transport is shared (it is safe for concurrent calls).
+#include <memory>
+
+#include "internal/apiclient/client.h"
+#include "internal/apiclient/transport.h"
+#include "internal/danmaku/service.h"
+#include "internal/device/device.h"
 #include "native/core/engine.h"
 #include "native/core/qv_core.h"
 
+using qv::core::arg;
 using qv::core::coreString;
 
+namespace {
+
+std::shared_ptr<qv::apiclient::HttpTransport> sharedTransport() {
+    static const std::shared_ptr<qv::apiclient::HttpTransport> transport = [] {
+        qv::apiclient::TransportOptions t;
+        t.totalTimeout = qv::apiclient::Millis(20000);
+        t.userAgent = qv::device::userAgent();
+        return std::shared_ptr<qv::apiclient::HttpTransport>(
+            qv::apiclient::makeSystemTransport(t, qv::apiclient::systemClock()));
+    }();
+    return transport;
+}
+
+qv::danmaku::Service serviceOf(const qv::core::Engine& e) {
+    qv::danmaku::ServiceOptions o;
+    o.transport = sharedTransport();
+    o.clock = qv::apiclient::systemClock();
+    o.userAgent = qv::device::userAgent();
+    auto client = e.currentClient();
+    // Without a client the strict rule applies: https addresses only.
+    o.entryUrl = client ? client->entry() : "https://";
+    return qv::danmaku::Service(std::move(o));
+}
+
+}  // namespace
+
 extern "C" {
-char* qv_danmaku_ass(int, int, int, int, int) {
-    return coreString("{\"count\":0,\"path\":\"\",\"error\":\"弹幕服务不可用\"}");
+
+char* qv_danmaku_ass(int videoId, int episode, int opacity, int videoWidth, int videoHeight) {
+    qv::core::Engine* e = qv::core::engine();
+    if (e == nullptr) return coreString(qv::core::kGenericReply);
+    return coreString(serviceOf(*e).danmakuASS(e->store->snapshot(), videoId, episode, opacity,
+                                               videoWidth, videoHeight));
 }
-char* qv_danmaku_list(int, int) { return coreString("{\"error\":\"弹幕服务不可用\",\"items\":[]}"); }
-char* qv_send_danmaku(int, int, const char*, int, const char*, int) {
-    return coreString("{\"code\":-1,\"msg\":\"弹幕服务不可用\"}");
+
+char* qv_danmaku_list(int videoId, int episode) {
+    qv::core::Engine* e = qv::core::engine();
+    if (e == nullptr) return coreString(qv::core::kGenericReply);
+    return coreString(serviceOf(*e).danmakuList(e->store->snapshot(), videoId, episode));
 }
+
+char* qv_send_danmaku(int videoId, int episode, const char* content, int time, const char* color,
+                      int type) {
+    qv::core::Engine* e = qv::core::engine();
+    if (e == nullptr) return coreString(qv::core::kGenericReply);
+    return coreString(serviceOf(*e).sendDanmaku(e->store->snapshot(), videoId, episode,
+                                                arg(content), time, arg(color), type));
 }
+
+}  // extern "C"

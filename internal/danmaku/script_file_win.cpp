@@ -1,0 +1,105 @@
+#include <windows.h>
+
+#include <algorithm>
+
+#include "internal/danmaku/script_file.h"
+#include "internal/device/utf16_win.h"
+
+namespace qv::danmaku {
+namespace {
+
+std::string systemMessage(DWORD code) {
+    wchar_t* buf = nullptr;
+    DWORD n = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, code, 0, reinterpret_cast<wchar_t*>(&buf), 0, nullptr);
+    std::wstring text = n != 0 && buf != nullptr ? std::wstring(buf, n) : std::wstring();
+    if (buf != nullptr) LocalFree(buf);
+    while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ' ||
+                             text.back() == L'.')) {
+        text.pop_back();
+    }
+    if (text.empty()) return "error " + std::to_string(code);
+    return win::toUtf8(text);
+}
+
+std::string failure(const char* op, const std::wstring& path, DWORD code) {
+    return std::string(op) + " " + win::toUtf8(path) + ": " + systemMessage(code);
+}
+
+std::wstring tempFolder() {
+    wchar_t buf[MAX_PATH + 1];
+    DWORD n = GetTempPathW(MAX_PATH + 1, buf);
+    std::wstring base = (n > 0 && n <= MAX_PATH) ? std::wstring(buf, n) : std::wstring(L".\\");
+    if (base.back() != L'\\' && base.back() != L'/') base += L'\\';
+    return base + L"quorvex-danmaku";
+}
+
+// Creates dir and its missing parents.
+std::string makeDirs(const std::wstring& dir) {
+    for (std::size_t i = 0; i <= dir.size(); ++i) {
+        if (i != dir.size() && dir[i] != L'\\' && dir[i] != L'/') continue;
+        std::wstring part = dir.substr(0, i);
+        // Skip "C:" and the empty head of a "\\server\share" path.
+        if (part.empty() || part.back() == L':' || part.back() == L'\\') continue;
+        if (CreateDirectoryW(part.c_str(), nullptr)) continue;
+        DWORD err = GetLastError();
+        if (err == ERROR_ALREADY_EXISTS || err == ERROR_ACCESS_DENIED) {
+            DWORD attrs = GetFileAttributesW(part.c_str());
+            if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY)) continue;
+        }
+        return failure("mkdir", part, err);
+    }
+    return {};
+}
+
+// The one owner of an open file handle.
+struct FileHandle {
+    HANDLE h = INVALID_HANDLE_VALUE;
+    FileHandle() = default;
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    ~FileHandle() { close(); }
+    bool close() {
+        bool ok = h == INVALID_HANDLE_VALUE || CloseHandle(h);
+        h = INVALID_HANDLE_VALUE;
+        return ok;
+    }
+};
+
+}  // namespace
+
+std::string scriptFolder() { return win::toUtf8(tempFolder()); }
+
+std::string writeScriptFile(std::string_view text, int64_t unixNanos, std::string& path) {
+    const std::wstring dir = tempFolder();
+    if (std::string err = makeDirs(dir); !err.empty()) return err;
+    FileHandle file;
+    std::wstring wpath;
+    for (int tries = 0; file.h == INVALID_HANDLE_VALUE; ++tries, ++unixNanos) {
+        wpath = dir + L"\\dm-" + std::to_wstring(unixNanos) + L".ass";
+        // CREATE_NEW: two calls in the same clock tick never share a file.
+        file.h = CreateFileW(wpath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file.h == INVALID_HANDLE_VALUE) {
+            DWORD err = GetLastError();
+            if ((err != ERROR_FILE_EXISTS && err != ERROR_ALREADY_EXISTS) || tries >= 1000) {
+                return failure("open", wpath, err);
+            }
+        }
+    }
+    path = win::toUtf8(wpath);
+    std::size_t done = 0;
+    while (done < text.size()) {
+        DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(text.size() - done, 1u << 30));
+        DWORD written = 0;
+        if (!WriteFile(file.h, text.data() + done, chunk, &written, nullptr) || written == 0) {
+            return failure("write", wpath, GetLastError());
+        }
+        done += written;
+    }
+    if (!file.close()) return failure("close", wpath, GetLastError());
+    return {};
+}
+
+}  // namespace qv::danmaku
