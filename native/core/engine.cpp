@@ -1,27 +1,104 @@
-// Engine start-up (qv_init) and the store-backed exported functions.
-// Placeholder until the state store lands.
+// Engine start-up (qv_init) and the exported functions that read the engine
+// or need nothing of it: qv_auth, qv_settings, qv_user_agent, qv_online_*.
 #include "native/core/engine.h"
+
+#include <atomic>
+#include <mutex>
+
+#include "internal/apiclient/crypto.h"
+#include "internal/config/store.h"
+#include "internal/device/device.h"
 #include "native/core/qv_core.h"
 
 namespace qv::core {
-Engine* engine() { return nullptr; }
+
+namespace {
+
+std::atomic<Engine*> theEngine{nullptr};
+std::mutex startMu;
+
+// What the library readies before it serves its first call: libgcrypt and the
+// user-agent text. Every call that may come first goes through here.
+void prepare() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        apiclient::crypto::ensureInit();
+        (void)device::userAgent();
+    });
+}
+
+// Loads the store, gives a first run its device id and builds the client.
+// "" on success (also when the engine already exists), else the error text.
+std::string start() {
+    prepare();
+    if (engine() != nullptr) return "";
+    // qv_init comes from one thread; the lock only keeps a careless second
+    // caller from making a second engine.
+    std::lock_guard lock(startMu);
+    if (engine() != nullptr) return "";
+
+    std::string err;
+    std::unique_ptr<config::Store> store = config::Store::load(err);
+    if (!store) return err;
+    if (store->snapshot().deviceId.empty()) {
+        // A failed write leaves the id in memory; the next start makes another.
+        store->update([](config::State& s) { s.deviceId = device::NewDeviceID(); });
+    }
+    auto* e = new Engine;  // lives as long as the process
+    e->store = std::move(store);
+    e->replaceClient(newClient(*e->store));
+    theEngine.store(e, std::memory_order_release);
+    return "";
+}
+
+template <typename F>
+char* withEngine(F&& f) {
+    Engine* e = engine();
+    if (e == nullptr) return coreString(kGenericReply);
+    try {
+        return coreString(f(*e));
+    } catch (const std::exception&) {
+        return coreString(kGenericReply);
+    }
+}
+
+}  // namespace
+
+Engine* engine() { return theEngine.load(std::memory_order_acquire); }
+
 }  // namespace qv::core
 
-using qv::core::coreString;
-using qv::core::kGenericReply;
+using namespace qv;
 
 extern "C" {
-char* qv_init(void) { return coreString("core not built yet"); }
-void qv_online_active(int) {}
-void qv_online_stop(void) {}
-char* qv_auth(void) { return coreString(kGenericReply); }
-char* qv_settings(void) { return coreString(kGenericReply); }
-char* qv_user_agent(void) { return coreString(""); }
-char* qv_save_settings(const char*) { return coreString(kGenericReply); }
-char* qv_reset_settings(void) { return coreString(kGenericReply); }
-void qv_set_domain(const char*) {}
-char* qv_env(void) { return coreString(kGenericReply); }
-char* qv_search_history(void) { return coreString(kGenericReply); }
-void qv_add_search_history(const char*) {}
-void qv_clear_search_history(void) {}
+
+char* qv_init(void) {
+    std::string err = core::start();
+    return err.empty() ? nullptr : core::coreString(err);
 }
+
+char* qv_auth(void) {
+    return core::withEngine([](core::Engine& e) { return config::authJson(e.store->auth()); });
+}
+
+char* qv_settings(void) {
+    return core::withEngine(
+        [](core::Engine& e) { return config::settingsJson(e.store->settings()); });
+}
+
+char* qv_user_agent(void) {
+    core::prepare();
+    return core::coreString(device::userAgent());
+}
+
+// The online reporter is not part of the engine yet: both calls change
+// nothing, before qv_init and after it.
+void qv_online_active(int) {
+    if (core::engine() == nullptr) return;
+}
+
+void qv_online_stop(void) {
+    if (core::engine() == nullptr) return;
+}
+
+}  // extern "C"

@@ -37,6 +37,17 @@ inline void setEnv(const char* name, const std::string& utf8) {
 #endif
 }
 
+// The value of an environment variable in UTF-8; "" when unset.
+inline std::string getEnv(const char* name) {
+#ifdef _WIN32
+    const wchar_t* v = _wgetenv(pathOf(name).wstring().c_str());
+    return v ? utf8Of(fs::path(v)) : std::string();
+#else
+    const char* v = std::getenv(name);
+    return v ? std::string(v) : std::string();
+#endif
+}
+
 inline std::string readBytes(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     std::ostringstream out;
