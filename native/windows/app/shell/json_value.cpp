@@ -79,7 +79,14 @@ JsonValue& JsonValue::operator=(JsonValue&& other) noexcept {
 }
 
 JsonValue::~JsonValue() {
-    if (box_ != nullptr && box_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete box_;
+    if (box_ == nullptr) return;
+    // The last handle needs no locked decrement: nobody else can reach the
+    // node to copy it. Skipping the locked operation lets the frees of a large
+    // tree overlap their cache misses instead of waiting on each one.
+    if (box_->refs.load(std::memory_order_acquire) == 1 ||
+        box_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        delete box_;
+    }
 }
 
 JsonType JsonValue::type() const noexcept {

@@ -89,14 +89,14 @@ class JsonValue {
 struct JsonNode {
     JsonType type = JsonType::Null;
     bool boolean = false;
-    double number = 0;
-    std::string text;
-    JsonElements elements;
-    JsonMembers members;
     // An integral number literal that fits 64 bits keeps its exact value, so
     // ids beyond 2^53 survive a parse and a write; `number` holds the nearest double.
     bool hasInteger = false;
+    double number = 0;
     int64_t integer = 0;
+    std::string text;
+    JsonElements elements;
+    JsonMembers members;
 };
 
 // The one static empty handle (the JSON null).
