@@ -172,5 +172,55 @@ TEST_F(ServiceTest, ExpiredLoginIsEndedWhenTheCallCarriedIt) {
     EXPECT_EQ(readFile(dir.file("state.json"))["auth"]["token"], "");
 }
 
+// A call that changes something is sent once unless the service cannot have
+// seen it: the transports must tell a refused connection from a lost reply,
+// and must not re-send on their own (libcurl does so by default when a reused
+// connection dies before the reply).
+TEST_F(ServiceTest, ChangingCallsAreNotSentTwice) {
+    const std::string path = "/app/v1/movie/101/comments";
+    const std::string body = R"({"content":"好看","rating":5})";
+    struct Case {
+        const char* name;
+        Json faults;
+    } cases[] = {
+        {"connection cut before the reply",
+         Json{{"drop", {{"mode", "reset"}, {"path", path}, {"method", "POST"}}}}},
+        {"bad gateway", Json{{"reply", {{"status", 502}, {"path", path}, {"method", "POST"}}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        start();
+        login("qv-test-token-1001", 1001);
+        auto client = makeClient();
+        bootstrap(*client, *store);
+        world->switches(c.faults);
+        Json env = Json::parse(client->request("POST", "/movie/101/comments", "", body));
+        EXPECT_EQ(env["code"], 0) << env.dump();
+        EXPECT_EQ(env["error"]["type"], "network_error");
+        Json stats = world->stats();
+        EXPECT_EQ(stats["by_route"].value("POST " + path, 0), 1) << stats["log"].dump(1);
+    }
+}
+
+TEST_F(ServiceTest, ChangingCallMovesOnWhenTheDomainRefusesConnections) {
+    start(Json{{"domains", 2}});
+    login("qv-test-token-1001", 1001);
+    auto client = makeClient();
+    bootstrap(*client, *store);
+    world->switches(Json{{"down", {0}}, {"config_domain", 1}});
+    Json env = Json::parse(
+        client->request("POST", "/movie/101/comments", "", R"({"content":"好看","rating":5})"));
+    EXPECT_EQ(env["code"].get<int>() / 100, 2) << env.dump();
+    int posted = 0;
+    Json stats = world->stats();
+    for (const auto& l : stats["log"]) {
+        if (l["path"] == "/app/v1/movie/101/comments") {
+            ++posted;
+            EXPECT_EQ(l["domain"], 1);
+        }
+    }
+    EXPECT_EQ(posted, 1);
+}
+
 }  // namespace
 }  // namespace qv::core::testing

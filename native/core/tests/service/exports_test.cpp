@@ -1,0 +1,64 @@
+// qv_bootstrap and qv_request through the exported interface, on an engine
+// whose state.json names a domain of the fake service (the built-in entry is
+// never needed: the stored domain answers). One engine per process, so this
+// program holds one test.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "native/core/qv_core.h"
+#include "native/core/tests/service/fake_world.h"
+
+namespace qv::core::testing {
+namespace {
+
+std::string take(char* p) {
+    std::string s = p ? p : "";
+    qv_free(p);
+    return s;
+}
+
+void setAppData(const std::string& dir) {
+#ifdef _WIN32
+    _putenv_s("APPDATA", dir.c_str());
+#else
+    setenv("APPDATA", dir.c_str(), 1);
+#endif
+}
+
+TEST(ServiceExports, BootstrapAndSealedRequest) {
+    EXPECT_EQ(take(qv_request("GET", "home", "", "")), R"({"ok":false,"message":"序列化失败"})")
+        << "before qv_init";
+
+    FakeWorld world;
+    TempDir dir;
+    setAppData(dir.file(""));
+    std::filesystem::create_directories(dir.file("QuorvexPC"));
+    {
+        std::ofstream out(dir.file("QuorvexPC/state.json"), std::ios::binary);
+        out << Json{{"domain", world.domains[0]}}.dump();
+    }
+    char* err = qv_init();
+    ASSERT_EQ(err, nullptr) << err;
+
+    Json result = Json::parse(take(qv_bootstrap()));
+    EXPECT_FALSE(result.contains("error")) << result.dump();
+    EXPECT_EQ(result["domain"], world.domains[0]);
+    EXPECT_EQ(result["version"]["version"], "1.0.6");
+    EXPECT_TRUE(result["config"]["categories"].is_array());
+
+    Json env = Json::parse(
+        take(qv_request("get", "users/check-username", R"({"username":"nobodyhere"})", nullptr)));
+    EXPECT_EQ(env["code"], 200) << env.dump();
+    EXPECT_EQ(env["data"]["username"], "nobodyhere");
+    EXPECT_EQ(env["http_status"], 200);
+
+    // Null arguments read as empty texts; an empty method is refused.
+    Json root = Json::parse(take(qv_request(nullptr, nullptr, nullptr, nullptr)));
+    EXPECT_EQ(root["code"], 0) << root.dump();
+    EXPECT_EQ(root["message"], "请求方法无效");
+}
+
+}  // namespace
+}  // namespace qv::core::testing
