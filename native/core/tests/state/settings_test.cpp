@@ -157,7 +157,10 @@ TEST_F(EngineScenario, ConcurrentChangesAllLandInOneFile) {
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([t] {
             for (int i = 0; i < 5; ++i) {
-                qv_add_search_history(("t" + std::to_string(t) + "-" + std::to_string(i)).c_str());
+                std::string term = std::to_string(t);
+                term += '-';
+                term += std::to_string(i);
+                qv_add_search_history(term.c_str());
                 char* s = qv_save_settings(R"({"volume":60})");
                 qv_free(s);
             }
