@@ -1,10 +1,15 @@
 // Online-time reporter: the active-time clock, the calls of the GUI
-// (setActive, stop), the reporting loop and the test hook waitIdle.
+// (setActive, stop), the reporting loop, the test hook waitIdle, and the
+// report as the engine sends it.
 #include "native/core/online_reporter.h"
 
 #include <algorithm>
 #include <optional>
 #include <utility>
+
+#include "internal/apiclient/client.h"
+#include "internal/config/store.h"
+#include "internal/device/device.h"
 
 namespace qv::core {
 
@@ -159,6 +164,23 @@ void OnlineReporter::run(std::shared_ptr<Shared> shared, ReportFn report) {
     }
     sh.done = true;
     sh.stateCv.notify_all();
+}
+
+bool sendOnlineReport(apiclient::Client& client, const config::Store& store,
+                      const std::string& event, int64_t seconds) {
+    const auto deadline = client.clock().now() + std::chrono::seconds(15);
+    apiclient::Json body = apiclient::Json::object();
+    body["app_version"] = QV_APP_VERSION;
+    body["device_id"] = store.snapshot().deviceId;
+    body["device_name"] = device::Name();
+    body["duration"] = seconds;
+    body["event"] = event;
+    body["platform"] = "windows";
+    apiclient::Envelope env;
+    const apiclient::Error err =
+        client.Do(deadline, "POST", "/client/report", {},
+                  body.dump(-1, ' ', false, apiclient::Json::error_handler_t::replace), env);
+    return !err && env.code == 200;
 }
 
 }  // namespace qv::core

@@ -14,6 +14,13 @@
 #include <string>
 #include <thread>
 
+namespace qv::config {
+class Store;
+}
+namespace qv::apiclient {
+class Client;
+}
+
 namespace qv::core {
 
 using ReporterTime = std::chrono::steady_clock::time_point;
@@ -72,5 +79,10 @@ class OnlineReporter {
     std::shared_ptr<Shared> sh_;
     std::thread loop_;
 };
+
+// The engine's report function: POST "/client/report" through the client's
+// Do within 15 s; true when the reply's code is 200. Logs and shows nothing.
+bool sendOnlineReport(apiclient::Client& client, const config::Store& store,
+                      const std::string& event, int64_t seconds);
 
 }  // namespace qv::core
