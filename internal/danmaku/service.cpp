@@ -46,6 +46,9 @@ Fetched Service::external(std::string_view method, const std::string& address,
     if (apiclient::Error err = opts_.transport->send(req, resp)) {
         return {"", apiclient::friendlyError(err)};
     }
+    // A reply cut at the size cap is not the service's reply, even when the
+    // part that was read happens to parse.
+    if (resp.truncated) return {"", kBadReply};
     std::string text = repairJsonText(resp.body);
     if (!isJson(text)) return {"", kBadReply};
     return {std::move(text), ""};

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
-#include "internal/apiclient/pipeline.h"
-
 namespace qv::danmaku {
 namespace {
 
@@ -123,22 +121,30 @@ std::string_view trimSpace(std::string_view s) {
 
 bool isBlank(std::string_view s) { return trimSpace(s).empty(); }
 
-std::string repairJsonText(std::string_view text) {
-    std::string s = apiclient::repairUtf8(text);
+std::string repairJsonText(std::string_view s) {
+    // Valid text, the usual case, is copied once; a repair copies up to the
+    // fault, writes the replacement and goes on.
     std::string out;
-    out.reserve(s.size());
+    bool repaired = false;
+    std::size_t copied = 0;
+    auto replace = [&](std::size_t at, std::size_t length, std::string_view with) {
+        if (!repaired) out.reserve(s.size() + 16);
+        repaired = true;
+        out.append(s, copied, at - copied);
+        out += with;
+        copied = at + length;
+    };
     bool inString = false;
     for (std::size_t i = 0; i < s.size();) {
-        char c = s[i];
-        if (!inString || (c != '\\' && c != '"')) {
-            inString = inString || c == '"';
-            out.push_back(c);
-            ++i;
+        auto c = static_cast<unsigned char>(s[i]);
+        if (c >= 0x80) {
+            CodePoint cp = codePointAt(s, i);
+            if (cp.length == 1) replace(i, 1, "\xEF\xBF\xBD");
+            i += cp.length;
             continue;
         }
-        if (c == '"') {
-            inString = false;
-            out.push_back(c);
+        if (c == '"') inString = !inString;
+        if (c != '\\' || !inString) {
             ++i;
             continue;
         }
@@ -148,21 +154,20 @@ std::string repairJsonText(std::string_view text) {
             int low =
                 (i + 7 < s.size() && s[i + 6] == '\\' && s[i + 7] == 'u') ? hex4(s, i + 8) : -1;
             if (low >= 0xDC00 && low <= 0xDFFF) {
-                out.append(s, i, 12);
                 i += 12;
             } else {
-                out += "\\ufffd";
+                replace(i, 6, "\\ufffd");
                 i += 6;
             }
         } else if (v >= 0xDC00 && v <= 0xDFFF) {
-            out += "\\ufffd";
+            replace(i, 6, "\\ufffd");
             i += 6;
         } else {
-            std::size_t n = std::min<std::size_t>(v >= 0 ? 6 : 2, s.size() - i);
-            out.append(s, i, n);
-            i += n;
+            i += v >= 0 ? 6 : 2;
         }
     }
+    if (!repaired) return std::string(s);
+    if (copied < s.size()) out.append(s, copied, std::string::npos);
     return out;
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -197,6 +198,7 @@ TEST(DanmakuService, Replies) {
         {"an HTML page", 200, "<html>oops</html>", bad},
         {"an empty body", 200, "", bad},
         {"a body cut at the size limit", 200, R"({"data":[{"text":"x"})", bad},
+        {"a body over the size limit that would parse", -200, R"([{"text":"x"}]    )", bad},
         {"nothing usable", 200, R"({"code":0})", R"({"items":[]})"},
         {"invalid UTF-8 in a comment", 200, "[{\"text\":\"\xC3\"}]",
          "{\"items\":[{\"color\":\"#ffffff\",\"mode\":0,\"text\":\"\xEF\xBF\xBD\",\"time\":0}]}"},
@@ -204,7 +206,8 @@ TEST(DanmakuService, Replies) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Rig rig;
-        rig.replyWith(c.status, c.body);
+        rig.replyWith(std::abs(c.status), c.body);
+        rig.transport->reply.truncated = c.status < 0;  // a negative status marks a cut body
         EXPECT_EQ(rig.service().danmakuList(stateWith("http://127.0.0.1:9/dm"), 1, 1), c.wantList);
     }
 }
