@@ -136,6 +136,9 @@ class BaseHandler(http.server.BaseHTTPRequestHandler):
 
     def setup(self):
         super().setup()
+        # Headers and body go out in separate writes; without this Nagle's
+        # algorithm holds the body back for a delayed ACK on every reply.
+        self.connection.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
         self.server.add_connection(self.connection)
 
     def finish(self):
