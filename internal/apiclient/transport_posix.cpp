@@ -37,7 +37,18 @@ struct Exchange {
     std::size_t maxBody = 0;
     bool headDone = false;  // a final (non-1xx) reply head arrived
     int headStatus = 0;
+    bool replayable = false;  // a method that may be sent twice
+    int sends = 0;
 };
+
+// libcurl sends a request again by itself when a reused connection dies
+// before any reply; the service may have acted on the first one. Only methods
+// that are safe to repeat get that second send.
+int onSend(void* user, char*, char*, int, int) {
+    auto* x = static_cast<Exchange*>(user);
+    ++x->sends;
+    return x->sends > 1 && !x->replayable ? CURL_PREREQFUNC_ABORT : CURL_PREREQFUNC_OK;
+}
 
 size_t onBody(char* data, size_t size, size_t n, void* user) {
     auto* x = static_cast<Exchange*>(user);
@@ -100,6 +111,8 @@ class CurlTransport final : public HttpTransport {
         CURL* h = acquire();
         if (!h) return failure(req, Failure::Network, "cannot create a transfer");
         Exchange x{&out, req.maxBody};
+        x.replayable = req.method == "GET" || req.method == "HEAD" || req.method == "OPTIONS" ||
+                       req.method == "TRACE";
         char errbuf[CURL_ERROR_SIZE] = {};
         Slist headers;
         configure(h, req, left, proxyFor(proxies_, scheme, host, port), x, errbuf, headers);
@@ -202,6 +215,8 @@ class CurlTransport final : public HttpTransport {
         curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, onHeader);
         curl_easy_setopt(h, CURLOPT_HEADERDATA, &x);
         curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
+        curl_easy_setopt(h, CURLOPT_PREREQFUNCTION, onSend);
+        curl_easy_setopt(h, CURLOPT_PREREQDATA, &x);
     }
 
     static bool curlHeaderIs(const std::string& a, const char* b) {
@@ -228,6 +243,9 @@ class CurlTransport final : public HttpTransport {
             case CURLE_RECV_ERROR:
                 f = osErrno == ECONNRESET || osErrno == EPIPE ? Failure::Reset : Failure::Network;
                 break;
+            case CURLE_ABORTED_BY_CALLBACK:  // only onSend aborts
+                return failure(req, Failure::Reset,
+                               "connection closed before the reply; not sent again");
             case CURLE_PARTIAL_FILE:
                 f = Failure::CutShort;
                 break;

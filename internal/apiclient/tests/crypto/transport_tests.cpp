@@ -299,6 +299,23 @@ TEST_F(TransportTest, ConnectionIsReused) {
     EXPECT_EQ(server.connections(), 1);
 }
 
+// The service may have acted on a call whose reused connection died before
+// the reply: the transport must not send it a second time by itself.
+TEST_F(TransportTest, PostOnADyingReusedConnectionIsSentOnce) {
+    CannedServer server({{reply("200 OK", "", "first", false), true}, {"", false, false, true}});
+    HttpResponse resp;
+    Error err = transport->send(get(server.url("/warm")), resp);
+    ASSERT_FALSE(err) << err.text;
+
+    HttpRequest post = get(server.url("/app/v1/movie/101/comments"));
+    post.method = "POST";
+    post.body = "{}";
+    err = transport->send(post, resp);
+    EXPECT_EQ(err.kind, ErrorKind::Network) << err.text;
+    EXPECT_NE(err.text.find("connection reset"), std::string::npos) << err.text;
+    EXPECT_EQ(server.received().size(), 2u) << "the POST arrived once";
+}
+
 TEST_F(TransportTest, ManyThreadsShareOneTransport) {
     CannedServer server({{reply("200 OK", "", "ok")}});
     std::vector<std::thread> threads;
