@@ -67,7 +67,8 @@ TEST_F(TransportTest, RequestAndReplyHeadersRoundTrip) {
     req.method = "POST";
     req.headers = {{"Content-Type", "application/octet-stream"},
                    {"X-Qv-Method", "GET"},
-                   {"Authorization", "Bearer t0k3n"}};
+                   {"Authorization", "Bearer t0k3n"},
+                   {"X-Device-Name", "张三的电脑"}};
     req.body = std::string("bin\x00\xfe", 5);
     HttpResponse resp;
     const Error err = transport->send(req, resp);
@@ -76,9 +77,10 @@ TEST_F(TransportTest, RequestAndReplyHeadersRoundTrip) {
     ASSERT_EQ(server.received().size(), 1u);
     const std::string wire = server.received()[0].bytes;
     EXPECT_EQ(wire.rfind("POST /app/v1/users/me?x=1 HTTP/1.1\r\n", 0), 0u) << wire;
-    for (const char* line : {"\r\nContent-Type: application/octet-stream\r\n",
-                             "\r\nX-Qv-Method: GET\r\n", "\r\nAuthorization: Bearer t0k3n\r\n",
-                             "\r\nContent-Length: 5\r\n", "\r\nUser-Agent: QuorvexTest/1.0\r\n"}) {
+    for (const char* line :
+         {"\r\nContent-Type: application/octet-stream\r\n", "\r\nX-Qv-Method: GET\r\n",
+          "\r\nAuthorization: Bearer t0k3n\r\n", "\r\nContent-Length: 5\r\n",
+          "\r\nUser-Agent: QuorvexTest/1.0\r\n", "\r\nX-Device-Name: 张三的电脑\r\n"}) {
         EXPECT_NE(wire.find(line), std::string::npos) << "missing " << line << " in\n" << wire;
     }
     EXPECT_EQ(wire.substr(wire.size() - 5), req.body);
