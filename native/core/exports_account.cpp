@@ -1,5 +1,6 @@
 // Exported account functions: form validation, login, registration, logout
 // and profile refresh (the operations themselves are in account.cpp).
+#include <exception>
 #include <memory>
 
 #include "internal/apiclient/client.h"
@@ -22,7 +23,11 @@ char* withEngine(Op op) {
     if (e == nullptr) return coreString(kGenericReply);
     std::shared_ptr<qv::apiclient::Client> client = e->currentClient();
     if (client == nullptr) return coreString(kGenericReply);
-    return coreString(op(*e->store, *client));
+    try {
+        return coreString(op(*e->store, *client));
+    } catch (const std::exception&) {
+        return coreString(kGenericReply);
+    }
 }
 
 }  // namespace
