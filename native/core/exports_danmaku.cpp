@@ -37,29 +37,44 @@ qv::danmaku::Service serviceOf(const qv::core::Engine& e) {
     return qv::danmaku::Service(std::move(o));
 }
 
+// Nothing may escape across the C boundary; an unexpected exception (say,
+// memory exhausted) becomes the generic reply.
+template <typename F>
+char* guarded(F body) {
+    qv::core::Engine* e = qv::core::engine();
+    if (e == nullptr) return coreString(qv::core::kGenericReply);
+    try {
+        return coreString(body(*e));
+    } catch (...) {
+        return coreString(qv::core::kGenericReply);
+    }
+}
+
 }  // namespace
 
 extern "C" {
 
 char* qv_danmaku_ass(int videoId, int episode, int opacity, int videoWidth, int videoHeight) {
-    qv::core::Engine* e = qv::core::engine();
-    if (e == nullptr) return coreString(qv::core::kGenericReply);
-    return coreString(serviceOf(*e).danmakuASS(e->store->snapshot(), videoId, episode, opacity,
-                                               videoWidth, videoHeight));
+    return guarded([&](const qv::core::Engine& e) {
+        return serviceOf(e).danmakuASS(e.store->snapshot(), videoId, episode, opacity, videoWidth,
+                                       videoHeight);
+    });
 }
 
 char* qv_danmaku_list(int videoId, int episode) {
-    qv::core::Engine* e = qv::core::engine();
-    if (e == nullptr) return coreString(qv::core::kGenericReply);
-    return coreString(serviceOf(*e).danmakuList(e->store->snapshot(), videoId, episode));
+    return guarded([&](const qv::core::Engine& e) {
+        return serviceOf(e).danmakuList(e.store->snapshot(), videoId, episode);
+    });
 }
 
 char* qv_send_danmaku(int videoId, int episode, const char* content, int time, const char* color,
                       int type) {
-    qv::core::Engine* e = qv::core::engine();
-    if (e == nullptr) return coreString(qv::core::kGenericReply);
-    return coreString(serviceOf(*e).sendDanmaku(e->store->snapshot(), videoId, episode,
-                                                arg(content), time, arg(color), type));
+    std::string text = arg(content);
+    std::string colour = arg(color);
+    return guarded([&](const qv::core::Engine& e) {
+        return serviceOf(e).sendDanmaku(e.store->snapshot(), videoId, episode, text, time, colour,
+                                        type);
+    });
 }
 
 }  // extern "C"
