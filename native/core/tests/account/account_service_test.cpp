@@ -282,7 +282,7 @@ TEST(AccountResend, NotResentOnceTheServiceMayHaveActed) {
         bool registration;
         std::string route;
         int wantSent;
-        std::string want;  // masked reply
+        std::string want;  // masked reply; "" for a failure in the transport's own words
     };
     const Case cases[] = {
         {"login reply later than the time-out",
@@ -297,6 +297,12 @@ TEST(AccountResend, NotResentOnceTheServiceMayHaveActed) {
          "POST /app/v1/users/register",
          1,
          failure(0, "网络超时，请检查网络")},
+        {"connection closed after the login arrived",
+         {{"drop", {{"mode", "close"}, {"path", "/app/v1/users/login"}, {"times", 1}}}},
+         false,
+         "POST /app/v1/users/login",
+         1,
+         ""},
         {"a 503 reply means not acted on: sent again",
          {{"reply", {{"status", 503}, {"path", "/app/v1/users/login"}, {"times", 1}}}},
          false,
@@ -319,7 +325,14 @@ TEST(AccountResend, NotResentOnceTheServiceMayHaveActed) {
             c.registration ? registerAccount(*tmp.store, *client, "fresh01", "fresh01@example.com",
                                              "secret123", "123456")
                            : login(*tmp.store, *client, "tester", "secret123", true);
-        EXPECT_EQ(masked(reply), c.want) << reply;
+        if (c.want.empty()) {
+            const Json j = Json::parse(reply);
+            EXPECT_EQ(j["ok"], false) << reply;
+            EXPECT_EQ(j["code"], 0) << reply;
+            EXPECT_EQ(j["auth"].dump(), kEmptyAuth) << reply;
+        } else {
+            EXPECT_EQ(masked(reply), c.want) << reply;
+        }
         EXPECT_EQ(world.count(c.route), c.wantSent);
     }
 }
