@@ -1,0 +1,12 @@
+// Entry point of QuorvexNative.exe (and of the smoke test's build of it).
+#include <windows.h>
+
+#include "native/windows/app/window/main_window_win.h"
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
+    qv::ProgramOptions options;
+#ifdef QV_SMOKE_BUILD
+    options.traceActions = true;
+#endif
+    return qv::runProgram(instance, showCommand, options);
+}

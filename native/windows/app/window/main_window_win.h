@@ -1,0 +1,37 @@
+// The main window on Windows: its window procedure, its paint handler, the
+// process-wide objects start-up makes for the player's window classes, and
+// the start-up and shut-down of the program around them.
+#pragma once
+
+#include <windows.h>
+
+namespace qv {
+
+inline constexpr const wchar_t* kMainWindowClass = L"QuorvexNative";
+inline constexpr const wchar_t* kMainWindowTitle = L"Lumavo";
+
+LRESULT CALLBACK mainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// WM_PAINT of the main window (main_paint_win.cpp).
+void paintMainWindowMessage(HWND window);
+// The sidebar's logo picture is GDI+: released before GdiplusShutdown.
+void releaseLogoImage();
+
+// Set by start-up: the process instance (the player creates its windows
+// with it) and the brushes of the player's panels and input host.
+HINSTANCE programInstance();
+HBRUSH inputBrush();
+HBRUSH panelBrush();
+
+struct ProgramOptions {
+    // Each action the main window runs is written to the standard error
+    // stream (the smoke build, whose test reads it).
+    bool traceActions = false;
+};
+
+// The whole life of the GUI program from wWinMain; returns only when start-up
+// fails (exit code 1); otherwise the process ends with code 0 after the
+// message loop.
+int runProgram(HINSTANCE instance, int showCommand, const ProgramOptions& options);
+
+}  // namespace qv
