@@ -15,30 +15,16 @@
 #include <vector>
 
 #include "internal/apiclient/transport_common.h"
+#include "internal/winutil/wide.h"
 
 namespace qv::apiclient {
 namespace {
 
 using namespace transport_detail;
 
-// ---- text conversion: the only crossings between UTF-8 and UTF-16 ---------
-
-std::wstring widen(std::string_view s) {
-    if (s.empty()) return {};
-    const int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), nullptr, 0);
-    std::wstring out(std::size_t(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), out.data(), n);
-    return out;
-}
-
-std::string narrow(std::wstring_view s) {
-    if (s.empty()) return {};
-    const int n =
-        WideCharToMultiByte(CP_UTF8, 0, s.data(), int(s.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(std::size_t(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, s.data(), int(s.size()), out.data(), n, nullptr, nullptr);
-    return out;
-}
+// Text crosses between UTF-8 and UTF-16 only through winutil.
+std::wstring widen(std::string_view s) { return winutil::toWide(s); }
+std::string narrow(std::wstring_view s) { return winutil::toUtf8(s); }
 
 std::string envFirst(const wchar_t* upper, const wchar_t* lower) {
     for (const wchar_t* name : {upper, lower}) {
@@ -130,6 +116,9 @@ Failure failureOf(DWORD err) {
             return Failure::Refused;
         // Wine passes some socket errors through as they are.
         case ERROR_WINHTTP_CONNECTION_ERROR:
+        // A peer that drops the connection before any reply: under load
+        // Wine reports it as an unreadable reply rather than a reset.
+        case ERROR_WINHTTP_INVALID_SERVER_RESPONSE:
         case WSAECONNRESET:
         case WSAECONNABORTED:
             return Failure::Reset;

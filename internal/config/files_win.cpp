@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "internal/config/files.h"
-#include "internal/device/utf16_win.h"
+#include "internal/winutil/wide.h"
 
 namespace qv::config::files {
 
@@ -21,7 +21,7 @@ std::string systemMessage(DWORD code) {
         text.pop_back();
     }
     if (text.empty()) return "Windows error " + std::to_string(code);
-    return win::toUtf8(text);
+    return winutil::toUtf8(text);
 }
 
 std::string failure(const std::string& op, const std::string& path, DWORD code) {
@@ -76,7 +76,7 @@ std::string appDataFolder() {
     std::wstring v(n, L'\0');
     n = GetEnvironmentVariableW(L"APPDATA", v.data(), n);
     v.resize(n);
-    return win::toUtf8(v);
+    return winutil::toUtf8(v);
 }
 
 std::string joinPath(const std::string& dir, const std::string& name) {
@@ -91,14 +91,14 @@ std::string joinPath(const std::string& dir, const std::string& name) {
 std::string makeDirs(const std::string& dir) {
     if (dir.empty()) return "";
     std::wstring failed;
-    DWORD e = makeDirsW(win::toUtf16(dir), failed);
+    DWORD e = makeDirsW(winutil::toWide(dir), failed);
     if (e == 0) return "";
-    return failure("mkdir", win::toUtf8(failed), e);
+    return failure("mkdir", winutil::toUtf8(failed), e);
 }
 
 Read readFile(const std::string& path, std::string& data, std::string& err) {
     Handle f;
-    f.h = CreateFileW(win::toUtf16(path).c_str(), GENERIC_READ,
+    f.h = CreateFileW(winutil::toWide(path).c_str(), GENERIC_READ,
                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (f.h == INVALID_HANDLE_VALUE) {
@@ -123,7 +123,7 @@ Read readFile(const std::string& path, std::string& data, std::string& err) {
 
 std::string atomicWrite(const std::string& path, const std::string& data) {
     const std::string tmp = path + ".tmp";
-    const std::wstring wtmp = win::toUtf16(tmp);
+    const std::wstring wtmp = winutil::toWide(tmp);
     Handle f;
     f.h = CreateFileW(wtmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                       nullptr);
@@ -138,7 +138,7 @@ std::string atomicWrite(const std::string& path, const std::string& data) {
         done += n;
     }
     if (!f.close()) return failure("close", tmp, GetLastError());
-    if (!MoveFileExW(wtmp.c_str(), win::toUtf16(path).c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    if (!MoveFileExW(wtmp.c_str(), winutil::toWide(path).c_str(), MOVEFILE_REPLACE_EXISTING)) {
         return failure("rename", tmp + " " + path, GetLastError());
     }
     return "";

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "internal/danmaku/script_file.h"
-#include "internal/device/utf16_win.h"
+#include "internal/winutil/wide.h"
 
 namespace qv::danmaku {
 namespace {
@@ -20,11 +20,11 @@ std::string systemMessage(DWORD code) {
         text.pop_back();
     }
     if (text.empty()) return "error " + std::to_string(code);
-    return win::toUtf8(text);
+    return winutil::toUtf8(text);
 }
 
 std::string failure(const char* op, const std::wstring& path, DWORD code) {
-    return std::string(op) + " " + win::toUtf8(path) + ": " + systemMessage(code);
+    return std::string(op) + " " + winutil::toUtf8(path) + ": " + systemMessage(code);
 }
 
 std::wstring tempFolder() {
@@ -69,7 +69,7 @@ struct FileHandle {
 
 }  // namespace
 
-std::string scriptFolder() { return win::toUtf8(tempFolder()); }
+std::string scriptFolder() { return winutil::toUtf8(tempFolder()); }
 
 std::string writeScriptFile(std::string_view text, int64_t unixNanos, std::string& path) {
     const std::wstring dir = tempFolder();
@@ -88,7 +88,7 @@ std::string writeScriptFile(std::string_view text, int64_t unixNanos, std::strin
             }
         }
     }
-    path = win::toUtf8(wpath);
+    path = winutil::toUtf8(wpath);
     std::size_t done = 0;
     while (done < text.size()) {
         DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(text.size() - done, 1u << 30));

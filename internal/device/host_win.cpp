@@ -2,7 +2,7 @@
 #include <windows.h>
 
 #include "internal/device/device.h"
-#include "internal/device/utf16_win.h"
+#include "internal/winutil/wide.h"
 
 namespace qv::device {
 
@@ -15,7 +15,7 @@ std::optional<std::string> readHostName() {
         return std::nullopt;
     }
     buf.resize(size);
-    return win::toUtf8(buf);
+    return winutil::toUtf8(buf);
 }
 
 }  // namespace qv::device

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "internal/danmaku/script_file.h"
-#include "internal/device/utf16_win.h"
+#include "internal/winutil/wide.h"
 
 namespace qv::danmaku {
 namespace {
@@ -39,13 +39,13 @@ class TempFolder : public testing::Test {
 };
 
 TEST_F(TempFolder, UnicodeFolderNames) {
-    const std::string folder = win::toUtf8(base + L"\\quorvex-danmaku");
+    const std::string folder = winutil::toUtf8(base + L"\\quorvex-danmaku");
     EXPECT_EQ(scriptFolder(), folder);
 
     std::string path;
     ASSERT_EQ(writeScriptFile("[Script Info]\n", 42, path), "");
     EXPECT_EQ(path, folder + "\\dm-42.ass");
-    std::wstring wpath = win::toUtf16(path);
+    std::wstring wpath = winutil::toWide(path);
     files.push_back(wpath);
 
     HANDLE h = CreateFileW(wpath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
@@ -59,7 +59,7 @@ TEST_F(TempFolder, UnicodeFolderNames) {
 
     std::string second;
     ASSERT_EQ(writeScriptFile("x", 42, second), "");
-    files.push_back(win::toUtf16(second));
+    files.push_back(winutil::toWide(second));
     EXPECT_EQ(second, folder + "\\dm-43.ass");
 }
 
@@ -73,7 +73,7 @@ TEST_F(TempFolder, FolderThatCannotBeMade) {
     files.push_back(blocker);
     std::string path;
     std::string err = writeScriptFile("x", 1, path);
-    EXPECT_EQ(err.rfind("mkdir " + win::toUtf8(blocker) + ": ", 0), 0u) << err;
+    EXPECT_EQ(err.rfind("mkdir " + winutil::toUtf8(blocker) + ": ", 0), 0u) << err;
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "internal/device/utf16_win.h"
+#include "internal/winutil/wide.h"
 #include "native/core/tests/state/spawn_self.h"
 
 namespace qv::teststate {
@@ -9,7 +9,7 @@ int spawnSelf(const std::string& arg) {
     wchar_t self[32768];
     DWORD n = GetModuleFileNameW(nullptr, self, static_cast<DWORD>(std::size(self)));
     if (n == 0 || n >= std::size(self)) return -1;
-    std::wstring cmd = L"\"" + std::wstring(self, n) + L"\" " + win::toUtf16(arg);
+    std::wstring cmd = L"\"" + std::wstring(self, n) + L"\" " + winutil::toWide(arg);
     STARTUPINFOW si{};
     si.cb = sizeof si;
     // The child writes to our streams, so its failures show in our output.
