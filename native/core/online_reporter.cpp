@@ -10,6 +10,7 @@
 #include "internal/apiclient/client.h"
 #include "internal/config/store.h"
 #include "internal/device/device.h"
+#include "native/core/engine.h"
 
 namespace qv::core {
 
@@ -181,6 +182,13 @@ bool sendOnlineReport(apiclient::Client& client, const config::Store& store,
         client.Do(deadline, "POST", "/client/report", {},
                   body.dump(-1, ' ', false, apiclient::Json::error_handler_t::replace), env);
     return !err && env.code == 200;
+}
+
+OnlineReporter::ReportFn engineReport(Engine& engine) {
+    return [&engine](const std::string& event, int64_t seconds) {
+        std::shared_ptr<apiclient::Client> client = engine.currentClient();
+        return client != nullptr && sendOnlineReport(*client, *engine.store, event, seconds);
+    };
 }
 
 }  // namespace qv::core

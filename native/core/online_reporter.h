@@ -23,6 +23,8 @@ class Client;
 
 namespace qv::core {
 
+struct Engine;
+
 using ReporterTime = std::chrono::steady_clock::time_point;
 
 // The reporter's monotonic time and its one way of waiting. Tests substitute a
@@ -84,5 +86,9 @@ class OnlineReporter {
 // Do within 15 s; true when the reply's code is 200. Logs and shows nothing.
 bool sendOnlineReport(apiclient::Client& client, const config::Store& store,
                       const std::string& event, int64_t seconds);
+
+// The report function the engine starts its reporter with: each report goes
+// through the client that is current when it is sent.
+OnlineReporter::ReportFn engineReport(Engine& engine);
 
 }  // namespace qv::core

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "internal/device/device.h"
+#include "native/core/engine.h"
 #include "native/core/online_reporter.h"
 #include "native/core/tests/account/fake_world.h"
 
@@ -83,6 +84,30 @@ TEST(OnlineReport, ReporterLaunchReachesTheService) {
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].dump(), wireBody("launch", 0));
     reporter.stop();
+}
+
+// The engine's report function follows the engine's current client.
+TEST(OnlineReport, EngineReportUsesTheCurrentClient) {
+    FakeWorld first, second;
+    TempStore tmp;
+    tmp.store->update([](config::State& s) { s.deviceId = kDeviceId; });
+    Engine engine;
+    engine.store = std::move(tmp.store);
+    auto report = engineReport(engine);
+    EXPECT_FALSE(report("launch", 0));  // no client yet
+
+    engine.replaceClient(clientFor(first, *engine.store));
+    EXPECT_TRUE(report("launch", 0));
+    // The second client starts from its own world's entry, not the stored domain.
+    engine.store->update([](config::State& s) { s.domain.clear(); });
+    engine.replaceClient(clientFor(second, *engine.store));
+    EXPECT_TRUE(report("heartbeat", 7));
+
+    ASSERT_EQ(first.state()["reports"].size(), 1u);
+    EXPECT_EQ(first.state()["reports"][0].dump(), wireBody("launch", 0));
+    ASSERT_EQ(second.state()["reports"].size(), 1u);
+    EXPECT_EQ(second.state()["reports"][0].dump(), wireBody("heartbeat", 7));
+    tmp.store = std::move(engine.store);  // the folder outlives the store
 }
 
 }  // namespace
