@@ -1,0 +1,373 @@
+#!/usr/bin/env python3
+"""End-to-end smoke test of QuorvexNative under Wine.
+
+  smoke_window.py window EXE        start against a fake-service world, check
+                                    the painted window, hover and click a
+                                    sidebar entry, close it with Alt+F4
+  smoke_window.py core-failure EXE  APPDATA is a file: the core cannot start,
+                                    the "核心启动失败" box shows, exit code 1
+
+EXE is the smoke build of the program, whose entry address is
+http://127.0.0.1:18090 (QV_SMOKE_ENTRY_PORT) and which writes every action it
+runs to stderr. The world comes from the fake service of the CTest fixture
+(control port in $QV_BINARY_DIR/fakeservice/port). Screenshots and logs are
+kept in $QV_BINARY_DIR/smoke. The X display is $DISPLAY when it answers,
+otherwise an Xvfb of our own.
+"""
+
+import json
+import os
+import shutil
+import subprocess
+import sys
+import time
+import urllib.request
+
+ENTRY_PORT = int(os.environ.get("QV_SMOKE_ENTRY_PORT", "18090"))
+
+# Client-area colours of the main window (#RRGGBB).
+PAGE = (0x0F, 0x11, 0x17)
+BAR = (0x16, 0x1A, 0x23)
+BORDER = (0x2A, 0x31, 0x42)
+HOVER = (0x24, 0x2A, 0x3A)
+SEARCH_BOX = (0x1C, 0x21, 0x30)
+PINK = (0xFF, 0x40, 0x81)
+
+
+def blend(top, alpha, under):
+    a = alpha / 255.0
+    return tuple(round(a * t + (1 - a) * u) for t, u in zip(top, under))
+
+
+SELECTED = blend(PINK, 0x24, BAR)  # the selected entry's fill over the sidebar
+
+
+class Failure(Exception):
+    pass
+
+
+def log(msg):
+    print(msg, flush=True)
+
+
+# ---- display and Wine ---------------------------------------------------------------
+
+
+def display_answers():
+    if not os.environ.get("DISPLAY"):
+        return False
+    return subprocess.run(["xdpyinfo"], stdout=subprocess.DEVNULL,
+                          stderr=subprocess.DEVNULL).returncode == 0
+
+
+def start_own_display():
+    for n in range(121, 160):
+        if os.path.exists("/tmp/.X11-unix/X%d" % n) or os.path.exists("/tmp/.X%d-lock" % n):
+            continue
+        xvfb = subprocess.Popen(["Xvfb", ":%d" % n, "-screen", "0", "1600x1000x24",
+                                 "-nolisten", "tcp"],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.environ["DISPLAY"] = ":%d" % n
+        for _ in range(50):
+            if display_answers():
+                return xvfb
+            time.sleep(0.1)
+        xvfb.kill()
+        raise Failure("Xvfb on :%d did not come up" % n)
+    raise Failure("no free X display number")
+
+
+def prepare_wine(binary_dir, source_dir):
+    if os.environ.get("WINEPREFIX"):
+        return
+    # Run by hand without scripts/test.sh: the build tree's prefix, fonts mapped.
+    root = os.path.dirname(os.path.abspath(binary_dir))
+    script = ". %s/scripts/wine-env.sh && qv_prepare_wine" % source_dir
+    subprocess.run(["bash", "-c", script], env=dict(os.environ, QV_BUILD_ROOT=root),
+                   check=True)
+    os.environ["WINEPREFIX"] = os.path.join(root, "wineprefix")
+    os.environ["WINEDEBUG"] = "-all"
+
+
+def windows_path(path):
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def start_program(exe, appdata, localappdata, stderr_path):
+    # Wine takes APPDATA from the prefix's profile, not from our environment, so
+    # a Windows shell sets them for the program it starts.
+    command = "set APPDATA=%s&& set LOCALAPPDATA=%s&& %s" % (
+        windows_path(appdata), windows_path(localappdata), windows_path(exe))
+    err = open(stderr_path, "wb")
+    proc = subprocess.Popen(["wine", "cmd", "/c", command], stdin=subprocess.DEVNULL,
+                            stdout=subprocess.DEVNULL, stderr=err)
+    err.close()
+    return proc
+
+
+# ---- X helpers ----------------------------------------------------------------------
+
+
+def xdotool(*args, check=True):
+    r = subprocess.run(["xdotool"] + [str(a) for a in args], capture_output=True, text=True)
+    if check and r.returncode != 0:
+        raise Failure("xdotool %s: %s" % (" ".join(map(str, args)), r.stderr.strip()))
+    return r.stdout
+
+
+def windows_named(name):
+    out = xdotool("search", "--name", name, check=False)
+    return [w for w in out.split() if w]
+
+
+def window_origin(window):
+    out = xdotool("getwindowgeometry", "--shell", window)
+    values = dict(line.split("=", 1) for line in out.split() if "=" in line)
+    return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+
+
+class Shot:
+    """A screenshot of the root window with pixel access in client coordinates."""
+
+    def __init__(self, path, origin):
+        subprocess.run(["import", "-window", "root", path], check=True)
+        raw = subprocess.run(["convert", path, "-depth", "8", "rgb:-"], check=True,
+                             capture_output=True).stdout
+        size = subprocess.run(["identify", "-format", "%w %h", path], check=True,
+                              capture_output=True, text=True).stdout.split()
+        self.width, self.height = int(size[0]), int(size[1])
+        self.raw = raw
+        self.path = path
+        self.ox, self.oy = origin[0], origin[1]
+
+    def pixel(self, x, y):
+        i = ((self.oy + y) * self.width + (self.ox + x)) * 3
+        return tuple(self.raw[i:i + 3])
+
+    def near(self, x, y, want, tolerance=6):
+        got = self.pixel(x, y)
+        return all(abs(g - w) <= tolerance for g, w in zip(got, want))
+
+    def expect(self, x, y, want, what):
+        if not self.near(x, y, want):
+            raise Failure("%s: pixel (%d, %d) is %s, want about %s (%s)"
+                          % (what, x, y, self.pixel(x, y), want, self.path))
+
+    def differs_in(self, box, colour):
+        x0, y0, x1, y1 = box
+        for y in range(y0, y1, 2):
+            for x in range(x0, x1, 2):
+                if not self.near(x, y, colour, 20):
+                    return True
+        return False
+
+
+def wait_for(what, timeout, probe, interval=0.25):
+    deadline = time.monotonic() + timeout
+    while True:
+        value = probe()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise Failure("timed out waiting for " + what)
+        time.sleep(interval)
+
+
+# ---- fake service --------------------------------------------------------------------
+
+
+def control_address(binary_dir):
+    with open(os.path.join(binary_dir, "fakeservice", "port")) as f:
+        return "http://127.0.0.1:%d" % int(f.read().strip())
+
+
+def control(base, method, path, body=None):
+    data = None if body is None else json.dumps(body).encode()
+    req = urllib.request.Request(base + path, data=data, method=method,
+                                 headers={"Content-Type": "application/json"})
+    with urllib.request.urlopen(req, timeout=10) as r:
+        text = r.read().decode()
+        return json.loads(text) if text else None
+
+
+# ---- the program's end ----------------------------------------------------------------
+
+
+def wait_exit(proc, timeout):
+    try:
+        return proc.wait(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        return None
+
+
+def stop_program(proc, window_ids):
+    """Ends what this test started: the program behind its windows, then the shell."""
+    for w in window_ids:
+        pid = xdotool("getwindowpid", w, check=False).strip()
+        if pid.isdigit():
+            try:
+                os.kill(int(pid), 9)
+            except OSError:
+                pass
+    if proc.poll() is None:
+        proc.kill()
+        proc.wait()
+
+
+# ---- scenarios -------------------------------------------------------------------------
+
+
+def run_window(exe, out, binary_dir):
+    run = os.path.join(out, "run-window")
+    shutil.rmtree(run, ignore_errors=True)
+    appdata = os.path.join(run, "appdata")
+    local = os.path.join(run, "local")
+    os.makedirs(appdata)
+    os.makedirs(local)
+    stderr_path = os.path.join(run, "stderr.log")
+
+    base = control_address(binary_dir)
+    try:
+        world = control(base, "POST", "/__control/worlds", {"entry_port": ENTRY_PORT})
+    except Exception as e:  # noqa: BLE001 - the reason goes into the failure
+        raise Failure("no fake-service world on port %d (is it taken?): %s" % (ENTRY_PORT, e))
+    log("world %s: entry %s" % (world["id"], world["entry"]))
+
+    before = set(windows_named("^Lumavo$"))
+    proc = start_program(exe, appdata, local, stderr_path)
+    ours = []
+    try:
+        ours = wait_for("the main window", 60,
+                        lambda: [w for w in windows_named("^Lumavo$") if w not in before])
+        window = ours[0]
+        origin = window_origin(window)
+        log("window %s at %s" % (window, origin))
+        if origin[2] < 900 or origin[3] < 550:
+            raise Failure("window too small: %s" % (origin,))
+
+        state_file = os.path.join(appdata, "QuorvexPC", "state.json")
+        wait_for("state.json", 60, lambda: os.path.isfile(state_file))
+        # Keep the pointer off every region while the start screen is checked.
+        xdotool("mousemove", origin[0] + 1265, origin[1] + 700)
+
+        def ready_shot():
+            shot = Shot(os.path.join(out, "01-ready.png"), origin)
+            # The connecting screen leaves the top of the page empty; a page does not.
+            return shot if shot.differs_in((228, 70, 700, 130), PAGE) else None
+
+        shot = wait_for("the first page", 60, ready_shot, interval=0.5)
+        shot.expect(1265, 400, PAGE, "window background right of the page")
+        shot.expect(100, 700, BAR, "sidebar")
+        shot.expect(200, 400, BORDER, "sidebar divider")
+        shot.expect(700, 55, BORDER, "header line")
+        shot.expect(700, 5, PAGE, "header")
+        shot.expect(665, 28, SEARCH_BOX, "search box")
+        shot.expect(180, 88, SELECTED, "home entry selected")
+        shot.expect(180, 126, BAR, "films entry idle")
+
+        with open(state_file, encoding="utf-8") as f:
+            state = json.load(f)
+        if state.get("domain") != world["domains"][0]:
+            raise Failure("state.json domain %r, want the world's %r"
+                          % (state.get("domain"), world["domains"][0]))
+        if not state.get("device_id"):
+            raise Failure("state.json has no device id")
+        if not os.path.isdir(os.path.join(local, "QuorvexPC", "images")):
+            raise Failure("the images folder was not made under LOCALAPPDATA")
+
+        # Hover over the films entry: it repaints with the hover fill.
+        xdotool("mousemove", origin[0] + 100, origin[1] + 141)
+        wait_for("the hover fill", 10, lambda: Shot(os.path.join(out, "02-hover.png"), origin)
+                 .near(180, 126, HOVER))
+
+        # Click: the action reaches the handler, and the films page becomes current.
+        xdotool("click", "1")
+
+        def clicked():
+            with open(stderr_path, "rb") as f:
+                if b"action kind=1 arg1=1 arg2=0" not in f.read():
+                    return None
+            shot = Shot(os.path.join(out, "03-clicked.png"), origin)
+            return shot if shot.near(180, 126, SELECTED) and shot.near(180, 88, BAR) else None
+
+        wait_for("the films page", 10, clicked)
+
+        # Alt+F4 arrives as a system key; the window closes and the program ends.
+        xdotool("windowfocus", "--sync", window)
+        xdotool("key", "alt+F4")
+        code = wait_exit(proc, 30)
+        if code is None:
+            raise Failure("the program did not end after Alt+F4")
+        if code != 0:
+            raise Failure("exit code %d after closing, want 0" % code)
+        log("closed with exit code 0")
+    finally:
+        stop_program(proc, ours)
+        try:
+            control(base, "DELETE", "/__control/worlds/" + world["id"])
+        except Exception:  # noqa: BLE001 - the world goes with the fixture anyway
+            pass
+
+
+def run_core_failure(exe, out):
+    run = os.path.join(out, "run-core-failure")
+    shutil.rmtree(run, ignore_errors=True)
+    os.makedirs(run)
+    blocker = os.path.join(run, "appdata-is-a-file")
+    with open(blocker, "w") as f:
+        f.write("not a folder\n")
+    local = os.path.join(run, "local")
+    os.makedirs(local)
+
+    caption = "核心启动失败"
+    before = set(windows_named("^%s$" % caption))
+    proc = start_program(exe, blocker, local, os.path.join(run, "stderr.log"))
+    boxes = []
+    try:
+        boxes = wait_for("the message box", 60,
+                         lambda: [w for w in windows_named("^%s$" % caption) if w not in before])
+        Shot(os.path.join(out, "10-core-failure.png"), (0, 0, 0, 0))
+        xdotool("windowfocus", "--sync", boxes[0])
+        xdotool("key", "Return")
+        code = wait_exit(proc, 30)
+        if code is None:
+            raise Failure("the program did not end after the box was closed")
+        if code != 1:
+            raise Failure("exit code %d, want 1" % code)
+        if os.path.exists(os.path.join(local, "QuorvexPC")):
+            raise Failure("start-up went on after the core failed")
+        log("core failure: box shown, exit code 1")
+    finally:
+        stop_program(proc, boxes)
+
+
+def main():
+    if len(sys.argv) != 3 or sys.argv[1] not in ("window", "core-failure"):
+        print(__doc__, file=sys.stderr)
+        return 2
+    mode, exe = sys.argv[1], sys.argv[2]
+    binary_dir = os.environ["QV_BINARY_DIR"]
+    source_dir = os.environ["QV_SOURCE_DIR"]
+    out = os.path.join(binary_dir, "smoke")
+    os.makedirs(out, exist_ok=True)
+    xvfb = None
+    try:
+        if not display_answers():
+            xvfb = start_own_display()
+        prepare_wine(binary_dir, source_dir)
+        if mode == "window":
+            run_window(exe, out, binary_dir)
+        else:
+            run_core_failure(exe, out)
+        return 0
+    except Failure as e:
+        print("FAILED: %s" % e, file=sys.stderr, flush=True)
+        return 1
+    finally:
+        if xvfb is not None:
+            xvfb.kill()
+            xvfb.wait()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
