@@ -93,12 +93,16 @@ char* qv_user_agent(void) {
 
 // The online reporter is not part of the engine yet: both calls change
 // nothing, before qv_init and after it.
-void qv_online_active(int) {
-    if (core::engine() == nullptr) return;
+void qv_online_active(int active) {
+    core::Engine* e = core::engine();
+    if (e == nullptr) return;
+    e->reporter.setActive(active != 0);
 }
 
 void qv_online_stop(void) {
-    if (core::engine() == nullptr) return;
+    core::Engine* e = core::engine();
+    if (e == nullptr) return;
+    e->reporter.stop();
 }
 
 }  // extern "C"

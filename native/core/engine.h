@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "internal/config/store.h"
+#include "native/core/online_reporter.h"
 
 namespace qv::apiclient {
 class Client;
@@ -21,6 +22,8 @@ namespace qv::core {
 
 struct Engine {
     std::unique_ptr<config::Store> store;
+    // Idle until the first good bootstrap starts it.
+    OnlineReporter reporter;
 
     std::shared_ptr<apiclient::Client> currentClient() const {
         std::shared_lock lock(mu);

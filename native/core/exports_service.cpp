@@ -13,10 +13,12 @@ using qv::core::kGenericReply;
 
 namespace qv::core {
 
-std::string bootstrap(apiclient::Client& client, const config::Store& store) {
+std::string bootstrap(apiclient::Client& client, const config::Store& store,
+                      const std::function<void()>& onSuccess) {
     auto deadline = client.clock().now() + std::chrono::seconds(40);
     config::Auth auth = store.auth();
     apiclient::BootstrapOutcome r = client.bootstrap(deadline);
+    if (!r.error && onSuccess) onSuccess();
 
     apiclient::Json out = apiclient::Json::object();
     out["config"] = apiclient::configJson(r.error ? client.config() : r.config);
@@ -39,7 +41,10 @@ char* qv_bootstrap(void) {
     qv::core::Engine* e = qv::core::engine();
     if (e == nullptr) return coreString(kGenericReply);
     try {
-        return coreString(qv::core::bootstrap(*e->currentClient(), *e->store));
+        // Only the first start runs a loop; later ones change nothing.
+        return coreString(qv::core::bootstrap(*e->currentClient(), *e->store, [e] {
+            e->reporter.start(qv::core::engineReport(*e));
+        }));
     } catch (...) {
         return coreString(kGenericReply);
     }

@@ -2,6 +2,7 @@
 // run them against the fake service).
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "internal/apiclient/client.h"
@@ -11,6 +12,9 @@ namespace qv::core {
 
 // Runs the bootstrap with a 40 s deadline and returns the result JSON:
 // {"config", "version" (or null), "domain", "auth", "error" when it failed}.
-std::string bootstrap(apiclient::Client& client, const config::Store& store);
+// onSuccess runs after a bootstrap that succeeded (the engine starts its
+// online reporter there).
+std::string bootstrap(apiclient::Client& client, const config::Store& store,
+                      const std::function<void()>& onSuccess = {});
 
 }  // namespace qv::core

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "native/core/qv_core.h"
 #include "native/core/tests/service/fake_world.h"
@@ -53,6 +55,22 @@ TEST(ServiceExports, BootstrapAndSealedRequest) {
     EXPECT_EQ(env["code"], 200) << env.dump();
     EXPECT_EQ(env["data"]["username"], "nobodyhere");
     EXPECT_EQ(env["http_status"], 200);
+
+    // A good bootstrap starts the online reporter, whose first report is the
+    // launch; it arrives from the reporter's own thread, so wait for it.
+    bool launched = false;
+    for (int i = 0; i < 200 && !launched; ++i) {
+        Json stats = world.stats();
+        for (const auto& l : stats["log"]) {
+            if (l.value("path", "") == "/app/v1/client/report" &&
+                l.value("plaintext", "").find("launch") != std::string::npos) {
+                launched = true;
+            }
+        }
+        if (!launched) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(launched) << world.stats()["log"].dump(1);
+    qv_online_stop();
 
     // Null arguments read as empty texts; an empty method is refused.
     Json root = Json::parse(take(qv_request(nullptr, nullptr, nullptr, nullptr)));
