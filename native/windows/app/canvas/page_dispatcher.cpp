@@ -2,7 +2,7 @@
 // filter page, the body of the detail page and the favourites page are laid
 // out here around the page painters.
 //
-//   paintPage, finishPaint
+//   paintPage
 //   filter page       paintFilterPage, filterSkeleton
 //   detail page       paintDetailPage, paintEpisodes (lines, ranges, grid)
 //   favourites page   paintFavoritesPage

@@ -1,0 +1,82 @@
+// The stub painters: the dispatcher reaches each page kind's own painter
+// (each stub shows its page's title), and the stub dialog records the
+// regions every dialog painter owes the overlay.
+#include <gtest/gtest.h>
+
+#include "native/windows/app/canvas/tests/support/page_env.h"
+
+namespace qv::canvastest {
+namespace {
+
+TEST(StubPages, EachKindReachesItsPainter) {
+    struct Case {
+        PageKind kind;
+        const char* param;
+        const char* title;
+    };
+    const Case cases[] = {
+        {PageKind::Home, "", "首页"},
+        {PageKind::Channel, "anime", "动漫"},
+        {PageKind::Search, "星", "搜索"},
+        {PageKind::Playlists, "", "片单"},
+        {PageKind::PlaylistDetail, "", "片单详情"},
+        {PageKind::Requests, "", "求片"},
+        {PageKind::RichList, "", "财富榜"},
+        {PageKind::History, "", "观看历史"},
+        {PageKind::Account, "", "个人中心"},
+        {PageKind::Vip, "", "会员中心"},
+        {PageKind::Recharge, "", "充值"},
+        {PageKind::Settings, "", "设置"},
+        {PageKind::About, "", "关于"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        PageEnv env;
+        env.state.route = Route{c.kind, c.param, 0};
+        paintPage(env.painter);
+        ASSERT_FALSE(env.canvas.texts().empty());
+        EXPECT_EQ(env.canvas.texts().front()->text, c.title);
+        EXPECT_TRUE(env.painter.regions.empty()) << "stubs register nothing";
+    }
+}
+
+TEST(StubPages, RechargeHeaderGetsTheShortfall) {
+    PageEnv env;
+    env.state.route = Route{PageKind::Recharge, "", 0};
+    env.state.payShort = true;
+    env.state.payShortPrice = 88;
+    env.state.profile = parseJson(R"({"balance":20.5})");
+    paintPage(env.painter);
+    EXPECT_NE(env.canvas.findText("还差 68"), nullptr);
+}
+
+TEST(StubDialog, BackdropBoxAndCloseGlyph) {
+    PageEnv env;
+    env.state.modal = ModalKind::NewPlaylist;
+    env.painter.paintModalAndToast(1200, 756);
+    ASSERT_NE(env.regionWithId(400), nullptr);
+    EXPECT_EQ(env.regionWithId(400)->rect, (Rect{0, 0, 1200, 756}));
+    EXPECT_EQ(env.regionWithId(400)->action.kind, ActionKind::CancelDialog);
+    EXPECT_EQ(env.regionWithId(401)->action.kind, ActionKind::None);
+    EXPECT_EQ(env.regionWithId(402)->action.kind, ActionKind::CancelDialog);
+    EXPECT_EQ(env.regionsOf(ActionKind::SubmitDialog).size(), 1u);
+
+    env.repaint();
+    env.state.formBusy = true;
+    env.painter.paintModalAndToast(1200, 756);
+    EXPECT_TRUE(env.regionsOf(ActionKind::SubmitDialog).empty()) << "no submit while busy";
+    EXPECT_NE(env.canvas.findText("处理中…"), nullptr);
+}
+
+TEST(StubDialog, AForcedUpdateCannotBeClosed) {
+    PageEnv env;
+    env.state.env = parseJson(R"({"app_version":"1.0.6"})");
+    env.state.update = parseJson(R"({"version":"2.0","must":1})");
+    env.state.modal = ModalKind::Update;
+    env.painter.paintModalAndToast(1200, 756);
+    EXPECT_EQ(env.regionWithId(400)->action.kind, ActionKind::None);
+    EXPECT_EQ(env.regionWithId(402), nullptr);
+}
+
+}  // namespace
+}  // namespace qv::canvastest
