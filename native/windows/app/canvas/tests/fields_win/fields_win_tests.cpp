@@ -35,6 +35,15 @@ constexpr char kManifest[] =
   </dependentAssembly></dependency>
 </assembly>)";
 
+LRESULT CALLBACK hostProc(HWND w, UINT m, WPARAM wp, LPARAM lp);
+
+// One shown host window for the whole run: under Wine without a window
+// manager, hiding or destroying a shown top-level window waits two seconds.
+HWND& sharedHost() {
+    static HWND host = nullptr;
+    return host;
+}
+
 class WindowEnvironment : public ::testing::Environment {
   public:
     void SetUp() override {
@@ -56,9 +65,20 @@ class WindowEnvironment : public ::testing::Environment {
         ASSERT_TRUE(ActivateActCtx(actctx_, &cookie_));
         INITCOMMONCONTROLSEX icc{sizeof icc, ICC_STANDARD_CLASSES};
         InitCommonControlsEx(&icc);
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = hostProc;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"QvFieldTestHost";
+        RegisterClassW(&wc);
+        sharedHost() =
+            CreateWindowExW(0, L"QvFieldTestHost", L"Quorvex fields", WS_OVERLAPPEDWINDOW, 0, 0,
+                            1200, 756, nullptr, nullptr, wc.hInstance, nullptr);
+        ASSERT_NE(sharedHost(), nullptr);
+        ShowWindow(sharedHost(), SW_SHOW);
     }
     void TearDown() override {
         releasePageCaches();
+        DestroyWindow(sharedHost());
         releaseCanvasCaches();
         Gdiplus::GdiplusShutdown(token_);
         DeactivateActCtx(0, cookie_);
@@ -103,14 +123,7 @@ struct FieldWindow : shelltest::AppStateEnv {
     int closeModalCalls = 0;
 
     FieldWindow() {
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = hostProc;
-        wc.hInstance = GetModuleHandleW(nullptr);
-        wc.lpszClassName = L"QvFieldTestHost";
-        RegisterClassW(&wc);
-        host = CreateWindowExW(0, L"QvFieldTestHost", L"Quorvex fields", WS_OVERLAPPEDWINDOW, 0, 0,
-                               1200, 756, nullptr, nullptr, wc.hInstance, nullptr);
-        ShowWindow(host, SW_SHOW);
+        host = sharedHost();
         SetForegroundWindow(host);
         SetActiveWindow(host);
         pump();
@@ -132,7 +145,6 @@ struct FieldWindow : shelltest::AppStateEnv {
         setFieldBackend(nullptr);
         textFields().state = nullptr;
         frameworkHooks() = FrameworkHooks{};
-        DestroyWindow(host);
         DeleteObject(font);
         pump();
     }
