@@ -15,6 +15,15 @@
 //   endFieldFrame();
 //   finishPaint(p);                                // regions -> hitRegions(), hover
 //
+// Around the paints (main window): setFieldOwner(mainWindow) and
+// setFieldFont(fieldFont) once it exists (text_fields_win.h);
+// frameworkHooks().handleAction / closeModal / onUsernameChecked from their
+// owners (framework_hooks.h); mouse moves to updateHover, clicks to hitTest
+// over hitRegions() (hit_regions.h); WM_KEYDOWN to handleFieldKey, WM_COMMAND
+// to validateLoginField, WM_CTLCOLOREDIT/STATIC to fieldColors; and at
+// teardown releasePageCaches() with releaseCanvasCaches() before
+// GdiplusShutdown (gdi_page_canvas_win.h).
+//
 // Every painter draws a thing and records its hit region in the same breath,
 // so what can be clicked is exactly what was drawn.
 //
