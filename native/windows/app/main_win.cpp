@@ -7,6 +7,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
     qv::ProgramOptions options;
 #ifdef QV_SMOKE_BUILD
     options.traceActions = true;
+    options.traceFirstFrames = true;
 #endif
     return qv::runProgram(instance, showCommand, options);
 }

@@ -15,6 +15,7 @@
 // clang-format on
 #include <dwmapi.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -122,6 +123,35 @@ void traceToStandardError(const canvas::Action& action) {
     std::fflush(stderr);
 }
 
+// Milliseconds since this process was created.
+double msSinceProcessStart() {
+    FILETIME created{}, exited{}, kernel{}, user{};
+    GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
+    FILETIME now{};
+    GetSystemTimePreciseAsFileTime(&now);
+    auto ticks = [](const FILETIME& t) {
+        return (static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+    };
+    return static_cast<double>(ticks(now) - ticks(created)) / 10000.0;
+}
+
+void traceFirstFrames(bool whole, bool ready) {
+    static bool framed = false;
+    static bool paged = false;
+    if (!whole || (framed && (paged || !ready))) return;
+    std::string line;
+    if (!framed) {
+        framed = true;
+        line += "first frame " + std::to_string(msSinceProcessStart()) + " ms\n";
+    }
+    if (ready && !paged) {
+        paged = true;
+        line += "first page " + std::to_string(msSinceProcessStart()) + " ms\n";
+    }
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+}
+
 }  // namespace
 
 HINSTANCE programInstance() { return objects().instance; }
@@ -173,6 +203,7 @@ int runProgram(HINSTANCE instance, int showCommand, const ProgramOptions& option
     // Until the action controller is built, clicks go to the window's own handler.
     canvas::frameworkHooks().handleAction = handleAction;
     if (options.traceActions) setActionTrace(traceToStandardError);
+    if (options.traceFirstFrames) setPaintObserver(traceFirstFrames);
 
     loadStateFromCore(state);
     state.startBootstrap(false);

@@ -138,7 +138,11 @@ class GraphicsClip final : public ContentClip {
     Gdiplus::GraphicsState saved_ = 0;
 };
 
+void (*paintObserver)(bool, bool) = nullptr;
+
 }  // namespace
+
+void setPaintObserver(void (*observer)(bool whole, bool ready)) { paintObserver = observer; }
 
 void releaseLogoImage() { logo().bitmap.reset(); }
 
@@ -191,6 +195,7 @@ void paintMainWindowMessage(HWND window) {
         }
     }
     BitBlt(paint.dc, left, top, bufferWidth, bufferHeight, memory.dc, 0, 0, SRCCOPY);
+    if (paintObserver != nullptr) paintObserver(!partial, state.ready);
 }
 
 }  // namespace qv

@@ -16,6 +16,9 @@ LRESULT CALLBACK mainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
 void paintMainWindowMessage(HWND window);
 // The sidebar's logo picture is GDI+: released before GdiplusShutdown.
 void releaseLogoImage();
+// Told after every paint whether it was a whole one and whether a page was
+// painted (the program was ready); none by default.
+void setPaintObserver(void (*observer)(bool whole, bool ready));
 
 // Set by start-up: the process instance (the player creates its windows
 // with it) and the brushes of the player's panels and input host.
@@ -27,6 +30,9 @@ struct ProgramOptions {
     // Each action the main window runs is written to the standard error
     // stream (the smoke build, whose test reads it).
     bool traceActions = false;
+    // The first painted frame and the first painted page are written to the
+    // standard error stream with the milliseconds since the process started.
+    bool traceFirstFrames = false;
 };
 
 // The whole life of the GUI program from wWinMain; returns only when start-up
