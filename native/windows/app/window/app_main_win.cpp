@@ -106,10 +106,7 @@ void setDarkTitleBar(HWND window) {
 // ---- state from the core -------------------------------------------------------------------
 
 void loadStateFromCore(AppState& state) {
-    state.auth = parseJson(takeCoreString(coreApi().qv_auth()));
-    JsonValue settings = parseJson(takeCoreString(coreApi().qv_settings()));
-    state.settings = settings.isObject() ? settings : makeJsonObject();
-    state.loadSettings();
+    loadStoredDocuments(state);
     // setImageUserAgent keeps "QuorvexPC" for an empty text.
     setImageUserAgent(takeCoreString(coreApi().qv_user_agent()));
     std::string folder = defaultImagesFolder();

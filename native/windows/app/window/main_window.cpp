@@ -146,4 +146,13 @@ PixelBox bottomStrip(int32_t clientWidth, int32_t clientHeight, uint32_t dpi) {
     return PixelBox{0, top, clientWidth, clientHeight};
 }
 
+// ---- start-up ----
+
+void loadStoredDocuments(AppState& state) {
+    state.auth = parseJson(takeCoreString(coreApi().qv_auth()));
+    JsonValue settings = parseJson(takeCoreString(coreApi().qv_settings()));
+    state.settings = settings.isObject() ? settings : makeJsonObject();
+    state.loadSettings();
+}
+
 }  // namespace qv

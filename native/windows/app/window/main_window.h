@@ -9,6 +9,7 @@
 //   active state                    SurfaceFacts, onlineActive, updateOnlineActive
 //   power broadcasts, wheel
 //   timer                           TickOutcome, runTimerTick, nextCarouselOffset
+//   start-up                        loadStoredDocuments
 #pragma once
 
 #include <cstdint>
@@ -121,5 +122,12 @@ struct PixelBox {
     bool operator==(const PixelBox&) const = default;
 };
 PixelBox bottomStrip(int32_t clientWidth, int32_t clientHeight, uint32_t dpi);
+
+// ---- start-up ------------------------------------------------------------------------
+
+// The core's stored login (qv_auth) and settings (qv_settings) into the state;
+// settings that are not a JSON object count as an empty one, so every setting
+// takes its default. Then the settings cache is filled.
+void loadStoredDocuments(AppState& state);
 
 }  // namespace qv

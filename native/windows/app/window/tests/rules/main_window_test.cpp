@@ -338,5 +338,37 @@ TEST(DipLengths, BottomStripOfTheMiniPlayer) {
     EXPECT_EQ(bottomStrip(300, 40, 96), (PixelBox{0, 0, 300, 40})) << "never above the top";
 }
 
+TEST(StartUp, StoredSettingsThatAreNoObjectGiveEveryDefault) {
+    struct Case {
+        const char* name;
+        const char* settings;
+        bool isObject;
+        int32_t wantOpacity;
+        std::string wantQuality;
+    };
+    const Case cases[] = {
+        {"stored record", R"({"danmaku_opacity":55,"default_quality":"720"})", true, 55, "720"},
+        {"an array", "[1,2]", true, 80, "1080"},
+        {"a number", "5", true, 80, "1080"},
+        {"nothing", "", true, 80, "1080"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowEnv env;
+        env.windowCore.replies["qv_settings"] = c.settings;
+        env.windowCore.replies["qv_auth"] = R"({"token":"tok","user_id":5})";
+        loadStoredDocuments(env.state);
+        EXPECT_EQ(env.state.settings.isObject(), c.isObject);
+        EXPECT_EQ(env.state.page.draftDanmakuOpacity, c.wantOpacity);
+        EXPECT_EQ(env.state.page.draftDefaultQuality, c.wantQuality);
+        EXPECT_TRUE(env.state.isLoggedIn());
+        EXPECT_EQ(env.windowCore.outstanding(), 0u) << "both texts released";
+    }
+    WindowEnv broken;
+    broken.windowCore.replies["qv_auth"] = "{oops";
+    loadStoredDocuments(broken.state);
+    EXPECT_FALSE(broken.state.isLoggedIn()) << "unusable auth reads as logged out";
+}
+
 }  // namespace
 }  // namespace qv
