@@ -71,8 +71,7 @@ void handleActionOn(AppState& s, const Action& action) {
             s.repaint();
             break;
         case ActionKind::CloseDialog:
-            s.userMenuOpen = false;
-            s.suggestionsOpen = false;
+            s.closeModal();
             s.repaint();
             break;
         case ActionKind::CheckUpdate:

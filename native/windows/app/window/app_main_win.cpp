@@ -199,6 +199,7 @@ int runProgram(HINSTANCE instance, int showCommand, const ProgramOptions& option
     canvas::setFieldFont(objects().fieldFont);
     // Until the action controller is built, clicks go to the window's own handler.
     canvas::frameworkHooks().handleAction = handleAction;
+    canvas::frameworkHooks().closeModal = [](AppState& s) { s.closeModal(); };
     if (options.traceActions) setActionTrace(traceToStandardError);
     if (options.traceFirstFrames) setPaintObserver(traceFirstFrames);
 
