@@ -83,9 +83,8 @@ def main():
     xvfb = None
     world = None
     try:
-        if not sw.display_answers():
-            xvfb = sw.start_own_display()
-        sw.prepare_wine(binary_dir, SOURCE_DIR)
+        xvfb = sw.start_own_display()
+        sw.prepare_wine()
         world = start_world(sw.ENTRY_PORT)
         run_dir = os.path.join(out, "run")
         for label, keep in (("first run", False), ("later run", True)):

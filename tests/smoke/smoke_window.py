@@ -11,8 +11,10 @@ EXE is the smoke build of the program, whose entry address is
 http://127.0.0.1:18090 (QV_SMOKE_ENTRY_PORT) and which writes every action it
 runs to stderr. The world comes from the fake service of the CTest fixture
 (control port in $QV_BINARY_DIR/fakeservice/port). Screenshots and logs are
-kept in $QV_BINARY_DIR/smoke. The X display is $DISPLAY when it answers,
-otherwise an Xvfb of our own.
+kept in $QV_BINARY_DIR/smoke. The test runs on an Xvfb display of its own
+(the shared wineserver serves it as well): its pointer moves, key presses and
+screenshots then neither disturb nor get disturbed by the windows of other
+tests running at the same time.
 """
 
 import json
@@ -61,32 +63,35 @@ def display_answers():
 
 
 def start_own_display():
-    for n in range(121, 160):
-        if os.path.exists("/tmp/.X11-unix/X%d" % n) or os.path.exists("/tmp/.X%d-lock" % n):
-            continue
-        xvfb = subprocess.Popen(["Xvfb", ":%d" % n, "-screen", "0", "1600x1000x24",
-                                 "-nolisten", "tcp"],
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.environ["DISPLAY"] = ":%d" % n
-        for _ in range(50):
-            if display_answers():
-                return xvfb
-            time.sleep(0.1)
+    # Xvfb picks a free display number itself and tells it on the pipe, so two
+    # starts at the same moment never share one.
+    read_end, write_end = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+                             "1600x1000x24", "-nolisten", "tcp"],
+                            pass_fds=(write_end,), stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end) as pipe:
+        number = pipe.readline().strip()
+    if not number.isdigit():
         xvfb.kill()
-        raise Failure("Xvfb on :%d did not come up" % n)
-    raise Failure("no free X display number")
+        xvfb.wait()
+        raise Failure("Xvfb did not start")
+    os.environ["DISPLAY"] = ":" + number
+    for _ in range(50):
+        if display_answers():
+            return xvfb
+        time.sleep(0.1)
+    xvfb.kill()
+    xvfb.wait()
+    raise Failure("Xvfb on :%s does not answer" % number)
 
 
-def prepare_wine(binary_dir, source_dir):
-    if os.environ.get("WINEPREFIX"):
-        return
-    # Run by hand without scripts/test.sh: the build tree's prefix, fonts mapped.
-    root = os.path.dirname(os.path.abspath(binary_dir))
-    script = ". %s/scripts/wine-env.sh && qv_prepare_wine" % source_dir
-    subprocess.run(["bash", "-c", script], env=dict(os.environ, QV_BUILD_ROOT=root),
-                   check=True)
-    os.environ["WINEPREFIX"] = os.path.join(root, "wineprefix")
-    os.environ["WINEDEBUG"] = "-all"
+def prepare_wine():
+    # scripts/test.sh gives the build tree's prefix (fonts mapped) and a running
+    # wineserver; run by hand, Wine's default prefix serves as well: the checks
+    # read colours, not text.
+    os.environ.setdefault("WINEDEBUG", "-all")
 
 
 def windows_path(path):
@@ -347,14 +352,12 @@ def main():
         return 2
     mode, exe = sys.argv[1], sys.argv[2]
     binary_dir = os.environ["QV_BINARY_DIR"]
-    source_dir = os.environ["QV_SOURCE_DIR"]
     out = os.path.join(binary_dir, "smoke")
     os.makedirs(out, exist_ok=True)
     xvfb = None
     try:
-        if not display_answers():
-            xvfb = start_own_display()
-        prepare_wine(binary_dir, source_dir)
+        xvfb = start_own_display()
+        prepare_wine()
         if mode == "window":
             run_window(exe, out, binary_dir)
         else:
