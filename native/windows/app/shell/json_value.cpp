@@ -24,6 +24,8 @@ namespace qv {
 
 struct JsonValue::Box {
     std::atomic<int32_t> refs{1};
+    // Shared read-only nodes of common scalars: never counted, never freed.
+    bool immortal = false;
     JsonNode node;
 };
 
@@ -38,7 +40,13 @@ struct JsonAccess {
         box->node.type = type;
         return adopt(box);
     }
-    static JsonValue::Box* box(const JsonValue& v) noexcept { return v.box_; }
+    // A node that is never counted nor freed, shared by every reader.
+    static JsonValue makeImmortal(JsonType type) {
+        auto* box = new JsonValue::Box();
+        box->immortal = true;
+        box->node.type = type;
+        return adopt(box);
+    }
     // Only for a handle that holds its node alone.
     static JsonNode& node(JsonValue& v) noexcept { return v.box_->node; }
 
@@ -49,7 +57,7 @@ struct JsonAccess {
         }
         // A handle that holds the node alone may write it in place. Values are
         // written only by the thread that owns them, so no lock is needed.
-        if (v.box_->refs.load(std::memory_order_acquire) == 1) return;
+        if (!v.box_->immortal && v.box_->refs.load(std::memory_order_acquire) == 1) return;
         auto* copy = new JsonValue::Box();
         copy->node = v.box_->node;  // element and member handles are shared, not cloned
         v = adopt(copy);
@@ -57,7 +65,7 @@ struct JsonAccess {
 };
 
 JsonValue::JsonValue(const JsonValue& other) noexcept : box_(other.box_) {
-    if (box_ != nullptr) box_->refs.fetch_add(1, std::memory_order_relaxed);
+    if (box_ != nullptr && !box_->immortal) box_->refs.fetch_add(1, std::memory_order_relaxed);
 }
 
 JsonValue::JsonValue(JsonValue&& other) noexcept : box_(std::exchange(other.box_, nullptr)) {}
@@ -79,7 +87,7 @@ JsonValue& JsonValue::operator=(JsonValue&& other) noexcept {
 }
 
 JsonValue::~JsonValue() {
-    if (box_ == nullptr) return;
+    if (box_ == nullptr || box_->immortal) return;
     // The last handle needs no locked decrement: nobody else can reach the
     // node to copy it. Skipping the locked operation lets the frees of a large
     // tree overlap their cache misses instead of waiting on each one.
@@ -465,6 +473,34 @@ bool isNumberByte(unsigned char b) noexcept {
     return (b >= '0' && b <= '9') || b == '.' || b == 'e' || b == 'E';
 }
 
+constexpr int kSharedIntegers = 1024;
+
+// The parser hands out one shared node for true, false and each of the small
+// integers 0 to 1023 that replies are full of (flags, years, counts, kinds).
+const JsonValue& sharedScalar(int index) {
+    static const JsonValue* table = [] {
+        auto* t = new JsonValue[kSharedIntegers + 2];
+        for (int i = 0; i < kSharedIntegers + 2; ++i) {
+            const bool number = i < kSharedIntegers;
+            t[i] = JsonAccess::makeImmortal(number ? JsonType::Number : JsonType::Bool);
+            JsonNode& n = JsonAccess::node(t[i]);
+            if (number) {
+                n.number = i;
+                n.hasInteger = true;
+                n.integer = i;
+            } else {
+                n.boolean = i == kSharedIntegers;
+            }
+        }
+        return t;
+    }();
+    return table[index];
+}
+
+const JsonValue& sharedBool(bool b) {
+    return sharedScalar(b ? kSharedIntegers : kSharedIntegers + 1);
+}
+
 // The run of number bytes at the cursor, after a sign that step 2 consumed.
 JsonValue scanNumber(JsonCursor& c, char sign) {
     const char* p = c.text.data();
@@ -501,6 +537,7 @@ JsonValue scanNumber(JsonCursor& c, char sign) {
     if (integralPrefix && digits <= 18) {
         int64_t v = 0;
         for (size_t i = 0; i < digits; ++i) v = v * 10 + (run[i] - '0');
+        if (!negative && v < kSharedIntegers) return sharedScalar(static_cast<int>(v));
         if (negative) v = -v;
         JsonValue out = makeJsonInteger(v);
         if (negative && v == 0) JsonAccess::node(out).number = -0.0;
@@ -650,13 +687,13 @@ JsonValue parseJsonValue(JsonCursor& c) {
         case 't':
             if (hasLiteral(c, "true")) {
                 c.pos += 4;
-                return makeJsonBool(true);
+                return sharedBool(true);
             }
             return scanNumber(c, 0);
         case 'f':
             if (hasLiteral(c, "false")) {
                 c.pos += 5;
-                return makeJsonBool(false);
+                return sharedBool(false);
             }
             return scanNumber(c, 0);
         case 'n':

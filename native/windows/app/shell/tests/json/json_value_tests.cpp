@@ -224,6 +224,22 @@ TEST(JsonValueBuilders, StaticEmptiesStayEmpty) {
     EXPECT_TRUE(makeJsonNumber(1).asObject().empty());
 }
 
+// Small integers and booleans of a parse may share one read-only node with
+// every other parse; writing through a handle never reaches that node.
+TEST(JsonValueBuilders, WritesNeverReachOtherParses) {
+    JsonValue flag = parseJson("true");
+    JsonValue count = parseJson("[7]").at(0);
+    setJsonMember(flag, "k", makeJsonNumber(1));
+    setJsonMember(count, "k", makeJsonNumber(1));
+    appendJsonElement(count, makeJsonNumber(2));
+    JsonValue again = parseJson(R"({"a":true,"b":7})");
+    EXPECT_EQ(again.toJson(), R"({"a":true,"b":7})");
+    EXPECT_TRUE(again.member("a").node()->members.empty());
+    EXPECT_TRUE(again.member("b").node()->members.empty());
+    EXPECT_TRUE(again.member("b").node()->elements.empty());
+    EXPECT_EQ(again.member("b").asInt(), 7);
+}
+
 // A value parsed on one thread is read on another while the first drops it.
 TEST(JsonValueThreads, SharedHandlesAcrossThreads) {
     JsonValue doc = parseJson(R"({"list":[{"id":1,"name":"a"},{"id":2,"name":"b"}]})");
