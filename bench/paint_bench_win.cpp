@@ -26,8 +26,8 @@
 #include "native/windows/app/shell/json_value.h"
 #include "native/windows/app/shell/platform.h"
 #include "native/windows/app/shell/workers.h"
-#include "native/windows/app/window/main_window.h"
-#include "native/windows/app/window/main_window_win.h"
+#include "native/windows/app/shell/main_window.h"
+#include "native/windows/app/shell/main_window_win.h"
 
 namespace {
 

@@ -332,9 +332,15 @@ def run_core_failure(exe, out):
         boxes = wait_for("the message box", 60,
                          lambda: [w for w in windows_named("^%s$" % caption) if w not in before])
         Shot(os.path.join(out, "10-core-failure.png"), (0, 0, 0, 0))
-        xdotool("windowfocus", "--sync", boxes[0])
-        xdotool("key", "Return")
-        code = wait_exit(proc, 30)
+        # Without a window manager a key can go astray while the machine is
+        # busy: press Return on the box until the program ends.
+        code = None
+        for _ in range(15):
+            xdotool("windowfocus", "--sync", boxes[0], check=False)
+            xdotool("key", "Return", check=False)
+            code = wait_exit(proc, 2)
+            if code is not None:
+                break
         if code is None:
             raise Failure("the program did not end after the box was closed")
         if code != 1:

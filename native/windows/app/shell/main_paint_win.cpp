@@ -19,8 +19,8 @@
 #include "native/windows/app/canvas/gdi_page_canvas_win.h"
 #include "native/windows/app/canvas/page_painter.h"
 #include "native/windows/app/shell/app_state.h"
-#include "native/windows/app/window/main_paint.h"
-#include "native/windows/app/window/main_window_win.h"
+#include "native/windows/app/shell/main_paint.h"
+#include "native/windows/app/shell/main_window_win.h"
 
 namespace qv {
 

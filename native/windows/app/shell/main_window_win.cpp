@@ -2,7 +2,7 @@
 // activity and power notices, DPI changes and the teardown.
 //
 // Sections: helpers | mouse | timer | teardown | window procedure | bringToFront
-#include "native/windows/app/window/main_window_win.h"
+#include "native/windows/app/shell/main_window_win.h"
 
 #include <windows.h>
 #include <windowsx.h>
@@ -15,7 +15,7 @@
 #include "native/windows/app/shell/image_cache.h"
 #include "native/windows/app/shell/platform.h"
 #include "native/windows/app/shell/workers.h"
-#include "native/windows/app/window/main_window.h"
+#include "native/windows/app/shell/main_window.h"
 
 namespace qv {
 

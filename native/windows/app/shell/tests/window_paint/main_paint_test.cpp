@@ -1,7 +1,7 @@
 // The main window's layers through a recording canvas: where the sidebar,
 // the header, the start screens, the mini-player bar, the suggestions and the
 // user menu draw, and the regions a click then lands in.
-#include "native/windows/app/window/main_paint.h"
+#include "native/windows/app/shell/main_paint.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "native/windows/app/window/main_window.h"
+#include "native/windows/app/shell/main_window.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // The main window's rules without a window: who counts as active, what each
 // 500 ms tick does (with a hand-set clock), the wheel, power broadcasts and
 // DIP lengths.
-#include "native/windows/app/window/main_window.h"
+#include "native/windows/app/shell/main_window.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // system sends: size limits, DPI changes, activity and power notices, the
 // history keys, posted closures, the wheel, clicks and the opacity slider, the
 // timer's update poll, the end of the session and the teardown.
-#include "native/windows/app/window/main_window_win.h"
+#include "native/windows/app/shell/main_window_win.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -22,7 +22,7 @@
 #include "native/windows/app/shell/app_state.h"
 #include "native/windows/app/shell/tests/fakes/fake_core.h"
 #include "native/windows/app/shell/workers.h"
-#include "native/windows/app/window/main_window.h"
+#include "native/windows/app/shell/main_window.h"
 
 namespace qv {
 namespace {

@@ -31,9 +31,9 @@
 #include "native/windows/app/shell/request_layer.h"
 #include "native/windows/app/shell/text_helpers.h"
 #include "native/windows/app/shell/workers.h"
-#include "native/windows/app/window/actions.h"
-#include "native/windows/app/window/main_window.h"
-#include "native/windows/app/window/main_window_win.h"
+#include "native/windows/app/shell/actions.h"
+#include "native/windows/app/shell/main_window.h"
+#include "native/windows/app/shell/main_window_win.h"
 
 namespace qv {
 

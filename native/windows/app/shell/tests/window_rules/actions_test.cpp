@@ -1,6 +1,6 @@
 // The main window's stand-in click handler: what a click on the sidebar, the
 // history buttons and the header does to the application state.
-#include "native/windows/app/window/actions.h"
+#include "native/windows/app/shell/actions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Sections: sidebar table | login-dialog repaint | sidebar | header | content
 // area | bottom bar | suggestions | user menu | layers
-#include "native/windows/app/window/main_paint.h"
+#include "native/windows/app/shell/main_paint.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,10 +1,10 @@
-#include "native/windows/app/window/actions.h"
+#include "native/windows/app/shell/actions.h"
 
 #include <string>
 #include <utility>
 
 #include "native/windows/app/shell/app_state.h"
-#include "native/windows/app/window/main_paint.h"
+#include "native/windows/app/shell/main_paint.h"
 
 namespace qv {
 
