@@ -67,6 +67,8 @@ class JsonValue {
 
     std::string asString() const;
     double asNumber() const noexcept;
+    // Numbers beyond the 32-bit range saturate (NaN reads 0); a string whose
+    // value is out of range reads 0.
     int32_t asInt() const noexcept;
     // Like asInt but 64 bits wide, exact for integral literals (ids beyond 2^53).
     int64_t asInt64() const noexcept;
@@ -118,6 +120,9 @@ JsonValue parseJsonValue(JsonCursor& cursor);
 std::string parseJsonString(JsonCursor& cursor);
 
 // Appends the compact text of a value, or of one string literal, to `out`.
+// Numbers: integers below 10^15 (and exact integers) digit for digit, others
+// in the shortest form that reads back as the same double; NaN and infinities,
+// which JSON cannot hold, as null.
 void writeJson(std::string& out, const JsonValue& value);
 void writeJsonString(std::string& out, std::string_view text);
 
