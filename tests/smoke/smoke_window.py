@@ -255,20 +255,34 @@ def run_window(exe, out, binary_dir):
         # Keep the pointer off every region while the start screen is checked.
         xdotool("mousemove", origin[0] + 1265, origin[1] + 700)
 
-        def ready_shot():
-            shot = Shot(os.path.join(out, "01-ready.png"), origin)
-            # The connecting screen leaves the top of the page empty; a page does not.
-            return shot if shot.differs_in((228, 70, 700, 130), PAGE) else None
+        checks = [
+            (1265, 400, PAGE, "window background right of the page"),
+            (100, 700, BAR, "sidebar"),
+            (200, 400, BORDER, "sidebar divider"),
+            (700, 55, BORDER, "header line"),
+            (700, 5, PAGE, "header"),
+            (665, 28, SEARCH_BOX, "search box"),
+            (180, 88, SELECTED, "home entry selected"),
+            (180, 126, BAR, "films entry idle"),
+        ]
+        last = []
 
-        shot = wait_for("the first page", 60, ready_shot, interval=0.5)
-        shot.expect(1265, 400, PAGE, "window background right of the page")
-        shot.expect(100, 700, BAR, "sidebar")
-        shot.expect(200, 400, BORDER, "sidebar divider")
-        shot.expect(700, 55, BORDER, "header line")
-        shot.expect(700, 5, PAGE, "header")
-        shot.expect(665, 28, SEARCH_BOX, "search box")
-        shot.expect(180, 88, SELECTED, "home entry selected")
-        shot.expect(180, 126, BAR, "films entry idle")
+        def ready_shot():
+            # A screenshot can catch a frame half copied to the screen, so
+            # wait for one where the whole layout is there, past the
+            # connecting screen (which leaves the top of the page empty).
+            shot = Shot(os.path.join(out, "01-ready.png"), origin)
+            last[:] = [shot]
+            whole = all(shot.near(x, y, want) for x, y, want, _ in checks)
+            return shot if whole and shot.differs_in((228, 70, 700, 130), PAGE) else None
+
+        try:
+            shot = wait_for("the first page", 60, ready_shot, interval=0.5)
+        except Failure:
+            for x, y, want, what in checks:  # says which part is missing
+                if last:
+                    last[0].expect(x, y, want, what)
+            raise
 
         with open(state_file, encoding="utf-8") as f:
             state = json.load(f)
