@@ -16,6 +16,10 @@ if [ "$what" = all ] || [ "$what" = native ]; then
   cmake --preset native >/dev/null
   cmake --build --preset native -j "$jobs"
   ctest --preset native -j "$jobs" || status=1
+  # A short bounded run of the JSON reader's fuzzer from the kept corpus.
+  echo "== fuzzing the JSON reader for 30 s"
+  bash scripts/fuzz.sh 30 >build/fuzz.log 2>&1 || { tail -40 build/fuzz.log; status=1; }
+  tail -3 build/fuzz.log
 fi
 
 if [ "$what" = all ] || [ "$what" = windows ]; then
