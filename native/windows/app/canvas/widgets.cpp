@@ -386,10 +386,10 @@ const std::vector<IconSpec>& iconTable() {
 
 std::vector<IconPart> navIconParts(std::string_view name, float x, float y, float size) {
     std::vector<IconPart> parts;
-    for (const IconSpec& spec : iconTable()) {
-        if (name != spec.name) continue;
+    for (const IconSpec& icon : iconTable()) {
+        if (name != icon.name) continue;
         auto pt = [&](float fx, float fy) { return PointF{x + fx * size, y + fy * size}; };
-        for (const IconSpec::Stroke& s : spec.strokes) {
+        for (const IconSpec::Stroke& s : icon.strokes) {
             IconPart p;
             p.kind = s.kind;
             const float* v = s.v;
