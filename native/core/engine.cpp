@@ -51,17 +51,6 @@ std::string start() {
     return "";
 }
 
-template <typename F>
-char* withEngine(F&& f) {
-    Engine* e = engine();
-    if (e == nullptr) return coreString(kGenericReply);
-    try {
-        return coreString(f(*e));
-    } catch (const std::exception&) {
-        return coreString(kGenericReply);
-    }
-}
-
 }  // namespace
 
 Engine* engine() { return theEngine.load(std::memory_order_acquire); }
@@ -78,11 +67,11 @@ char* qv_init(void) {
 }
 
 char* qv_auth(void) {
-    return core::withEngine([](core::Engine& e) { return config::authJson(e.store->auth()); });
+    return core::engineResult([](core::Engine& e) { return config::authJson(e.store->auth()); });
 }
 
 char* qv_settings(void) {
-    return core::withEngine(
+    return core::engineResult(
         [](core::Engine& e) { return config::settingsJson(e.store->settings()); });
 }
 

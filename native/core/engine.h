@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
@@ -34,7 +35,7 @@ struct Engine {
         client = std::move(c);
     }
 
-private:
+  private:
     mutable std::shared_mutex mu;  // guards client only
     std::shared_ptr<apiclient::Client> client;
 };
@@ -54,5 +55,18 @@ char* coreString(std::string_view text);
 
 // {"ok":false,"message":"序列化失败"}
 extern const char* const kGenericReply;
+
+// The text f(engine) gives, as a new result buffer; the generic reply before
+// qv_init and when f throws.
+template <typename F>
+char* engineResult(F&& f) {
+    Engine* e = engine();
+    if (e == nullptr) return coreString(kGenericReply);
+    try {
+        return coreString(f(*e));
+    } catch (const std::exception&) {
+        return coreString(kGenericReply);
+    }
+}
 
 }  // namespace qv::core

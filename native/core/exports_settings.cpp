@@ -95,17 +95,6 @@ void addSearchHistory(Engine& e, const std::string& text) {
 }
 
 template <typename F>
-char* textResult(F&& f) {
-    Engine* e = engine();
-    if (e == nullptr) return coreString(kGenericReply);
-    try {
-        return coreString(f(*e));
-    } catch (const std::exception&) {
-        return coreString(kGenericReply);
-    }
-}
-
-template <typename F>
 void silently(F&& f) {
     Engine* e = engine();
     if (e == nullptr) return;
@@ -127,11 +116,11 @@ extern "C" {
 
 char* qv_save_settings(const char* settingsJSON) {
     std::string text = arg(settingsJSON);
-    return core::textResult([&](Engine& e) { return core::saveSettings(e, text); });
+    return core::engineResult([&](Engine& e) { return core::saveSettings(e, text); });
 }
 
 char* qv_reset_settings(void) {
-    return core::textResult([](Engine& e) {
+    return core::engineResult([](Engine& e) {
         return core::saveSettings(e, config::settingsJson(config::defaultSettings()));
     });
 }
@@ -142,11 +131,11 @@ void qv_set_domain(const char* domain) {
 }
 
 char* qv_env(void) {
-    return core::textResult([](Engine& e) { return core::env(e); });
+    return core::engineResult([](Engine& e) { return core::env(e); });
 }
 
 char* qv_search_history(void) {
-    return core::textResult([](Engine& e) { return core::searchHistory(e); });
+    return core::engineResult([](Engine& e) { return core::searchHistory(e); });
 }
 
 void qv_add_search_history(const char* query) {
