@@ -1,7 +1,6 @@
-// libgcrypt wrappers for the sealed exchange, and the Base64 / hex text forms.
+// libgcrypt wrappers for the sealed exchange, and the hex text form.
 //
-// Sections: initialisation; random and digests; X25519; AES-256-GCM; Base64;
-// hex.
+// Sections: initialisation; random and digests; X25519; AES-256-GCM; hex.
 #include "internal/apiclient/crypto.h"
 
 #include <gcrypt.h>
@@ -171,75 +170,6 @@ bool aesGcmOpen(const Key32& key, std::string_view nonce, std::string_view ciphe
     }
     plain = std::move(out);
     return true;
-}
-
-// ---- Base64 ----------------------------------------------------------------
-
-namespace {
-
-constexpr char kB64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-int b64Value(char c) {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return -1;
-}
-
-}  // namespace
-
-std::string base64Encode(std::string_view data) {
-    std::string out;
-    out.reserve((data.size() + 2) / 3 * 4);
-    std::size_t i = 0;
-    for (; i + 3 <= data.size(); i += 3) {
-        uint32_t v = uint32_t(uint8_t(data[i])) << 16 | uint32_t(uint8_t(data[i + 1])) << 8 |
-                     uint8_t(data[i + 2]);
-        out += kB64[v >> 18];
-        out += kB64[(v >> 12) & 63];
-        out += kB64[(v >> 6) & 63];
-        out += kB64[v & 63];
-    }
-    const std::size_t rest = data.size() - i;
-    if (rest == 1) {
-        uint32_t v = uint32_t(uint8_t(data[i])) << 16;
-        out += kB64[v >> 18];
-        out += kB64[(v >> 12) & 63];
-        out += "==";
-    } else if (rest == 2) {
-        uint32_t v = uint32_t(uint8_t(data[i])) << 16 | uint32_t(uint8_t(data[i + 1])) << 8;
-        out += kB64[v >> 18];
-        out += kB64[(v >> 12) & 63];
-        out += kB64[(v >> 6) & 63];
-        out += '=';
-    }
-    return out;
-}
-
-// Strict: whole quartets only, padding only at the very end, no blanks or line
-// breaks, and unused bits of the last symbol zero (one text per byte string).
-std::optional<std::string> base64Decode(std::string_view text) {
-    if (text.size() % 4 != 0) return std::nullopt;
-    std::string out;
-    out.reserve(text.size() / 4 * 3);
-    for (std::size_t i = 0; i < text.size(); i += 4) {
-        const bool last = i + 4 == text.size();
-        int pad = 0;
-        if (last && text[i + 3] == '=') pad = text[i + 2] == '=' ? 2 : 1;
-        int v[4] = {0, 0, 0, 0};
-        for (int k = 0; k < 4 - pad; ++k) {
-            v[k] = b64Value(text[i + k]);
-            if (v[k] < 0) return std::nullopt;
-        }
-        const uint32_t n = uint32_t(v[0]) << 18 | uint32_t(v[1]) << 12 | uint32_t(v[2]) << 6 | v[3];
-        out += char(n >> 16);
-        if (pad < 2) out += char((n >> 8) & 0xFF);
-        if (pad < 1) out += char(n & 0xFF);
-        if ((pad == 1 && (n & 0xFF) != 0) || (pad == 2 && (n & 0xFFFF) != 0)) return std::nullopt;
-    }
-    return out;
 }
 
 // ---- hex -------------------------------------------------------------------

@@ -1,10 +1,10 @@
 // Thin wrappers over libgcrypt for what the sealed exchange needs, plus the
-// Base64 text form. Nothing here is hand-made cryptography.
+// hex text form (Base64 is in internal/codec). Nothing here is hand-made
+// cryptography.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,7 +18,7 @@ void ensureInit();
 // Strong random bytes.
 std::string randomBytes(std::size_t n);
 
-std::string sha256(std::string_view data);                        // 32 raw bytes
+std::string sha256(std::string_view data);                            // 32 raw bytes
 std::string hmacSha256(std::string_view key, std::string_view data);  // 32 raw bytes
 
 // X25519 (RFC 7748). Private keys are 32 random bytes (clamped inside).
@@ -31,10 +31,6 @@ bool aesGcmSeal(const Key32& key, std::string_view nonce, std::string_view plain
                 std::string& cipherAndTag, std::string& err);
 bool aesGcmOpen(const Key32& key, std::string_view nonce, std::string_view cipherAndTag,
                 std::string& plain, std::string& err);
-
-// Standard Base64 with padding.
-std::string base64Encode(std::string_view data);
-std::optional<std::string> base64Decode(std::string_view text);
 
 std::string hexLower(std::string_view data);
 

@@ -6,6 +6,8 @@
 #include <charconv>
 #include <mutex>
 
+#include "internal/codec/base64.h"
+
 namespace qv::apiclient {
 namespace {
 
@@ -27,7 +29,7 @@ ExchangeStart CryptoSession::begin(std::string_view signingKey) const {
     const std::string priv = crypto::randomBytes(s.priv.size());
     std::copy(priv.begin(), priv.end(), s.priv.begin());
     const crypto::Key32 pub = crypto::x25519PublicKey(s.priv);
-    s.clientPublicKey = crypto::base64Encode(
+    s.clientPublicKey = codec::base64Encode(
         std::string_view(reinterpret_cast<const char*>(pub.data()), pub.size()));
     s.timestamp = clock_->unixSeconds();
 
@@ -35,13 +37,13 @@ ExchangeStart CryptoSession::begin(std::string_view signingKey) const {
     auto [end, ec] = std::to_chars(digits, digits + sizeof digits, s.timestamp);
     (void)ec;  // 24 characters hold every 64-bit value
     const std::string message = s.clientPublicKey + "|" + std::string(digits, end);
-    s.signature = crypto::base64Encode(crypto::hmacSha256(signingKey, message));
+    s.signature = codec::base64Encode(crypto::hmacSha256(signingKey, message));
     return s;
 }
 
 std::string CryptoSession::complete(const ExchangeStart& start, std::string_view serverKeyBase64,
                                     std::string_view sessionId) {
-    const std::optional<std::string> serverKey = crypto::base64Decode(serverKeyBase64);
+    const std::optional<std::string> serverKey = codec::base64Decode(serverKeyBase64);
     if (!serverKey || serverKey->size() != 32) return "服务端公钥格式无效";
     if (sessionId.empty() || sessionId.size() > kMaxSessionId) return "服务端会话ID无效";
 

@@ -1,9 +1,9 @@
 // Standard Base64 (RFC 4648, section 4).
-#include "internal/config/base64.h"
+#include "internal/codec/base64.h"
 
 #include <cstdint>
 
-namespace qv::config {
+namespace qv::codec {
 
 namespace {
 
@@ -66,4 +66,4 @@ std::optional<std::string> base64Decode(std::string_view text) {
     return out;
 }
 
-}  // namespace qv::config
+}  // namespace qv::codec

@@ -4,7 +4,7 @@
 
 #include <mutex>
 
-#include "internal/config/base64.h"
+#include "internal/codec/base64.h"
 #include "internal/config/files.h"
 #include "internal/config/protect.h"
 #include "internal/config/records_json.h"
@@ -26,7 +26,7 @@ State startingState() {
 // protected data that does not open for this user is no token.
 std::string tokenFromFile(const std::string& stored) {
     if (stored.empty()) return "";
-    auto bytes = base64Decode(stored);
+    auto bytes = codec::base64Decode(stored);
     if (!bytes || !looksProtected(*bytes)) return stored;
     return unprotectToken(*bytes).value_or("");
 }
@@ -38,7 +38,7 @@ State fileCopy(State s) {
         s.auth = Auth{};
     } else if (!s.auth.token.empty()) {
         auto blob = protectToken(s.auth.token);
-        s.auth.token = blob ? base64Encode(*blob) : "";
+        s.auth.token = blob ? codec::base64Encode(*blob) : "";
     }
     return s;
 }

@@ -1,6 +1,9 @@
 // Test helpers for code that reads APPDATA and writes files: a fresh folder
 // per test, environment variables set from UTF-8 (UTF-16 on Windows, so a
 // Chinese folder name survives), and whole-file reads and writes.
+//   paths and environment: pathOf, utf8Of, setEnv, getEnv
+//   files:                 readBytes, writeBytes
+//   folders:               TempDir (a fresh folder), TempHome (APPDATA in one)
 #pragma once
 
 #include <cstdlib>
@@ -62,32 +65,44 @@ inline void writeBytes(const fs::path& p, const std::string& data) {
 }
 
 // A new empty folder under the system's temporary folder, removed again by
-// the destructor; APPDATA and the token key folder point into it.
+// the destructor.
+class TempDir {
+  public:
+    TempDir() {
+        std::random_device rd;
+        path_ =
+            fs::temp_directory_path() / ("qv-test-" + std::to_string(rd()) + std::to_string(rd()));
+        fs::create_directories(path_);
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const fs::path& path() const { return path_; }
+
+  private:
+    fs::path path_;
+};
+
+// A fresh folder that APPDATA and the token key folder point into.
 class TempHome {
   public:
-    explicit TempHome(const std::string& appDataUtf8 = "AppData/Roaming") {
-        std::random_device rd;
-        root_ =
-            fs::temp_directory_path() / ("qv-test-" + std::to_string(rd()) + std::to_string(rd()));
-        fs::create_directories(root_);
-        appData_ = root_ / pathOf(appDataUtf8);
+    explicit TempHome(const std::string& appDataUtf8 = "AppData/Roaming")
+        : appData_(root_.path() / pathOf(appDataUtf8)) {
         setEnv("APPDATA", utf8Of(appData_));
-        setEnv("XDG_CONFIG_HOME", utf8Of(root_ / "xdg"));
+        setEnv("XDG_CONFIG_HOME", utf8Of(root() / "xdg"));
     }
-    ~TempHome() {
-        std::error_code ec;
-        fs::remove_all(root_, ec);
-    }
-    TempHome(const TempHome&) = delete;
-    TempHome& operator=(const TempHome&) = delete;
 
-    const fs::path& root() const { return root_; }
+    const fs::path& root() const { return root_.path(); }
     const fs::path& appData() const { return appData_; }
     fs::path stateDir() const { return appData_ / "QuorvexPC"; }
     fs::path statePath() const { return stateDir() / "state.json"; }
 
   private:
-    fs::path root_;
+    TempDir root_;
     fs::path appData_;
 };
 

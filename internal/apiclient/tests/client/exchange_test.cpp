@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "internal/apiclient/tests/client/client_fixture.h"
+#include "internal/codec/base64.h"
 
 namespace qv::apiclient::testing {
 namespace {
@@ -90,7 +91,7 @@ TEST_F(ExchangeTest, TimestampAndSignatureMatchTheClock) {
 }
 
 TEST_F(ExchangeTest, FailuresGiveTheirTexts) {
-    const std::string goodKey = crypto::base64Encode(std::string(32, '\x09'));
+    const std::string goodKey = codec::base64Encode(std::string(32, '\x09'));
     struct Case {
         const char* name;
         Reply reply;
@@ -101,7 +102,7 @@ TEST_F(ExchangeTest, FailuresGiveTheirTexts) {
         {"code 200 in the body wins", json(500, R"({"code":200,"message":"ok"})"),
          "密钥交换响应无效: 缺少 data"},
         {"short server key",
-         ok(R"({"server_public_key":")" + crypto::base64Encode(std::string(31, 'k')) +
+         ok(R"({"server_public_key":")" + codec::base64Encode(std::string(31, 'k')) +
             R"(","session_id":"s"})"),
          "服务端公钥格式无效"},
         {"session id missing", ok(R"({"server_public_key":")" + goodKey + R"("})"),

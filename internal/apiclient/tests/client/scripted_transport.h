@@ -18,6 +18,7 @@
 #include "internal/apiclient/crypto.h"
 #include "internal/apiclient/pipeline.h"
 #include "internal/apiclient/transport.h"
+#include "internal/codec/base64.h"
 
 namespace qv::apiclient::testing {
 
@@ -272,11 +273,11 @@ class ScriptedService final : public HttpTransport {
         std::string pub = body.value("client_public_key", "");
         int64_t ts = body.value("timestamp", int64_t(0));
         std::string want =
-            crypto::base64Encode(crypto::hmacSha256(signingKey_, pub + "|" + std::to_string(ts)));
+            codec::base64Encode(crypto::hmacSha256(signingKey_, pub + "|" + std::to_string(ts)));
         if (want != body.value("signature", "")) {
             return json(403, R"({"code":403,"message":"签名无效"})");
         }
-        auto clientPub = crypto::base64Decode(pub);
+        auto clientPub = codec::base64Decode(pub);
         if (!clientPub || clientPub->size() != 32) {
             return json(400, R"({"code":400,"message":"bad key"})");
         }
@@ -296,7 +297,7 @@ class ScriptedService final : public HttpTransport {
             sid = "sid-" + std::to_string(exchanges_);
             sessions_[sid] = shared;
         }
-        std::string spub = crypto::base64Encode(std::string(serverPub.begin(), serverPub.end()));
+        std::string spub = codec::base64Encode(std::string(serverPub.begin(), serverPub.end()));
         return ok(R"({"server_public_key":")" + spub + R"(","session_id":")" + sid + R"("})");
     }
 

@@ -173,51 +173,6 @@ TEST(AesGcm, AnyChangedByteFailsTheTag) {
         << "shorter than a tag";
 }
 
-// RFC 4648 section 10, both ways.
-TEST(Base64, Rfc4648Table) {
-    struct Case {
-        const char* plain;
-        const char* text;
-    } cases[] = {{"", ""},
-                 {"f", "Zg=="},
-                 {"fo", "Zm8="},
-                 {"foo", "Zm9v"},
-                 {"foob", "Zm9vYg=="},
-                 {"fooba", "Zm9vYmE="},
-                 {"foobar", "Zm9vYmFy"}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.plain);
-        EXPECT_EQ(crypto::base64Encode(c.plain), c.text);
-        EXPECT_EQ(crypto::base64Decode(c.text), std::optional<std::string>(c.plain));
-    }
-    const std::string all = fromHex("00fbff3e3f");
-    EXPECT_EQ(crypto::base64Encode(all), "APv/Pj8=");
-    EXPECT_EQ(crypto::base64Decode("APv/Pj8="), std::optional<std::string>(all));
-}
-
-TEST(Base64, StrictDecodeRefuses) {
-    struct Case {
-        const char* name;
-        const char* text;
-    } cases[] = {
-        {"missing padding", "Zg"},
-        {"short padding", "Zg="},
-        {"padding in the middle", "Zg==Zm9v"},
-        {"too much padding", "Z==="},
-        {"padding only", "===="},
-        {"line break", "Zm9v\nYmFy"},
-        {"blank", "Zm9v YmFy"},
-        {"url-safe alphabet", "Zm9-"},
-        {"non-zero unused bits, one pad", "Zm9="},
-        {"non-zero unused bits, two pads", "Zh=="},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(crypto::base64Decode(c.text), std::nullopt);
-    }
-    EXPECT_EQ(crypto::base64Decode(std::string_view("Zm9\0", 4)), std::nullopt) << "NUL byte";
-}
-
 TEST(Hex, LowerCase) {
     EXPECT_EQ(crypto::hexLower(fromHex("00ff10ABcd")), "00ff10abcd");
     EXPECT_EQ(crypto::hexLower(""), "");

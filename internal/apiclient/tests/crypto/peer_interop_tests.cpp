@@ -7,6 +7,7 @@
 #include "internal/apiclient/session.h"
 #include "internal/apiclient/tests/crypto/fake_clock.h"
 #include "internal/apiclient/tests/crypto/test_bytes.h"
+#include "internal/codec/base64.h"
 
 namespace qv::apiclient {
 namespace {
@@ -87,7 +88,7 @@ TEST(PeerInterop, ExchangeAndFramesBothWays) {
 TEST(PeerInterop, TheyRefuseWhatWeRefuse) {
     // The all-zero point: both sides refuse the exchange.
     const PeerResult r = peer("shared " + std::string(64, '7') + " " +
-                              quoted(crypto::base64Encode(std::string(32, '\0'))) + " 2>/dev/null");
+                              quoted(codec::base64Encode(std::string(32, '\0'))) + " 2>/dev/null");
     EXPECT_NE(r.status, 0);
     crypto::Key32 out{};
     std::string err;

@@ -7,6 +7,7 @@
 #include "internal/apiclient/session.h"
 #include "internal/apiclient/tests/crypto/fake_clock.h"
 #include "internal/apiclient/tests/crypto/test_bytes.h"
+#include "internal/codec/base64.h"
 
 namespace qv::apiclient {
 namespace {
@@ -25,7 +26,7 @@ const char kServerPub[] = "de9edb7d7b7dc1b4d35b61c2ece435373f8343c85b78674dadfc7
 const char kShared[] = "4a5d9d5ba4ce2de1728e3bf480350f25e07e21c947d19e3376f09b3c1e161742";
 
 std::string serverKeyText(const char* hex = kServerPub) {
-    return crypto::base64Encode(fromHex(hex));
+    return codec::base64Encode(fromHex(hex));
 }
 
 ExchangeStart fixedStart() {
@@ -50,13 +51,13 @@ TEST_F(SessionTest, BeginSignsThePublicKeyTextAndTimestamp) {
     const ExchangeStart s = session.begin(kSigningKey);
     EXPECT_EQ(s.timestamp, 1767225600);
 
-    const std::optional<std::string> pub = crypto::base64Decode(s.clientPublicKey);
+    const std::optional<std::string> pub = codec::base64Decode(s.clientPublicKey);
     ASSERT_TRUE(pub.has_value());
     ASSERT_EQ(pub->size(), 32u);
     EXPECT_EQ(crypto::hexLower(*pub), hexOf(crypto::x25519PublicKey(s.priv)));
 
     const std::string mac = crypto::hmacSha256(kSigningKey, s.clientPublicKey + "|1767225600");
-    EXPECT_EQ(s.signature, crypto::base64Encode(mac));
+    EXPECT_EQ(s.signature, codec::base64Encode(mac));
     EXPECT_EQ(s.signature.size(), 44u);
 
     EXPECT_NE(session.begin(kSigningKey).clientPublicKey, s.clientPublicKey)
@@ -81,14 +82,14 @@ TEST_F(SessionTest, CompleteChecksInOrder) {
         std::string sessionId;
         const char* want;  // nullptr: the library's own refusal text
     } cases[] = {
-        {"31-byte key is judged before the session id", crypto::base64Encode(std::string(31, 'k')),
+        {"31-byte key is judged before the session id", codec::base64Encode(std::string(31, 'k')),
          "", "服务端公钥格式无效"},
-        {"33-byte key", crypto::base64Encode(std::string(33, 'k')), "sid", "服务端公钥格式无效"},
+        {"33-byte key", codec::base64Encode(std::string(33, 'k')), "sid", "服务端公钥格式无效"},
         {"not Base64", "not base64!", "sid", "服务端公钥格式无效"},
         {"unpadded Base64", serverKeyText().substr(0, 43), "sid", "服务端公钥格式无效"},
         {"empty session id", serverKeyText(), "", "服务端会话ID无效"},
         {"256-byte session id", serverKeyText(), std::string(256, 's'), "服务端会话ID无效"},
-        {"all-zero server key", crypto::base64Encode(std::string(32, '\0')), "sid", nullptr},
+        {"all-zero server key", codec::base64Encode(std::string(32, '\0')), "sid", nullptr},
         {"255-byte session id", serverKeyText(), std::string(255, 's'), ""},
         {"valid", serverKeyText(), "new", ""},
     };

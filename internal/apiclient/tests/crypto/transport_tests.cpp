@@ -8,25 +8,16 @@
 
 #include "internal/apiclient/tests/crypto/canned_server.h"
 #include "internal/apiclient/transport.h"
+#include "tests/support/test_env.h"
 
 namespace qv::apiclient {
 namespace {
 
 using namespace std::chrono_literals;
+using testenv::setEnv;
 using testing::CannedReply;
 using testing::CannedServer;
 using testing::reply;
-
-void setEnv(const char* name, const char* value) {
-#ifdef _WIN32
-    _putenv_s(name, value ? value : "");
-#else
-    if (value)
-        setenv(name, value, 1);
-    else
-        unsetenv(name);
-#endif
-}
 
 class TransportTest : public ::testing::Test {
   protected:
@@ -341,13 +332,13 @@ class ProxyTest : public TransportTest {
     void TearDown() override {
         for (const char* n :
              {"HTTP_PROXY", "http_proxy", "HTTPS_PROXY", "https_proxy", "NO_PROXY", "no_proxy"})
-            setEnv(n, nullptr);
+            setEnv(n, "");  // "" removes it
     }
 };
 
 TEST_F(ProxyTest, HttpProxyFromTheEnvironment) {
     CannedServer proxy({{reply("200 OK", "", "via proxy")}});
-    setEnv("HTTP_PROXY", ("127.0.0.1:" + std::to_string(proxy.port())).c_str());
+    setEnv("HTTP_PROXY", "127.0.0.1:" + std::to_string(proxy.port()));
     auto t = makeTransport();
 
     HttpResponse resp;
@@ -364,7 +355,7 @@ TEST_F(ProxyTest, HttpProxyFromTheEnvironment) {
 TEST_F(ProxyTest, NoProxyAndLoopbackGoDirect) {
     CannedServer proxy({{reply("200 OK", "", "via proxy")}});
     CannedServer direct({{reply("200 OK", "", "direct")}});
-    setEnv("http_proxy", ("http://127.0.0.1:" + std::to_string(proxy.port())).c_str());
+    setEnv("http_proxy", "http://127.0.0.1:" + std::to_string(proxy.port()));
     setEnv("no_proxy", "example.invalid, .quorvex-bypass.invalid");
     auto t = makeTransport();
 

@@ -1,24 +1,17 @@
 // The records' JSON: compact texts in field order, the strict settings
-// reader, the repairs, the login time's text and Base64.
+// reader, the repairs and the login time's text.
 #include <gtest/gtest.h>
 
-#include "internal/config/base64.h"
 #include "internal/config/login_time.h"
 #include "internal/config/store.h"
+#include "tests/support/state_texts.h"
 
 namespace qv::config {
 namespace {
 
 TEST(Records, DefaultTexts) {
-    EXPECT_EQ(settingsJson(defaultSettings()),
-              R"({"player_backend":"mpv","mpv_path":"","mpv_extra_args":null,)"
-              R"("hardware_decode":true,"default_quality":"1080","volume":80,"speed":1,)"
-              R"("danmaku_enabled":true,"danmaku_opacity":80,"danmaku_font_size":22,)"
-              R"("danmaku_color":"#FFFFFF","auto_play_next":true,"resume_playback":true,)"
-              R"("auto_switch_cdn":true,"encryption":"on","entry_url":""})");
-    EXPECT_EQ(authJson(Auth{}),
-              R"({"token":"","user_id":0,"username":"","nickname":"","avatar":"",)"
-              R"("is_vip":false,"vip_expire_time":"","login_at":"0001-01-01T00:00:00Z"})");
+    EXPECT_EQ(settingsJson(defaultSettings()), testsupport::kDefaultSettingsText);
+    EXPECT_EQ(authJson(Auth{}), testsupport::kLoggedOutText);
 }
 
 TEST(Records, UnsetAutoSwitchIsLeftOut) {
@@ -209,20 +202,6 @@ TEST(LoginTime, ParseTable) {
     ASSERT_TRUE(parseLoginTime("0001-01-01T08:00:00+08:00", n, off));
     EXPECT_FALSE(n.has_value());
     EXPECT_EQ(off, 0);
-}
-
-TEST(Base64, RoundTripAndRejects) {
-    for (std::string s : {std::string(), std::string("f"), std::string("fo"), std::string("foo"),
-                          std::string("foob"), std::string("\x00\xff\x10", 3)}) {
-        SCOPED_TRACE(s);
-        EXPECT_EQ(base64Decode(base64Encode(s)), s);
-    }
-    EXPECT_EQ(base64Encode("foobar"), "Zm9vYmFy");
-    EXPECT_EQ(base64Encode("fo"), "Zm8=");
-    for (const char* bad : {"Zm9", "Zm9v!mFy", "Zm==Zm9v", "Zm9=", "=Zm9"}) {
-        SCOPED_TRACE(bad);
-        EXPECT_FALSE(base64Decode(bad).has_value());
-    }
 }
 
 }  // namespace

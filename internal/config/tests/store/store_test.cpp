@@ -4,7 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "internal/config/tests/test_env.h"
+#include "tests/support/state_texts.h"
+#include "tests/support/test_env.h"
 
 namespace qv::config {
 namespace {
@@ -15,42 +16,7 @@ using testenv::utf8Of;
 using testenv::writeBytes;
 namespace fs = std::filesystem;
 
-const char* const kDefaultFile = R"({
-  "device_id": "0123456789abcdef0123456789abcdef",
-  "domain": "",
-  "danmaku_get": "",
-  "danmaku_add": "",
-  "encryption_detected": false,
-  "auth": {
-    "token": "",
-    "user_id": 0,
-    "username": "",
-    "nickname": "",
-    "avatar": "",
-    "is_vip": false,
-    "vip_expire_time": "",
-    "login_at": "0001-01-01T00:00:00Z"
-  },
-  "settings": {
-    "player_backend": "mpv",
-    "mpv_path": "",
-    "mpv_extra_args": null,
-    "hardware_decode": true,
-    "default_quality": "1080",
-    "volume": 80,
-    "speed": 1,
-    "danmaku_enabled": true,
-    "danmaku_opacity": 80,
-    "danmaku_font_size": 22,
-    "danmaku_color": "#FFFFFF",
-    "auto_play_next": true,
-    "resume_playback": true,
-    "auto_switch_cdn": true,
-    "encryption": "on",
-    "entry_url": ""
-  },
-  "search_history": null
-})";
+const std::string kDefaultFile = testsupport::defaultStateFile("0123456789abcdef0123456789abcdef");
 
 class StoreTest : public ::testing::Test {
   protected:

@@ -5,9 +5,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "internal/config/base64.h"
+#include "internal/codec/base64.h"
 #include "internal/config/store.h"
-#include "internal/config/tests/test_env.h"
+#include "tests/support/state_texts.h"
+#include "tests/support/test_env.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -20,18 +21,8 @@ using testenv::readBytes;
 using testenv::TempHome;
 using testenv::utf8Of;
 using testenv::writeBytes;
+using testsupport::kLoggedOutAuthMember;
 namespace fs = std::filesystem;
-
-const char* const kEmptyAuthBlock = R"("auth": {
-    "token": "",
-    "user_id": 0,
-    "username": "",
-    "nickname": "",
-    "avatar": "",
-    "is_vip": false,
-    "vip_expire_time": "",
-    "login_at": "0001-01-01T00:00:00Z"
-  })";
 
 Auth someLogin(const std::string& token) {
     Auth a;
@@ -75,7 +66,7 @@ TEST_F(TokenTest, RememberedLoginIsStoredProtectedAndReadBack) {
     EXPECT_EQ(file.find("secret-token"), std::string::npos);
     const std::string stored = fileToken();
     EXPECT_FALSE(stored.empty());
-    EXPECT_TRUE(base64Decode(stored).has_value()) << stored;
+    EXPECT_TRUE(codec::base64Decode(stored).has_value()) << stored;
     EXPECT_NE(file.find("\"login_at\": \"2025-12-21T19:43:23.12+08:00\""), std::string::npos)
         << file;
 
@@ -90,7 +81,7 @@ TEST_F(TokenTest, SessionOnlyLoginIsNeverWritten) {
     a.sessionOnly = true;
     ASSERT_EQ(s->update([&](State& st) { setAuth(st, a); }), "");
     const std::string file = readBytes(home.statePath());
-    EXPECT_NE(file.find(kEmptyAuthBlock), std::string::npos) << file;
+    EXPECT_NE(file.find(kLoggedOutAuthMember), std::string::npos) << file;
     EXPECT_EQ(file.find("ming"), std::string::npos);
     EXPECT_EQ(s->auth().token, "session-token");
     EXPECT_EQ(s->auth().username, "ming");
@@ -105,7 +96,7 @@ TEST_F(TokenTest, ClearTextTokenIsReadAndThenWrittenProtected) {
     const Case cases[] = {
         {"not Base64", "plain-token.with-dots"},
         {"Base64 characters but too short to be protected", "abcd1234abcd1234"},
-        {"Base64 of something else", base64Encode(std::string(64, 'k'))},
+        {"Base64 of something else", codec::base64Encode(std::string(64, 'k'))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -122,10 +113,10 @@ TEST_F(TokenTest, ClearTextTokenIsReadAndThenWrittenProtected) {
 TEST_F(TokenTest, ProtectedDataThatDoesNotOpenIsNoToken) {
     auto s = load();
     ASSERT_EQ(s->update([](State& st) { setAuth(st, someLogin("tok-1")); }), "");
-    auto blob = base64Decode(fileToken());
+    auto blob = codec::base64Decode(fileToken());
     ASSERT_TRUE(blob.has_value());
     blob->back() ^= 0x01;
-    writeFileToken(base64Encode(*blob));
+    writeFileToken(codec::base64Encode(*blob));
     auto again = load();
     EXPECT_EQ(again->token(), "");
     EXPECT_EQ(again->auth().userId, 7);

@@ -2,13 +2,12 @@
 // the server's request log as the witness of what went on the wire.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <string>
 
 #include "internal/apiclient/pipeline.h"
 #include "internal/apiclient/transport.h"
 #include "internal/danmaku/service.h"
+#include "tests/support/fake_world.h"
 
 namespace qv::danmaku {
 namespace {
@@ -17,37 +16,10 @@ using apiclient::Json;
 
 const char* const kUserAgent = "Lumavo PC App/1.0.6 (windows; amd64)";
 
-// One world of the fake service, made for one test and closed after it.
-class World {
+// A world of the fake service, and the danmaku client and configuration
+// that point at its danmaku server.
+class World : public testsupport::FakeWorld {
   public:
-    World() {
-        http_ = apiclient::makeSystemTransport({}, apiclient::systemClock());
-        const char* bin = std::getenv("QV_BINARY_DIR");
-        if (bin == nullptr) {
-            ADD_FAILURE() << "QV_BINARY_DIR is not set (run through ctest)";
-            return;
-        }
-        std::ifstream in(std::string(bin) + "/fakeservice/port");
-        std::string port;
-        in >> port;
-        if (port.empty()) {
-            ADD_FAILURE() << "the fake service is not running";
-            return;
-        }
-        control_ = "http://127.0.0.1:" + port;
-        Json d = call("POST", "/__control/worlds", "{}");
-        id_ = d.value("id", "");
-        entry = d.value("entry", "");
-        danmakuGet = d.value("danmaku_get", "");
-        danmakuAdd = d.value("danmaku_add", "");
-    }
-    ~World() {
-        if (!id_.empty()) call("DELETE", "/__control/worlds/" + id_, "");
-    }
-    void switches(const std::string& json) { call("POST", world("/switches"), json); }
-    Json stats() { return call("GET", world("/stats"), ""); }
-    Json state() { return call("GET", world("/state"), ""); }
-
     config::State config() const {
         config::State s;
         s.danmakuGet = danmakuGet;
@@ -65,35 +37,6 @@ class World {
         o.timeout = timeout;
         return Service(std::move(o));
     }
-
-    std::string entry, danmakuGet, danmakuAdd;
-
-  private:
-    std::string world(const std::string& tail) const { return "/__control/worlds/" + id_ + tail; }
-
-    Json call(const std::string& method, const std::string& path, const std::string& body) {
-        apiclient::HttpRequest req;
-        req.method = method;
-        req.url = control_ + path;
-        if (!body.empty()) req.headers.push_back({"Content-Type", "application/json"});
-        req.body = body;
-        req.deadline = apiclient::systemClock()->now() + std::chrono::seconds(20);
-        apiclient::HttpResponse resp;
-        if (apiclient::Error e = http_->send(req, resp)) {
-            ADD_FAILURE() << "control " << path << ": " << e.text;
-            return Json::object();
-        }
-        Json j = Json::parse(resp.body, nullptr, false);
-        if (resp.status >= 300 || j.is_discarded()) {
-            ADD_FAILURE() << "control " << path << " -> " << resp.status << " " << resp.body;
-            return Json::object();
-        }
-        return j;
-    }
-
-    std::unique_ptr<apiclient::HttpTransport> http_;
-    std::string control_;
-    std::string id_;
 };
 
 TEST(DanmakuLive, ListOfTheFixtureEpisode) {
@@ -156,7 +99,7 @@ TEST(DanmakuLive, Failures) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         World w;
-        w.switches(c.switches);
+        w.switches(Json::parse(c.switches));
         Service s = w.service(apiclient::Millis(1000));
         Json list = Json::parse(s.danmakuList(w.config(), 101, 1));
         EXPECT_EQ(list.value("error", ""), c.want);
@@ -169,8 +112,8 @@ TEST(DanmakuLive, Failures) {
 
 TEST(DanmakuLive, RedirectTargetIsNeverAsked) {
     World w;
-    w.switches(R"({"redirect":{"status":302,"location":"/danmaku/101.1","server":"danmaku",)"
-               R"("times":1}})");
+    w.switches(Json::parse(R"({"redirect":{"status":302,"location":"/danmaku/101.1",)"
+                           R"("server":"danmaku","times":1}})"));
     w.service().danmakuList(w.config(), 7, 7);
     Json log = w.stats()["log"];
     ASSERT_EQ(log.size(), 1u);
@@ -179,7 +122,7 @@ TEST(DanmakuLive, RedirectTargetIsNeverAsked) {
 
 TEST(DanmakuLive, ErrorStatusWithJsonIsAReply) {
     World w;
-    w.switches(R"({"reply":{"status":500,"server":"danmaku"}})");
+    w.switches(Json::parse(R"({"reply":{"status":500,"server":"danmaku"}})"));
     Service s = w.service();
     EXPECT_EQ(s.danmakuList(w.config(), 101, 1), R"({"items":[]})");
     Json sent = Json::parse(s.sendDanmaku(w.config(), 101, 1, "x", 0, "", 0));

@@ -7,20 +7,22 @@
 #include <string>
 
 #include "internal/config/store.h"
+#include "internal/device/device.h"
 #include "native/core/account.h"
-#include "native/core/tests/account/fake_world.h"
+#include "native/core/tests/account/world_client.h"
+#include "tests/support/fake_world.h"
+#include "tests/support/state_texts.h"
+#include "tests/support/temp_store.h"
 
 namespace qv::core {
 namespace {
 
-using qv::testing::clientFor;
-using qv::testing::FakeWorld;
-using qv::testing::Json;
-using qv::testing::TempStore;
+using testing::clientFor;
+using testsupport::FakeWorld;
+using testsupport::Json;
+using testsupport::TempStore;
 
-const std::string kEmptyAuth =
-    R"({"token":"","user_id":0,"username":"","nickname":"","avatar":"","is_vip":false,)"
-    R"("vip_expire_time":"","login_at":"0001-01-01T00:00:00Z"})";
+const std::string kEmptyAuth = testsupport::kLoggedOutText;
 
 std::string failure(int code, const std::string& message) {
     return R"({"ok":false,"code":)" + std::to_string(code) + R"(,"message":")" + message +

@@ -6,15 +6,17 @@
 #include "internal/device/device.h"
 #include "native/core/engine.h"
 #include "native/core/online_reporter.h"
-#include "native/core/tests/account/fake_world.h"
+#include "native/core/tests/account/world_client.h"
+#include "tests/support/fake_world.h"
+#include "tests/support/temp_store.h"
 
 namespace qv::core {
 namespace {
 
-using qv::testing::clientFor;
-using qv::testing::FakeWorld;
-using qv::testing::Json;
-using qv::testing::TempStore;
+using testing::clientFor;
+using testsupport::FakeWorld;
+using testsupport::Json;
+using testsupport::TempStore;
 
 const char* const kDeviceId = "0123456789abcdef0123456789abcdef";
 

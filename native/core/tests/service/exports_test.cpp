@@ -4,16 +4,18 @@
 // program holds one test.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <chrono>
-#include <fstream>
 #include <thread>
 
 #include "native/core/qv_core.h"
-#include "native/core/tests/service/fake_world.h"
+#include "tests/support/fake_world.h"
+#include "tests/support/test_env.h"
 
 namespace qv::core::testing {
 namespace {
+
+using testsupport::FakeWorld;
+using testsupport::Json;
 
 std::string take(char* p) {
     std::string s = p ? p : "";
@@ -21,26 +23,14 @@ std::string take(char* p) {
     return s;
 }
 
-void setAppData(const std::string& dir) {
-#ifdef _WIN32
-    _putenv_s("APPDATA", dir.c_str());
-#else
-    setenv("APPDATA", dir.c_str(), 1);
-#endif
-}
-
 TEST(ServiceExports, BootstrapAndSealedRequest) {
     EXPECT_EQ(take(qv_request("GET", "home", "", "")), R"({"ok":false,"message":"序列化失败"})")
         << "before qv_init";
 
     FakeWorld world;
-    TempDir dir;
-    setAppData(dir.file(""));
-    std::filesystem::create_directories(dir.file("QuorvexPC"));
-    {
-        std::ofstream out(dir.file("QuorvexPC/state.json"), std::ios::binary);
-        out << Json{{"domain", world.domains[0]}}.dump();
-    }
+    ASSERT_FALSE(world.domains.empty());
+    testenv::TempHome home;
+    testenv::writeBytes(home.statePath(), Json{{"domain", world.domains[0]}}.dump());
     char* err = qv_init();
     ASSERT_EQ(err, nullptr) << err;
 

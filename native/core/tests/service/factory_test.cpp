@@ -4,10 +4,13 @@
 
 #include "internal/device/device.h"
 #include "native/core/client_factory.h"
-#include "native/core/tests/service/fake_world.h"
+#include "tests/support/temp_store.h"
 
 namespace qv::core::testing {
 namespace {
+
+using apiclient::Json;
+using testsupport::TempStore;
 
 config::Auth loginWith(const std::string& token) {
     config::Auth a;
@@ -18,8 +21,8 @@ config::Auth loginWith(const std::string& token) {
 }
 
 TEST(ClientOptions, TakenFromTheStoreAndTheBuild) {
-    TempDir dir;
-    auto store = openStore(dir);
+    TempStore tmp;
+    auto& store = tmp.store;
     store->update([](config::State& s) {
         s.deviceId = "0123456789abcdef0123456789abcdef";
         s.domain = "https://api.test";
@@ -52,8 +55,8 @@ TEST(ClientOptions, UnauthorizedEndsOnlyTheLoginThatWasSent) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TempDir dir;
-        auto store = openStore(dir);
+        TempStore tmp;
+        auto& store = tmp.store;
         store->update([&](config::State& s) { config::setAuth(s, loginWith(c.stored)); });
         clientOptions(*store).onUnauthorized(c.sent);
         EXPECT_EQ(store->auth().token, c.ended ? "" : c.stored);
@@ -62,13 +65,13 @@ TEST(ClientOptions, UnauthorizedEndsOnlyTheLoginThatWasSent) {
 }
 
 TEST(ClientOptions, AdoptedConfigurationIsStored) {
-    TempDir dir;
-    auto store = openStore(dir);
+    TempStore tmp;
+    auto& store = tmp.store;
     apiclient::AppConfig c;
     c.domain = "https://new.test/";
     c.danmaku = {"https://dm.test/get/", ""};
     clientOptions(*store).onDomainChange(c);
-    Json file = readFile(dir.file("state.json"));
+    Json file = tmp.file();
     EXPECT_EQ(file["domain"], "https://new.test");
     EXPECT_EQ(file["danmaku_get"], "https://dm.test/get");
     EXPECT_EQ(file["danmaku_add"], "");  // empty values leave the stored one

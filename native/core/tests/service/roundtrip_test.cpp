@@ -5,17 +5,22 @@
 
 #include "native/core/client_factory.h"
 #include "native/core/exports_service.h"
-#include "native/core/tests/service/fake_world.h"
+#include "tests/support/fake_world.h"
+#include "tests/support/temp_store.h"
 
 namespace qv::core::testing {
 namespace {
+
+using testsupport::FakeWorld;
+using testsupport::Json;
 
 class ServiceTest : public ::testing::Test {
   protected:
     void start(Json worldOptions = Json::object()) {
         worldOptions["exchange_window"] = 300;
         world = std::make_unique<FakeWorld>(worldOptions);
-        store = openStore(dir);
+        tmp.reopen();
+        store = tmp.store.get();
     }
     // The engine's client, with this world's entry in place of the built-in one.
     std::shared_ptr<apiclient::Client> makeClient() {
@@ -37,9 +42,9 @@ class ServiceTest : public ::testing::Test {
         return stats["last"].value(path, Json());
     }
 
-    TempDir dir;
+    testsupport::TempStore tmp;
     std::unique_ptr<FakeWorld> world;
-    std::unique_ptr<config::Store> store;
+    config::Store* store = nullptr;
 };
 
 TEST_F(ServiceTest, BootstrapOnAFirstRunAdoptsTheEntrysDomain) {
@@ -54,7 +59,7 @@ TEST_F(ServiceTest, BootstrapOnAFirstRunAdoptsTheEntrysDomain) {
     EXPECT_EQ(result["version"]["version"], "1.0.6");
     EXPECT_EQ(result["auth"]["token"], "");
 
-    Json file = readFile(dir.file("state.json"));
+    Json file = tmp.file();
     EXPECT_EQ(file["domain"], world->domains[0]);
     EXPECT_EQ(file["danmaku_get"], world->danmakuGet);
     Json stats = world->stats();
@@ -138,7 +143,7 @@ TEST_F(ServiceTest, UnreachableDomainRotatesToTheOneTheEntryNames) {
     Json env = Json::parse(client->request("GET", "home", "", ""));
     EXPECT_EQ(env["code"], 200) << env.dump();
     EXPECT_EQ(client->domain(), world->domains[1]);
-    EXPECT_EQ(readFile(dir.file("state.json"))["domain"], world->domains[1]);
+    EXPECT_EQ(tmp.file()["domain"], world->domains[1]);
 }
 
 TEST_F(ServiceTest, RedirectIsHandedBackNotFollowed) {
@@ -169,7 +174,7 @@ TEST_F(ServiceTest, ExpiredLoginIsEndedWhenTheCallCarriedIt) {
     Json env = Json::parse(client->request("GET", "users/me", "", ""));
     EXPECT_EQ(env["http_status"], 401) << env.dump();
     EXPECT_EQ(store->auth().token, "");
-    EXPECT_EQ(readFile(dir.file("state.json"))["auth"]["token"], "");
+    EXPECT_EQ(tmp.file()["auth"]["token"], "");
 }
 
 // A call that changes something is sent once unless the service cannot have

@@ -6,8 +6,8 @@
 #include <random>
 #include <vector>
 
-#include "internal/config/tests/test_env.h"
 #include "native/core/tests/state/spawn_self.h"
+#include "tests/support/test_env.h"
 
 namespace qv::teststate {
 

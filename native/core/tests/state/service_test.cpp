@@ -8,14 +8,16 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
-#include "internal/config/tests/test_env.h"
 #include "native/core/qv_core.h"
 #include "native/core/tests/state/child_process.h"
 #include "native/core/tests/state/core_text.h"
-#include "native/core/tests/state/fake_world.h"
+#include "tests/support/fake_world.h"
+#include "tests/support/test_env.h"
 
 namespace qv::teststate {
 namespace {
+
+using testsupport::FakeWorld;
 
 bool hasCategories() { return !nlohmann::json::parse(take(qv_env()))["categories"].is_null(); }
 

@@ -5,26 +5,22 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
-#include "internal/config/tests/test_env.h"
 #include "internal/device/device.h"
 #include "native/core/qv_core.h"
 #include "native/core/tests/state/child_process.h"
 #include "native/core/tests/state/core_text.h"
+#include "tests/support/state_texts.h"
+#include "tests/support/test_env.h"
 
 namespace qv::teststate {
 namespace {
 
 using testenv::readBytes;
+using testsupport::kDefaultSettingsText;
 namespace fs = std::filesystem;
 
 const char* const kBadSettings = R"({"ok":false,"message":"设置格式不对"})";
 const char* const kSaveFailed = R"({"ok":false,"message":"保存失败"})";
-const char* const kDefaultSettings =
-    R"({"player_backend":"mpv","mpv_path":"","mpv_extra_args":null,"hardware_decode":true,)"
-    R"("default_quality":"1080","volume":80,"speed":1,"danmaku_enabled":true,)"
-    R"("danmaku_opacity":80,"danmaku_font_size":22,"danmaku_color":"#FFFFFF",)"
-    R"("auto_play_next":true,"resume_playback":true,"auto_switch_cdn":true,"encryption":"on",)"
-    R"("entry_url":""})";
 
 class EngineScenario : public ChildScenario {
   protected:
@@ -54,7 +50,7 @@ TEST_F(EngineScenario, SavePartialSettingsStartsFromEmpty) {
     EXPECT_EQ(file["volume"], 50);
     EXPECT_FALSE(file.contains("auto_switch_cdn"));
     EXPECT_TRUE(file["mpv_extra_args"].is_null());
-    EXPECT_EQ(take(qv_reset_settings()), kDefaultSettings);
+    EXPECT_EQ(take(qv_reset_settings()), kDefaultSettingsText);
 }
 
 TEST_F(EngineScenario, SaveSettingsTable) {
@@ -122,7 +118,7 @@ TEST_F(EngineScenario, FailedSaveIsReportedAndStandsInMemory) {
     qv_add_search_history("kept in memory");  // its failure is silent
     EXPECT_EQ(nlohmann::json::parse(history())[0], "kept in memory");
     fs::remove_all(tmp);
-    EXPECT_EQ(take(qv_reset_settings()), kDefaultSettings);
+    EXPECT_EQ(take(qv_reset_settings()), kDefaultSettingsText);
     EXPECT_EQ(stateFile()["settings"]["volume"], 80);
 }
 

@@ -6,10 +6,11 @@
 #include <nlohmann/json.hpp>
 #include <regex>
 
-#include "internal/config/tests/test_env.h"
 #include "native/core/qv_core.h"
 #include "native/core/tests/state/child_process.h"
 #include "native/core/tests/state/core_text.h"
+#include "tests/support/state_texts.h"
+#include "tests/support/test_env.h"
 
 namespace qv::teststate {
 namespace {
@@ -18,56 +19,13 @@ using testenv::readBytes;
 using testenv::TempHome;
 using testenv::utf8Of;
 using testenv::writeBytes;
+using testsupport::kDefaultSettingsText;
+using testsupport::kLoggedOutText;
 namespace fs = std::filesystem;
 
 const char* const kGeneric = R"({"ok":false,"message":"序列化失败"})";
-const char* const kDefaultSettings =
-    R"({"player_backend":"mpv","mpv_path":"","mpv_extra_args":null,"hardware_decode":true,)"
-    R"("default_quality":"1080","volume":80,"speed":1,"danmaku_enabled":true,)"
-    R"("danmaku_opacity":80,"danmaku_font_size":22,"danmaku_color":"#FFFFFF",)"
-    R"("auto_play_next":true,"resume_playback":true,"auto_switch_cdn":true,"encryption":"on",)"
-    R"("entry_url":""})";
-const char* const kLoggedOut =
-    R"({"token":"","user_id":0,"username":"","nickname":"","avatar":"","is_vip":false,)"
-    R"("vip_expire_time":"","login_at":"0001-01-01T00:00:00Z"})";
-
 // The first run's file, with the device id it was given replaced by X.
-const char* const kFirstRunFile = R"({
-  "device_id": "X",
-  "domain": "",
-  "danmaku_get": "",
-  "danmaku_add": "",
-  "encryption_detected": false,
-  "auth": {
-    "token": "",
-    "user_id": 0,
-    "username": "",
-    "nickname": "",
-    "avatar": "",
-    "is_vip": false,
-    "vip_expire_time": "",
-    "login_at": "0001-01-01T00:00:00Z"
-  },
-  "settings": {
-    "player_backend": "mpv",
-    "mpv_path": "",
-    "mpv_extra_args": null,
-    "hardware_decode": true,
-    "default_quality": "1080",
-    "volume": 80,
-    "speed": 1,
-    "danmaku_enabled": true,
-    "danmaku_opacity": 80,
-    "danmaku_font_size": 22,
-    "danmaku_color": "#FFFFFF",
-    "auto_play_next": true,
-    "resume_playback": true,
-    "auto_switch_cdn": true,
-    "encryption": "on",
-    "entry_url": ""
-  },
-  "search_history": null
-})";
+const std::string kFirstRunFile = testsupport::defaultStateFile("X");
 
 // The file with its 32-digit device id cut out; the id goes to id.
 std::string withoutDeviceId(const std::string& file, std::string& id) {
@@ -114,8 +72,8 @@ TEST_F(StartScenario, BeforeInitThenFirstStart) {
     testenv::setEnv("APPDATA", testenv::getEnv("QV_TEST_APPDATA"));
     EXPECT_EQ(qv_init(), nullptr);
     EXPECT_EQ(qv_init(), nullptr) << "a second start changes nothing";
-    EXPECT_EQ(take(qv_settings()), kDefaultSettings);
-    EXPECT_EQ(take(qv_auth()), kLoggedOut);
+    EXPECT_EQ(take(qv_settings()), kDefaultSettingsText);
+    EXPECT_EQ(take(qv_auth()), kLoggedOutText);
     EXPECT_EQ(take(qv_search_history()), "[]");
     qv_online_active(1);
     qv_online_stop();
@@ -123,8 +81,8 @@ TEST_F(StartScenario, BeforeInitThenFirstStart) {
 
 TEST_F(StartScenario, InitOnly) {
     ASSERT_EQ(take(qv_init()), "");
-    EXPECT_EQ(take(qv_settings()), kDefaultSettings);
-    EXPECT_EQ(take(qv_auth()), kLoggedOut);
+    EXPECT_EQ(take(qv_settings()), kDefaultSettingsText);
+    EXPECT_EQ(take(qv_auth()), kLoggedOutText);
     auto env = nlohmann::json::parse(take(qv_env()));
     EXPECT_EQ(env["config_path"], testenv::getEnv("QV_TEST_STATE_PATH"));
 }

@@ -11,6 +11,7 @@
 #include "internal/winupdate/records.h"
 #include "native/core/qv_core.h"
 #include "native/core/update_launcher.h"
+#include "tests/support/test_env.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -19,6 +20,7 @@
 namespace {
 
 using qv::core::update::VersionRecord;
+using qv::testenv::setEnv;
 using qv::winupdate::Status;
 
 // ---- records ---------------------------------------------------------------
@@ -239,22 +241,10 @@ std::string windowsPath(std::string p) {
     }
     return p;
 }
-void setEnv(const char* name, const char* value) {
-    SetEnvironmentVariableA(name, value);
-    std::string kv = std::string(name) + "=" + (value ? value : "");
-    _putenv(kv.c_str());
-}
 #define popen _popen
 #define pclose _pclose
 #else
 std::string windowsPath(std::string p) { return p; }
-void setEnv(const char* name, const char* value) {
-    if (value) {
-        ::setenv(name, value, 1);
-    } else {
-        ::unsetenv(name);
-    }
-}
 #endif
 
 std::string capture(const std::string& exe, const std::string& args) {
@@ -287,10 +277,10 @@ TEST(UpdateReady, AnswersOnlyWhenStartedByTheUpdaterAndOnlyOnce) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        setEnv("QUORVEX_UPDATE_ACK", c.ack);
+        setEnv("QUORVEX_UPDATE_ACK", c.ack ? c.ack : "");  // "" removes it
         EXPECT_EQ(capture(hostDir() + "/" + QV_UPDATE_HOST_NAME, "ack"), c.want);
     }
-    setEnv("QUORVEX_UPDATE_ACK", nullptr);
+    setEnv("QUORVEX_UPDATE_ACK", "");
 }
 
 #ifdef _WIN32
@@ -329,7 +319,7 @@ TEST(UpdateLaunch, RunsTheUpdaterBesideTheProgram) {
          "{\"stage\":\"error\",\"error\":\"无法启动 Updater.exe，请检查安装目录\"}\n"},
     };
     std::string dump = windowsPath(hostDir() + "/request.json");
-    setEnv("QV_FAKE_UPDATER_DUMP", dump.c_str());
+    setEnv("QV_FAKE_UPDATER_DUMP", dump);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::remove(dump.c_str());
