@@ -4,25 +4,14 @@
 #include <algorithm>
 
 #include "internal/config/files.h"
+#include "internal/winutil/system_message.h"
 #include "internal/winutil/wide.h"
 
 namespace qv::config::files {
 
 namespace {
 
-std::string systemMessage(DWORD code) {
-    wchar_t* buf = nullptr;
-    DWORD n = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, code, 0, reinterpret_cast<wchar_t*>(&buf), 0, nullptr);
-    std::wstring text = n && buf ? std::wstring(buf, n) : std::wstring();
-    if (buf) LocalFree(buf);
-    while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ')) {
-        text.pop_back();
-    }
-    if (text.empty()) return "Windows error " + std::to_string(code);
-    return winutil::toUtf8(text);
-}
+using winutil::systemMessage;
 
 std::string failure(const std::string& op, const std::string& path, DWORD code) {
     return op + " " + path + ": " + systemMessage(code);

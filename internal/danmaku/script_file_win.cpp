@@ -3,25 +3,13 @@
 #include <algorithm>
 
 #include "internal/danmaku/script_file.h"
+#include "internal/winutil/system_message.h"
 #include "internal/winutil/wide.h"
 
 namespace qv::danmaku {
 namespace {
 
-std::string systemMessage(DWORD code) {
-    wchar_t* buf = nullptr;
-    DWORD n = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, code, 0, reinterpret_cast<wchar_t*>(&buf), 0, nullptr);
-    std::wstring text = n != 0 && buf != nullptr ? std::wstring(buf, n) : std::wstring();
-    if (buf != nullptr) LocalFree(buf);
-    while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ' ||
-                             text.back() == L'.')) {
-        text.pop_back();
-    }
-    if (text.empty()) return "error " + std::to_string(code);
-    return winutil::toUtf8(text);
-}
+using winutil::systemMessage;
 
 std::string failure(const char* op, const std::wstring& path, DWORD code) {
     return std::string(op) + " " + winutil::toUtf8(path) + ": " + systemMessage(code);

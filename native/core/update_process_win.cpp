@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "internal/winutil/system_message.h"
 #include "internal/winutil/wide.h"
 #include "native/core/update_launcher.h"
 #include "native/core/update_ready.h"
@@ -12,6 +13,8 @@
 namespace qv::core::update {
 
 namespace {
+
+using winutil::systemMessage;
 
 // One owner, one release path for each handle.
 class Handle {
@@ -54,19 +57,6 @@ std::wstring modulePath() {
         if (n < buf.size()) return std::wstring(buf.data(), n);
         buf.resize(buf.size() * 2);
     }
-}
-
-std::string systemMessage(DWORD code) {
-    wchar_t* text = nullptr;
-    DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                 FORMAT_MESSAGE_IGNORE_INSERTS,
-                             nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::string out = n ? winutil::toUtf8(std::wstring_view(text, n)) : std::string();
-    if (text) LocalFree(text);
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == ' ')) {
-        out.pop_back();
-    }
-    return out.empty() ? "error " + std::to_string(code) : out;
 }
 
 class WinUpdater final : public UpdaterProcess {

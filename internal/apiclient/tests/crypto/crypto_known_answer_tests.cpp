@@ -121,7 +121,7 @@ TEST(Sha256, Abc) {
               "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
 }
 
-// The GCM specification's AES-256 test cases 13, 14 and 15 (no AAD).
+// AES-256 test cases 13, 14 and 15 of the original GCM paper (no AAD).
 TEST(AesGcm, PublishedVectors) {
     struct Case {
         const char* name;
