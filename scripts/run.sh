@@ -36,8 +36,14 @@ export QV_BUILD_ROOT="$root/build"
 . scripts/wine-env.sh
 trap 'kill $fake_pid 2>/dev/null || true; qv_stop_wine' EXIT
 qv_prepare_wine
-if [ -f "$root/build/windows/native/windows/app/QuorvexNative.exe" ]; then
-  wine "$root/build/windows/native/windows/app/QuorvexNative.exe"
-else
-  wine "$root/build/windows/tools/core_probe/qv_core_probe.exe"
+exe="$root/build/windows/native/windows/app/QuorvexNative.exe"
+if [ -z "${QV_XVFB_PID:-}" ]; then
+  wine "$exe"
+  exit $?
 fi
+# No display of our own: run on the private Xvfb and leave a screenshot.
+wine "$exe" &
+app=$!
+sleep 8
+import -window root "$root/build/run-screenshot.png" && echo "run: screenshot in build/run-screenshot.png (display $DISPLAY; stop with Ctrl+C)"
+wait $app
