@@ -8,6 +8,7 @@
 //   4. Reader of JSON text
 //   5. Writer
 #include "native/windows/app/shell/json_value.h"
+#include "native/windows/app/shell/text_helpers.h"
 
 #include <charconv>
 #include <cmath>
@@ -583,24 +584,6 @@ uint32_t readHex4(std::string_view text, size_t at) noexcept {
         v = v * 16 + static_cast<uint32_t>(hexDigit(static_cast<unsigned char>(text[i])));
     }
     return v;
-}
-
-void appendUtf8(std::string& out, uint32_t cp) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
 }
 
 JsonValue parseObject(JsonCursor& c) {

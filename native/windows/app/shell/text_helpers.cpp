@@ -102,6 +102,9 @@ uint32_t decodeUtf8(const unsigned char* s, size_t n, size_t& i) noexcept {
     return cp;
 }
 
+
+}  // namespace
+
 void appendUtf8(std::string& out, uint32_t cp) {
     if (cp < 0x80) {
         out.push_back(static_cast<char>(cp));
@@ -119,8 +122,6 @@ void appendUtf8(std::string& out, uint32_t cp) {
         out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
     }
 }
-
-}  // namespace
 
 std::wstring utf8ToWide(const char* text, size_t length) {
     std::wstring out;

@@ -30,6 +30,9 @@ std::string firstNonBlank(std::initializer_list<std::string_view> texts);
 
 // UTF-16 code units (in wchar_t, which is what the Windows API takes). Each
 // invalid UTF-8 sequence (a maximal ill-formed subpart) becomes U+FFFD.
+// Appends the UTF-8 form of one code point (the JSON reader and the
+// conversions share it).
+void appendUtf8(std::string& out, uint32_t cp);
 std::wstring utf8ToWide(const char* text, size_t length);
 std::wstring utf8ToWide(std::string_view text);
 // The way back; a lone surrogate becomes U+FFFD.
