@@ -11,10 +11,9 @@ EXE is the smoke build of the program, whose entry address is
 http://127.0.0.1:18090 (QV_SMOKE_ENTRY_PORT) and which writes every action it
 runs to stderr. The world comes from the fake service of the CTest fixture
 (control port in $QV_BINARY_DIR/fakeservice/port). Screenshots and logs are
-kept in $QV_BINARY_DIR/smoke. The test runs on an Xvfb display of its own
-(the shared wineserver serves it as well): its pointer moves, key presses and
-screenshots then neither disturb nor get disturbed by the windows of other
-tests running at the same time.
+kept in $QV_BINARY_DIR/smoke. The test runs on the display of the test
+scripts (an Xvfb of its own only when there is none); the tests that show
+windows or move the pointer hold one CTest resource lock, so they take turns.
 """
 
 import json
@@ -376,7 +375,12 @@ def main():
     os.makedirs(out, exist_ok=True)
     xvfb = None
     try:
-        xvfb = start_own_display()
+        # Use the display the test scripts run Wine on. A private Xvfb only
+        # when there is none: Wine's desktop process lives on the display of
+        # the first window of the prefix, and ending a private Xvfb under it
+        # would leave every later Wine process of the run waiting.
+        if not display_answers():
+            xvfb = start_own_display()
         prepare_wine()
         if mode == "window":
             run_window(exe, out, binary_dir)
