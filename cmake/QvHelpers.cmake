@@ -15,7 +15,14 @@ function(qv_test name)
   else()
     set(tree native)
   endif()
-  set_tests_properties(${name} PROPERTIES LABELS "${tree};${T_LABELS}" TIMEOUT 900
+  # Under Wine a test process very rarely never starts (it waits on the
+  # wineserver for good); a short limit lets the test script run it again.
+  if(QV_WINDOWS)
+    set(limit 240)
+  else()
+    set(limit 900)
+  endif()
+  set_tests_properties(${name} PROPERTIES LABELS "${tree};${T_LABELS}" TIMEOUT ${limit}
     ENVIRONMENT "QV_SOURCE_DIR=${PROJECT_SOURCE_DIR};QV_BINARY_DIR=${PROJECT_BINARY_DIR}")
   if(T_FIXTURES)
     set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED "${T_FIXTURES}")
