@@ -18,7 +18,7 @@ function(qv_test name)
   # Under Wine a test process very rarely never starts (it waits on the
   # wineserver for good); a short limit lets the test script run it again.
   if(QV_WINDOWS)
-    set(limit 240)
+    set(limit 120)
   else()
     set(limit 900)
   endif()

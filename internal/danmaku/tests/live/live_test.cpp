@@ -83,24 +83,26 @@ TEST(DanmakuLive, Failures) {
         const char* name;
         std::string switches;
         const char* want;
+        int timeoutMs;  // short only where the time-out is the point: 17 MB
+                        // over a busy loopback can take longer than a second
     };
     const Case cases[] = {
         {"an HTML page", R"({"reply":{"status":200,"raw":true,"server":"danmaku"}})",
-         "弹幕服务返回异常"},
+         "弹幕服务返回异常", 20000},
         {"over 16 MiB", R"({"oversize":{"server":"danmaku","bytes":17000000}})",
-         "弹幕服务返回异常"},
+         "弹幕服务返回异常", 20000},
         {"a redirect is not followed",
          R"({"redirect":{"status":302,"location":"/danmaku/101.1","server":"danmaku"}})",
-         "弹幕服务返回异常"},
+         "弹幕服务返回异常", 20000},
         {"no answer in time", R"({"delay":{"ms":3000,"server":"danmaku"}})",
-         "网络超时，请检查网络"},
-        {"server down", R"({"down":["danmaku"]})", "服务器拒绝连接"},
+         "网络超时，请检查网络", 1000},
+        {"server down", R"({"down":["danmaku"]})", "服务器拒绝连接", 20000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         World w;
         w.switches(Json::parse(c.switches));
-        Service s = w.service(apiclient::Millis(1000));
+        Service s = w.service(apiclient::Millis(c.timeoutMs));
         Json list = Json::parse(s.danmakuList(w.config(), 101, 1));
         EXPECT_EQ(list.value("error", ""), c.want);
         EXPECT_EQ(list["items"], Json::array());
