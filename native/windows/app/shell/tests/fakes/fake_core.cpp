@@ -79,6 +79,7 @@ char* FakeCore::qv_save_settings(const char* settingsJSON) {
 
 char* FakeCore::qv_reset_settings() { return answer({"qv_reset_settings", {}}); }
 char* FakeCore::qv_env() { return answer({"qv_env", {}}); }
+char* FakeCore::qv_update_status() { return answer({"qv_update_status", {}}); }
 
 void FakeCore::qv_free(void* p) {
     if (p == nullptr) return;

@@ -44,6 +44,7 @@ class FakeCore : public CoreApi {
     char* qv_save_settings(const char* settingsJSON) override;
     char* qv_reset_settings() override;
     char* qv_env() override;
+    char* qv_update_status() override;
     void qv_free(void* p) override;
 
   private:

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "native/windows/app/shell/tests/fakes/closure_probe.h"
 #include "native/windows/app/shell/platform.h"
 #include "native/windows/app/shell/workers.h"
 
@@ -20,20 +21,7 @@ LRESULT CALLBACK testWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-struct Token {
-    explicit Token(int* destroyed) : destroyed(destroyed) {}
-    ~Token() { ++*destroyed; }
-    int* destroyed;
-};
-
-struct Probe {
-    int ran = 0;
-    int destroyed = 0;
-    Closure closure() {
-        auto token = std::make_shared<Token>(&destroyed);
-        return [this, token] { ++ran; };
-    }
-};
+using shelltest::Probe;
 
 // Takes and dispatches every message already queued for this thread.
 void pumpPending() {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "native/windows/app/shell/tests/fakes/closure_probe.h"
 #include "native/windows/app/shell/tests/fakes/shell_test_env.h"
 #include "native/windows/app/shell/workers.h"
 
@@ -16,21 +17,7 @@ namespace {
 
 using shelltest::ShellTestEnv;
 
-// Shared by every copy of one closure; counts when the last copy is gone.
-struct Token {
-    explicit Token(int* destroyed) : destroyed(destroyed) {}
-    ~Token() { ++*destroyed; }
-    int* destroyed;
-};
-
-struct Probe {
-    int ran = 0;
-    int destroyed = 0;
-    Closure closure() {
-        auto token = std::make_shared<Token>(&destroyed);
-        return [this, token] { ++ran; };
-    }
-};
+using shelltest::Probe;
 
 TEST(Posting, ClosuresRunOnTheUiQueueInPostOrderAndEachRepaints) {
     ShellTestEnv env;

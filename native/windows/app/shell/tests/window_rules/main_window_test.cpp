@@ -23,36 +23,11 @@ namespace {
 class WindowCore : public shelltest::FakeCore {
   public:
     std::vector<int> onlineReports;
-    std::string updateStatus;
-    int updatePolls = 0;
 
     void qv_online_active(int active) override { onlineReports.push_back(active); }
-    char* qv_update_status() override {
-        ++updatePolls;
-        char* p = static_cast<char*>(std::malloc(updateStatus.size() + 1));
-        std::memcpy(p, updateStatus.c_str(), updateStatus.size() + 1);
-        std::lock_guard lock(mu_);
-        mine_.insert(p);
-        return p;
-    }
-    void qv_free(void* p) override {
-        {
-            std::lock_guard lock(mu_);
-            if (mine_.erase(p) == 1) {
-                std::free(p);
-                return;
-            }
-        }
-        FakeCore::qv_free(p);
-    }
-    std::size_t statusTextsHeld() {
-        std::lock_guard lock(mu_);
-        return mine_.size();
-    }
-
-  private:
-    std::mutex mu_;
-    std::unordered_set<void*> mine_;
+    // The update status is the fake core's reply "qv_update_status".
+    void setUpdateStatus(const std::string& text) { replies["qv_update_status"] = text; }
+    int updatePolls() { return static_cast<int>(callsOf("qv_update_status").size()); }
 };
 
 struct WindowEnv : shelltest::AppStateEnv {
@@ -204,18 +179,18 @@ TEST(Timer, UpdateProgress) {
         env.state.updateInstalling = true;
         env.state.playbackOpen = c.playbackOpen;
         env.window.timerTick = 2;  // odd tick: no playback sync in the way
-        env.windowCore.updateStatus = c.status;
+        env.windowCore.setUpdateStatus(c.status);
         TickOutcome out = runTimerTick(env.state, env.window, 1000);
         EXPECT_EQ(out.closeWindow, c.wantClose);
         EXPECT_TRUE(out.repaintAll) << "every polling tick repaints";
         EXPECT_EQ(env.state.updateInstalling, c.wantInstalling);
         EXPECT_EQ(env.playerCalls, c.wantPlayerCalls);
-        EXPECT_EQ(env.windowCore.statusTextsHeld(), 0u) << "released with qv_free";
+        EXPECT_EQ(env.windowCore.outstanding(), 0u) << "released with qv_free";
     }
 
     WindowEnv idle;
     TickOutcome out = runTimerTick(idle.state, idle.window, 1000);
-    EXPECT_EQ(idle.windowCore.updatePolls, 0) << "no polling without an update";
+    EXPECT_EQ(idle.windowCore.updatePolls(), 0) << "no polling without an update";
     EXPECT_FALSE(out.repaintAll);
 }
 

@@ -36,31 +36,11 @@ class RecordingCore : public shelltest::FakeCore {
   public:
     std::vector<int> onlineReports;
     int onlineStops = 0;
-    std::string updateStatus;
 
     void qv_online_active(int active) override { onlineReports.push_back(active); }
     void qv_online_stop() override { ++onlineStops; }
-    char* qv_update_status() override {
-        char* p = static_cast<char*>(std::malloc(updateStatus.size() + 1));
-        std::memcpy(p, updateStatus.c_str(), updateStatus.size() + 1);
-        std::lock_guard lock(mu_);
-        mine_.insert(p);
-        return p;
-    }
-    void qv_free(void* p) override {
-        {
-            std::lock_guard lock(mu_);
-            if (mine_.erase(p) == 1) {
-                std::free(p);
-                return;
-            }
-        }
-        FakeCore::qv_free(p);
-    }
-
-  private:
-    std::mutex mu_;
-    std::unordered_set<void*> mine_;
+    // The update status is the fake core's reply "qv_update_status".
+    void setUpdateStatus(const std::string& text) { replies["qv_update_status"] = text; }
 };
 
 constexpr const wchar_t* kTestClass = L"QuorvexNativeUnderTest";
@@ -280,12 +260,12 @@ TEST_F(MainWindowTest, DestroyTearsDownAndEndsTheLoop) {
 
 TEST_F(MainWindowTest, AReadyUpdateClosesTheWindow) {
     state().updateInstalling = true;
-    core.updateStatus = R"({"stage":"download","received":5,"total":10})";
+    core.setUpdateStatus(R"({"stage":"download","received":5,"total":10})");
     send(WM_TIMER, kMainTimerId);
     EXPECT_FALSE(drain());
     EXPECT_TRUE(IsWindow(window));
     send(WM_TIMER, 77);  // not ours
-    core.updateStatus = R"({"stage":"ready"})";
+    core.setUpdateStatus(R"({"stage":"ready"})");
     send(WM_TIMER, kMainTimerId);
     EXPECT_TRUE(drain()) << "WM_CLOSE destroyed the window without asking";
     EXPECT_FALSE(IsWindow(window));
