@@ -343,5 +343,228 @@ class MemberTest(EndpointCase):
         self.needs_login("POST", "/ratings", body={"vod_id": 106, "rating": 8})
 
 
+class AccountTest(EndpointCase):
+    def test_profile_money_coins_and_register_time(self):
+        me = self.data("GET", "/users/me", TESTER)
+        self.assertEqual((me["balance"], me["coin"], me["is_vip"]), (25.5, 120, False))
+        self.assertTrue(me["register_time"])
+        self.assertNotIn("password", me)
+        self.assertTrue(self.data("GET", "/users/me", VIP)["is_vip"])
+
+    def test_profile_edit_checks(self):
+        base = {"nickname": "新名字", "email": "tester@example.com", "qq": "12345",
+                "avatar": "https://img.example.com/a.png"}
+        cases = [
+            ("empty nickname", {"nickname": " "}, 400, "昵称"),
+            ("bad e-mail", {"email": "not-mail"}, 400, "邮箱"),
+            ("e-mail of another user", {"email": "vip@example.com"}, 409, "邮箱"),
+            ("qq with letters", {"qq": "12a"}, 400, "QQ"),
+            ("avatar not http", {"avatar": "file:///etc/passwd"}, 400, "头像"),
+        ]
+        for name, change, code, word in cases:
+            with self.subTest(name):
+                self.refused("PUT", "/users/me", TESTER, body=dict(base, **change), code=code,
+                             word=word)
+        got = self.data("PUT", "/users/me", TESTER, body=dict(base, email=""))
+        self.assertEqual((got["nickname"], got["email"], got["qq"]),
+                         ("新名字", "tester@example.com", "12345"))
+        self.needs_login("PUT", "/users/me", body=base)
+
+    def test_account_page_data(self):
+        stats = self.data("GET", "/users/me/profile-stats", TESTER)
+        self.assertEqual((stats["favorite_count"], stats["request_count"]), (2, 4))
+        self.assertEqual(stats["watch_seconds"], 610 + 2650 + 300 + 4200)
+        self.assertEqual(stats["watch_hours"], 2)
+        acts = self.data("GET", "/users/me/recent-activities", TESTER, query={"limit": "10"})
+        self.assertEqual([a["type"] for a in acts], ["watch", "favorite", "rating", "request"])
+        self.data("POST", "/ratings", TESTER, body={"vod_id": 104, "rating": 6})
+        first = self.data("GET", "/users/me/recent-activities", TESTER)[0]
+        self.assertEqual((first["type"], first["vod_id"], first["extra"]), ("rating", 104, "6"))
+        self.needs_login("GET", "/users/me/profile-stats")
+
+    def test_richlist_site_and_about(self):
+        rich = self.data("GET", "/richlist")
+        self.assertEqual([r["rank"] for r in rich], list(range(1, len(rich) + 1)))
+        self.assertEqual([r["coin"] for r in rich], sorted((r["coin"] for r in rich),
+                                                           reverse=True))
+        self.assertEqual(rich[0]["coin"], 1234567)
+        amounts = self.data("GET", "/site/info")["site_settings"]["vip_recharge_list"]
+        self.assertEqual([a["amount"] for a in amounts], [10, 30, 50, 100, 200, 500])
+        self.assertIn("<p>", self.data("GET", "/about")["content"])
+
+
+class CommerceTest(EndpointCase):
+    def test_vip_groups_and_purchase_from_balance(self):
+        groups = self.data("GET", "/user-groups")
+        self.assertEqual([(g["id"], g["name"]) for g in groups], [(1, "黄金会员"), (2, "钻石会员")])
+        self.assertEqual(groups[1]["price_half_year"], "")
+        cases = [
+            ("no such duration price", {"groupId": 1, "duration": "forever"}, "套餐"),
+            ("no such group", {"groupId": 9, "duration": "month"}, "套餐"),
+            ("balance short", {"groupId": 1, "duration": "month"}, "余额不足"),
+        ]
+        for name, body, word in cases:
+            with self.subTest(name):
+                self.refused("POST", "/users/purchase-vip", TESTER, body=body, word=word)
+        self.control.switches(self.wid, {"set_balance": {"user": 1001, "balance": 100}})
+        got = self.data("POST", "/users/purchase-vip", TESTER,
+                        body={"groupId": 1, "duration": "month"})
+        self.assertEqual((got["vipDays"], got["balance"]), (30, 70.0))
+        me = self.data("GET", "/users/me", TESTER)
+        self.assertEqual((me["is_vip"], me["balance"], me["group_name"]), (True, 70.0, "黄金会员"))
+        orders = self.data("GET", "/orders/my", TESTER, query={"page": "1", "per_page": "10"})
+        self.assertEqual((orders["list"][0]["type"], orders["list"][0]["status"],
+                          orders["list"][0]["amount"]), ("vip", 1, 30.0))
+        self.assertEqual(orders["total"], 3)
+        self.control.switches(self.wid, {"set_balance": {"user": 1002, "balance": 1288}})
+        forever = self.data("POST", "/users/purchase-vip", VIP,
+                            body={"groupId": 2, "duration": "forever"})
+        self.assertEqual(forever["vipDays"], 36500)
+        self.needs_login("POST", "/users/purchase-vip", body={"groupId": 1, "duration": "month"})
+
+    def test_recharge_order_checks(self):
+        good = {"amount": 30, "payType": "alipay"}
+        cases = [
+            ("zero", {"amount": 0}, "充值金额"),
+            ("above the limit", {"amount": 50001}, "充值金额"),
+            ("fraction", {"amount": 1.5}, "充值金额"),
+            ("text", {"amount": "30"}, "充值金额"),
+            ("unknown method", {"payType": "card"}, "支付方式"),
+            ("unknown plan", {"groupId": 1, "vipDuration": "forever"}, "套餐"),
+        ]
+        for name, change, word in cases:
+            with self.subTest(name):
+                self.refused("POST", "/payment/recharge", TESTER, body=dict(good, **change),
+                             word=word)
+        self.needs_login("POST", "/payment/recharge", body=good)
+
+    def test_recharge_pay_short_then_paid_buys_vip(self):
+        order = self.data("POST", "/payment/recharge", TESTER,
+                          body={"amount": 25, "payType": "wxpay", "groupId": 2,
+                                "vipDuration": "month"})
+        link = urlsplit(order["payLink"])
+        self.assertEqual((link.scheme, link.hostname), ("https", "pay.example.com"))
+        self.assertIn(order["orderId"], link.query)
+        query = {"order_id": order["orderId"]}
+        self.assertEqual(self.data("POST", "/payment/query", TESTER, body=query)["status"],
+                         "pending")
+        self.refused("POST", "/payment/query", VIP, body=query, code=404)
+        self.refused("POST", "/payment/query", TESTER, body={"order_id": "R0"}, code=404)
+        self.control.switches(self.wid, {"pay_order": order["orderId"]})
+        paid = self.data("POST", "/payment/query", TESTER, body=query)
+        self.assertEqual((paid["status"], paid["trade_status"]), ("paid", "TRADE_SUCCESS"))
+        me = self.data("GET", "/users/me", TESTER)
+        # 25.50 + 25 recharged, 50 spent on the month of the second group.
+        self.assertEqual((me["balance"], me["is_vip"], me["group_name"]), (0.5, True, "钻石会员"))
+        status, reply = self.control.call("POST", "/__control/worlds/%s/switches" % self.wid,
+                                          {"pay_order": order["orderId"]})
+        self.assertEqual(status, 400)  # already paid: nothing pending under that id
+        self.assertEqual(self.data("GET", "/users/me", TESTER)["balance"], 0.5)
+
+    def test_pay_link_switch(self):
+        cases = [("no link", "", ""),
+                 ("plain http", "http://127.0.0.1:9/pay/{order_id}", "http://127.0.0.1:9/pay/R")]
+        for name, template, start in cases:
+            with self.subTest(name):
+                self.control.switches(self.wid, {"pay_link": template})
+                order = self.data("POST", "/payment/recharge", TESTER,
+                                  body={"amount": 10, "payType": "alipay"})
+                self.assertTrue(order["payLink"].startswith(start))
+                self.assertEqual(bool(order["payLink"]), bool(template))
+
+
+class PlaylistTest(EndpointCase):
+    def test_lists_and_privacy(self):
+        public = self.data("GET", "/playlists", query={"page": "1", "per_page": "24"})
+        self.assertNotIn(704, [p["id"] for p in public["list"]])
+        self.assertEqual(public["total"], 4)
+        first = next(p for p in public["list"] if p["id"] == 701)
+        self.assertEqual((first["item_count"], len(first["cover_items"]), first["user_name"]),
+                         (4, 4, "会员用户"))
+        mine = self.data("GET", "/playlists/my", TESTER, query={"page": "1", "per_page": "24"})
+        self.assertEqual(sorted(p["id"] for p in mine["list"]), [703, 704])
+        self.refused("GET", "/playlists/704/detail", VIP, code=404)
+        detail = self.data("GET", "/playlists/704/detail", TESTER,
+                           query={"page": "1", "per_page": "100"})
+        self.assertEqual((detail["playlist"]["title"], [c["id"] for c in detail["items"]]),
+                         ("私藏片单", [110]))
+        self.assertEqual(self.data("GET", "/playlists/701")["id"], 701)
+        self.needs_login("GET", "/playlists/my")
+
+    def test_create_like_add_and_delete(self):
+        self.refused("POST", "/playlists", TESTER, body={"title": " ", "description": "",
+                                                         "is_public": 1}, word="片单名称")
+        made = self.data("POST", "/playlists", TESTER,
+                         body={"title": " 新片单 ", "description": "d", "is_public": 0},
+                         code=201)
+        pid = made["id"]
+        self.assertEqual((made["title"], made["is_public"], made["item_count"]), ("新片单", 0, 0))
+        self.data("POST", "/playlists/%d/vods" % pid, TESTER, body={"vod_id": 101})
+        self.refused("POST", "/playlists/%d/vods" % pid, TESTER, body={"vod_id": 101}, code=409)
+        self.refused("POST", "/playlists/701/vods", TESTER, body={"vod_id": 101}, code=403)
+        for n in (1, 2):
+            self.assertEqual(self.data("POST", "/playlists/701/like", TESTER,
+                                       body={})["like_count"], 42 + n)
+        self.refused("DELETE", "/playlists/701", TESTER, code=403)
+        self.data("DELETE", "/playlists/%d" % pid, TESTER)
+        self.refused("GET", "/playlists/%d" % pid, TESTER, code=404)
+        self.needs_login("POST", "/playlists/701/like", body={})
+
+
+class RequestTest(EndpointCase):
+    def test_lists_filters_and_config(self):
+        page1 = self.data("GET", "/requests", query={"page": "1", "per_page": "18",
+                                                     "order_by": "create_time", "order": "desc"})
+        page2 = self.data("GET", "/requests", query={"page": "2", "per_page": "18",
+                                                     "order_by": "create_time", "order": "desc"})
+        self.assertEqual((page1["total"], len(page1["list"]), len(page2["list"])), (24, 18, 6))
+        times = [r["create_time"] for r in page1["list"] + page2["list"]]
+        self.assertEqual(times, sorted(times, reverse=True))
+        done = self.data("GET", "/requests", query={"status": "2", "order_by": "upvote_count",
+                                                    "order": "desc"})
+        self.assertTrue(all(r["status"] == 2 for r in done["list"]))
+        votes = [r["upvote_count"] for r in done["list"]]
+        self.assertEqual(votes, sorted(votes, reverse=True))
+        mine = self.data("GET", "/requests/my", TESTER, query={"page": "1", "per_page": "18"})
+        self.assertEqual({r["user_id"] for r in mine["list"]}, {1001})
+        self.assertEqual(self.data("GET", "/requests/config")["min_coin_cost"], 3)
+        self.refused("GET", "/requests", query={"order_by": "password"}, word="排序")
+
+    def test_file_edit_boost_and_delete(self):
+        good = {"title": "新片", "description": "", "year": "2020", "region": "日本",
+                "director": "", "actors": "", "coin_cost": 5}
+        cases = [
+            ("no title", {"title": "  "}, "影片名称"),
+            ("no year", {"year": ""}, "年份和地区"),
+            ("too few coins", {"coin_cost": 2}, "金币不能少于 3"),
+            ("negative coins", {"coin_cost": -5}, "负数"),
+            ("more than owned", {"coin_cost": 121}, "金币不足"),
+        ]
+        for name, change, word in cases:
+            with self.subTest(name):
+                self.refused("POST", "/requests", TESTER, body=dict(good, **change), word=word)
+        made = self.data("POST", "/requests", TESTER, body=good, code=201)
+        self.assertEqual((made["status"], made["coin_cost"]), (0, 5))
+        self.assertEqual(self.data("GET", "/users/me", TESTER)["coin"], 115)
+        rid = {"id": str(made["id"])}
+        self.refused("PUT", "/requests?id=%d" % made["id"], VIP, body=good, code=403)
+        self.client.token = TESTER
+        status, env, _ = self.client.call("PUT", "/requests?id=%d" % made["id"],
+                                          body=dict(good, title="改名", coin_cost=100))
+        self.assertEqual((env["code"], env["data"]["title"], env["data"]["coin_cost"]),
+                         (200, "改名", 5))
+        for coins, word in ((1, "至少"), (1000, "金币不足"), ("3", "金币数量")):
+            with self.subTest(coins=coins):
+                self.refused("POST", "/requests/%d/upvote" % made["id"], TESTER,
+                             body={"coin": coins}, word=word)
+        boosted = self.data("POST", "/requests/%d/upvote" % made["id"], VIP, body={"coin": 6})
+        self.assertEqual((boosted["upvote_count"], boosted["coin"]), (6, 993))
+        self.refused("DELETE", "/requests", VIP, query=rid, code=403)
+        self.data("DELETE", "/requests", TESTER, query=rid)
+        self.refused("DELETE", "/requests", TESTER, query=rid, code=404)
+        self.control.switches(self.wid, {"min_coin_cost": 0})
+        self.data("POST", "/requests", TESTER, body=dict(good, coin_cost=0), code=201)
+
+
 if __name__ == "__main__":
     unittest.main()
