@@ -566,5 +566,69 @@ class RequestTest(EndpointCase):
         self.data("POST", "/requests", TESTER, body=dict(good, coin_cost=0), code=201)
 
 
+class ControlTest(EndpointCase):
+    def calls(self, since=0):
+        status, reply = self.control.call("GET", "/__control/worlds/%s/calls?since=%d"
+                                          % (self.wid, since))
+        self.assertEqual(status, 200)
+        return reply
+
+    def test_calls_in_arrival_order(self):
+        self.data("GET", "/home")
+        self.data("POST", "/favorites", TESTER, body={"vod_id": 106})
+        self.data("DELETE", "/watch-time", TESTER, query={"vod_id": "101", "episode": "1"})
+        self.client.call("PUT", "/requests?id=801", body={"title": "x"})
+        got = [(c["method"], c["path"], c["params"], c["body"], c["code"]) for c in self.calls()]
+        self.assertEqual(got, [
+            ("GET", "/home", {}, None, 200),
+            ("POST", "/favorites", {}, {"vod_id": 106}, 200),
+            ("DELETE", "/watch-time", {"vod_id": "101", "episode": "1"}, None, 200),
+            ("PUT", "/requests", {"id": "801"}, {"title": "x"}, 400),  # no year nor region
+        ])
+        last = self.calls()[-1]["seq"]
+        self.data("GET", "/about")
+        self.assertEqual([c["path"] for c in self.calls(last)], ["/about"])
+
+    def test_data_switches(self):
+        self.control.switches(self.wid, {"set_vip": {"user": 1001,
+                                                     "vip_expire_time": "2098-01-01 00:00:00"},
+                                         "set_coins": {"user": 1001, "coin": 7}})
+        me = self.data("GET", "/users/me", TESTER)
+        self.assertEqual((me["is_vip"], me["coin"]), (True, 7))
+        self.control.switches(self.wid, {"set_vip": {"user": 1001, "vip_expire_time": ""}})
+        self.assertFalse(self.data("GET", "/users/me", TESTER)["is_vip"])
+        self.control.switches(self.wid, {"pay_order": True})  # the fixture's pending order
+        self.assertEqual(self.data("GET", "/users/me", TESTER)["balance"], 55.5)
+        cases = [
+            ("unknown user", {"set_balance": {"user": 42, "balance": 1}}),
+            ("negative balance", {"set_balance": {"user": 1001, "balance": -1}}),
+            ("no such order", {"pay_order": "R000"}),
+            ("vip not a text", {"set_vip": {"user": 1001, "vip_expire_time": 5}}),
+        ]
+        for name, switches in cases:
+            with self.subTest(name):
+                status, _ = self.control.call("POST", "/__control/worlds/%s/switches" % self.wid,
+                                              switches)
+                self.assertEqual(status, 400)
+
+    def test_faults_on_one_endpoint(self):
+        self.control.switches(self.wid, {"reply": {
+            "status": 400, "message": "充值通道维护中", "seal": True, "times": 1,
+            "path": "/app/v1/payment/recharge"}, "delay": {"ms": 20, "path": "/app/v1/play/*"}})
+        body = {"amount": 10, "payType": "alipay"}
+        status, env, sid = self.client.call("POST", "/payment/recharge", body=body)
+        self.assertEqual((status, env["code"], env["message"], sid),
+                         (400, 400, "充值通道维护中", self.client.sid))
+        self.data("POST", "/payment/recharge", TESTER, body=body)
+        self.data("GET", "/play/10111", query={"q": "1080"})
+        self.assertEqual([c["faults"] for c in self.calls()], [["reply"], [], ["delay"]])
+
+    def test_state_reset_restores_fixtures(self):
+        self.data("POST", "/favorites", TESTER, body={"vod_id": 106})
+        self.assertEqual(self.service_state()["favorites"]["1001"], [106, 103, 101])
+        self.control.call("POST", "/__control/worlds/%s/reset" % self.wid)
+        self.assertEqual(self.service_state()["favorites"]["1001"], [103, 101])
+
+
 if __name__ == "__main__":
     unittest.main()
