@@ -429,6 +429,8 @@ class CommerceTest(EndpointCase):
             ("above the limit", {"amount": 50001}, "充值金额"),
             ("fraction", {"amount": 1.5}, "充值金额"),
             ("text", {"amount": "30"}, "充值金额"),
+            ("infinite", {"amount": float("inf")}, "充值金额"),
+            ("not a number", {"amount": float("nan")}, "充值金额"),
             ("unknown method", {"payType": "card"}, "支付方式"),
             ("unknown plan", {"groupId": 1, "vipDuration": "forever"}, "套餐"),
         ]

@@ -31,9 +31,16 @@ def login_data(token, user):
             "vip_expire_time": user["vip_expire_time"]}
 
 
+PROFILE_KEYS = ("id", "username", "email", "nickname", "avatar", "qq", "vip_expire_time")
+
+
 def profile_data(user):
-    out = {k: v for k, v in user.items() if k not in ("password", "balance_cents")}
+    """The profile as /users/me sends it: the password never, money in yuan."""
+    out = {k: user[k] for k in PROFILE_KEYS}
     out["balance"] = yuan(user["balance_cents"])
+    for key, value in user.items():
+        if key not in out and key not in ("password", "balance_cents"):
+            out[key] = value
     out["is_vip"] = is_vip(user)
     return out
 

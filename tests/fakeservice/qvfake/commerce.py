@@ -9,7 +9,7 @@ import datetime
 import time
 
 from .common import (body, int_arg, int_value, is_vip, login_required, now_text, page_reply,
-                     paged)
+                     paged, whole_number)
 from .envelope import ROUTER, fail, ok
 
 VIP_FOREVER = "2099-12-31 23:59:59"
@@ -192,9 +192,8 @@ def pay_link(world, order):
 @login_required
 def recharge(world, call, user):
     b = body(call)
-    amount = b.get("amount")
-    if isinstance(amount, bool) or not isinstance(amount, (int, float)) \
-            or amount != int(amount) or not 1 <= amount <= MAX_RECHARGE:
+    amount = whole_number(b.get("amount"), 1, MAX_RECHARGE)
+    if amount is None:
         return fail(400, "充值金额须为 1 到 %d 的整数" % MAX_RECHARGE)
     pay_type = b.get("payType")
     if pay_type not in PAY_TYPES:
@@ -205,10 +204,10 @@ def recharge(world, call, user):
         if group_id is None or find_plan(group_id, b.get("vipDuration")) is None:
             return fail(400, "套餐不存在或已下架")
         extra = {"group_id": group_id, "vip_duration": b.get("vipDuration")}
-    order = world.data.add_order(user, "R", "recharge", int(amount) * 100, 0, "余额充值",
+    order = world.data.add_order(user, "R", "recharge", amount * 100, 0, "余额充值",
                                  pay_type=pay_type, **extra)
     return ok({"orderId": order["order_id"], "payLink": pay_link(world, order),
-               "amount": int(amount), "payType": pay_type}, "订单已创建")
+               "amount": amount, "payType": pay_type}, "订单已创建")
 
 
 def mark_paid(world, order):

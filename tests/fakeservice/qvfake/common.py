@@ -1,5 +1,6 @@
 """Helpers shared by the endpoint modules: arguments, paging, login, clock."""
 
+import math
 import time
 
 from .envelope import fail
@@ -15,7 +16,7 @@ def int_value(value, default=None):
         return default
     if isinstance(value, int):
         return value
-    if isinstance(value, float) and value == int(value):
+    if isinstance(value, float) and math.isfinite(value) and value == int(value):
         return int(value)
     if isinstance(value, str):
         text = value.strip()
@@ -31,14 +32,26 @@ def int_value(value, default=None):
 def number_value(value, default=None):
     if isinstance(value, bool):
         return default
-    if isinstance(value, (int, float)):
+    if isinstance(value, int):
         return value
+    if isinstance(value, float):
+        return value if math.isfinite(value) else default
     if isinstance(value, str):
         try:
-            return float(value.strip())
+            number = float(value.strip())
         except ValueError:
             return default
+        return number if math.isfinite(number) else default
     return default
+
+
+def whole_number(value, low, high):
+    """value when it is a JSON number with no fraction from low to high, else None."""
+    if isinstance(value, bool) or not isinstance(value, (int, float)):
+        return None
+    if not low <= value <= high or value != int(value):  # the range test also drops NaN
+        return None
+    return int(value)
 
 
 def int_arg(call, name, default):

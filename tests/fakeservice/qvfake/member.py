@@ -5,7 +5,7 @@ import copy
 
 from .catalogue import card, poster_url, title_or_404, wrapped
 from .common import (body, current_user, int_arg, int_value, login_required, now_text,
-                     page_reply, paged)
+                     number_value, page_reply, paged, whole_number)
 from .envelope import ROUTER, fail, ok
 
 # --- fixture data ---
@@ -130,20 +130,15 @@ def watch_update(world, call, user):
     args = dict(call.args, **body(call))
     vid = int_value(args.get("vod_id"))
     episode = int_value(args.get("episode"), 1)
-    position = args.get("position")
-    duration = args.get("duration", 0)
+    position = number_value(args.get("position"))
+    duration = number_value(args.get("duration", 0))
     if vid is None or vid not in world.data.by_id:
         return fail(404, "影片不存在")
-    if (not isinstance(position, (int, float)) and int_value(position) is None) or \
-            isinstance(position, bool):
+    if position is None or position < 0:
         return fail(400, "播放位置无效")
-    position = int(float(position))
-    try:
-        duration = int(float(duration or 0))
-    except (TypeError, ValueError):
+    if duration is None or duration < 0:
         return fail(400, "时长无效")
-    if position < 0 or duration < 0:
-        return fail(400, "播放位置无效")
+    position, duration = int(position), int(duration)
     key = (user["id"], vid, max(1, episode or 1))
     world.data.watch[key] = {"position": position, "duration": duration,
                              "update_time": now_text(), "seq": world.data.next_seq()}
@@ -330,9 +325,8 @@ def rate(world, call, user):
     t = world.data.by_id.get(vid) if vid is not None else None
     if t is None:
         return fail(404, "影片不存在")
-    score = b.get("rating")
-    if isinstance(score, bool) or not isinstance(score, (int, float)) or score != int(score) \
-            or not 1 <= score <= 10:
+    score = whole_number(b.get("rating"), 1, 10)
+    if score is None:
         return fail(400, "评分须为 1 到 10 的整数")
     comment = b.get("comment", "")
     if not isinstance(comment, str) or len(comment) > 200:
@@ -340,10 +334,10 @@ def rate(world, call, user):
     rows = world.data.ratings.setdefault(t["id"], [])
     rows[:] = [r for r in rows if r["user_id"] != user["id"]]
     rec = {"user_id": user["id"], "nickname": user["nickname"], "username": user["username"],
-           "avatar": user["avatar"], "rating": int(score), "comment": comment,
+           "avatar": user["avatar"], "rating": score, "comment": comment,
            "created_at": now_text()}
     rows.append(rec)
-    world.data.activity(user, "rating", t, extra=str(int(score)))
+    world.data.activity(user, "rating", t, extra=str(score))
     return ok(dict(_rating_view(rec), vod_id=t["id"]), "评分成功")
 
 

@@ -11,7 +11,9 @@ import hmac
 import json
 import os
 import re
+import sys
 import threading
+import traceback
 import time
 from urllib.parse import parse_qs, urlsplit
 
@@ -465,8 +467,12 @@ class ServiceHandler(BaseHandler):
             body = payload
         path = req["path"][len("/app/v1"):]
         call = Call(req["method"], path, args, body, lower)
-        with world.data.lock:
-            return ROUTER.dispatch(world, call)
+        try:
+            with world.data.lock:
+                return ROUTER.dispatch(world, call)
+        except Exception:  # a fault of the fake itself: answer like a failing service
+            traceback.print_exc(file=sys.stderr)
+            return fail(500)
 
     # --- replies ---
 
