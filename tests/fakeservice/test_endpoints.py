@@ -135,7 +135,9 @@ class BrowseTest(EndpointCase):
         for key in ("title", "cover", "poster", "areas", "tags", "director", "actor",
                     "description", "play", "hot_score", "favorite", "like", "dislike"):
             self.assertIn(key, vod)
-        self.assertTrue(got["related"])
+        self.assertTrue(got["related_vods"])
+        self.assertNotIn(102, [c["id"] for c in got["related_vods"]])
+        self.assertTrue(got["ads"][0]["image"])
         self.assertEqual(self.data("GET", "/movie/114")["vod_info"]["play_urls"], [])
         self.assertEqual(len(self.data("GET", "/movie/119")["vod_info"]["play_urls"][0]
                              ["episodes"]), 60)

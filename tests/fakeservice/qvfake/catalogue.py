@@ -206,7 +206,9 @@ def movie(world, call, vid):
         return err
     related = [card(world, o) for o in world.data.titles
                if o["parent_id"] == t["parent_id"] and o is not t][:12]
-    return ok({"vod_info": detail(world, t), "related": related})
+    return ok({"vod_info": detail(world, t), "related_vods": related,
+               "ads": [{"image": "%s/images/ad-detail.png" % world.entry.url,
+                        "link": "https://www.example.com/promo/detail"}]})
 
 
 @ROUTER.route("GET", "/movie/([0-9]+)/comments")

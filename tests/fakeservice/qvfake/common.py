@@ -92,9 +92,15 @@ def now_text():
 
 
 def is_vip(user):
-    """VIP while the expiry ("YYYY-MM-DD HH:MM:SS") lies in the future."""
-    expiry = user.get("vip_expire_time") or ""
-    return bool(expiry) and expiry > now_text()
+    """VIP while the expiry lies in the future: local "YYYY-MM-DD HH:MM:SS" (a "T" also
+    serves as the separator) or decimal Unix seconds (milliseconds above 10^12)."""
+    expiry = str(user.get("vip_expire_time") or "").strip()
+    if not expiry:
+        return False
+    if expiry.isdigit():
+        seconds = int(expiry)
+        return (seconds / 1000.0 if seconds > 10 ** 12 else seconds) > time.time()
+    return expiry[:19].replace("T", " ") > now_text()
 
 
 def login_required(func):
