@@ -236,6 +236,12 @@ std::string apiDomain(std::string_view candidate, std::string_view entry) {
     return {};
 }
 
+bool isWebAddress(std::string_view address, bool allowUserInfo) {
+    auto a = parseAddress(address);
+    if (!a || a->host.empty() || (a->userInfo && !allowUserInfo)) return false;
+    return a->scheme == "https" || a->scheme == "http";
+}
+
 std::string acceptedDomain(std::string_view candidate, std::string_view entry) {
     std::string c = trimAddress(candidate);
     if (!c.empty() && c == trimAddress(entry)) return c;

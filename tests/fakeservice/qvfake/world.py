@@ -119,6 +119,7 @@ class World:
         self._sync_down()
 
     def close(self):
+        self.switches.clear()  # lets held requests go
         close_all([self.entry, self.danmaku] + self.domains)
 
     # --- settings read by the endpoints ---
@@ -297,7 +298,12 @@ class ServiceHandler(BaseHandler):
         rule = world.switches.take("delay", req)
         if rule:
             req["faults"].append("delay")
-            time.sleep(max(0, rule.get("ms", 0)) / 1000.0)
+            if rule.get("hold"):
+                # No reply until the test changes the switches: a client's
+                # time-out then wins by construction, not by a race.
+                world.switches.hold(max(0, rule.get("ms", 120000)) / 1000.0)
+            else:
+                time.sleep(max(0, rule.get("ms", 0)) / 1000.0)
         rule = world.switches.take("drop", req)
         if rule:
             req["faults"].append("drop")
