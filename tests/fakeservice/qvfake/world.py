@@ -180,6 +180,7 @@ def _listen(world, role, index, port):
 class Stats:
     def __init__(self):
         self.lock = threading.Lock()
+        self.recorded = threading.Condition(self.lock)  # signalled per request
         self.clear()
 
     def clear(self):
@@ -205,6 +206,13 @@ class Stats:
                 self.exchange_requests += 1
             self.last[req["path"]] = req
             self.log.append(req)
+            self.recorded.notify_all()
+
+    def wait_for(self, path, count, seconds):
+        """Waits until the log holds count requests of path; their number."""
+        with self.recorded:
+            self.recorded.wait_for(lambda: self.by_path.get(path, 0) >= count, timeout=seconds)
+            return self.by_path.get(path, 0)
 
     def count_exchange(self):
         with self.lock:
