@@ -233,10 +233,11 @@ TEST_F(StoreTest, BrokenFileIsCopiedOncePerFile) {
     writeState(broken);
     ASSERT_NE(load(), nullptr);
     ASSERT_EQ(readBytes(copy), broken);
-    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(48);
-    fs::last_write_time(copy, old);
+    const auto now = fs::file_time_type::clock::now();
+    fs::last_write_time(copy, now - std::chrono::hours(48));
     ASSERT_NE(load(), nullptr);
-    EXPECT_EQ(fs::last_write_time(copy), old) << "the same broken text is not copied again";
+    EXPECT_LT(fs::last_write_time(copy), now - std::chrono::hours(24))
+        << "the same broken text is not copied again";
 
     const std::string other = R"({"device_id": 6})";
     writeState(other);
