@@ -94,10 +94,10 @@ Snapshot CryptoSession::snapshot() const {
 
 std::string CryptoSession::seal(const Snapshot& s, std::string_view plain, std::string& frame) {
     if (!s) return "加密会话未建立";
-    const std::string nonce = crypto::randomBytes(kNonceSize);
+    const std::string nonce = crypto::nonceBytes(kNonceSize);
     std::string sealed;
     std::string err;
-    if (!crypto::aesGcmSeal(s.keys->key, nonce, plain, sealed, err)) return err;
+    if (!s.keys->gcm.seal(s.keys->key, nonce, plain, sealed, err)) return err;
 
     const std::string& sid = s.keys->sessionId;
     std::string out;
@@ -126,7 +126,7 @@ std::string CryptoSession::open(const Snapshot& s, std::string_view frame, std::
     const std::string_view nonce = frame.substr(kHeadSize + idLen, kNonceSize);
     const std::string_view sealed = frame.substr(kHeadSize + idLen + kNonceSize);
     std::string err;
-    if (!crypto::aesGcmOpen(s.keys->key, nonce, sealed, plain, err)) return err;
+    if (!s.keys->gcm.open(s.keys->key, nonce, sealed, plain, err)) return err;
     return "";
 }
 
