@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "internal/codec/text.h"
+
 namespace qv::apiclient {
 
 // ---- records ---------------------------------------------------------------
@@ -139,13 +141,7 @@ Error readVersion(const Json& j, AppVersion& out) {
 
 namespace {
 
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    }
-    return out;
-}
+using codec::lowerAscii;
 
 std::string trimAddress(std::string_view s) {
     s = trimBlanks(s);
@@ -177,7 +173,7 @@ std::optional<ParsedAddress> parseAddress(std::string_view s) {
     auto sep = s.find("://");
     if (sep == std::string_view::npos || sep == 0) return std::nullopt;
     ParsedAddress a;
-    a.scheme = lower(s.substr(0, sep));
+    a.scheme = lowerAscii(s.substr(0, sep));
     for (char c : a.scheme) {
         bool ok =
             (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';

@@ -16,7 +16,7 @@ namespace qv::apiclient::crypto {
 
 using Key32 = std::array<uint8_t, 32>;
 
-// Initialises libgcrypt once per process; every function below calls it.
+// libgcrypt's one set-up (device::initCrypto); every function below calls it.
 void ensureInit();
 
 // Strong random bytes (keys).

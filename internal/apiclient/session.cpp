@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "internal/codec/base64.h"
+#include "internal/codec/text.h"
 
 namespace qv::apiclient {
 namespace {
@@ -33,10 +34,7 @@ ExchangeStart CryptoSession::begin(std::string_view signingKey) const {
         std::string_view(reinterpret_cast<const char*>(pub.data()), pub.size()));
     s.timestamp = clock_->unixSeconds();
 
-    char digits[24];
-    auto [end, ec] = std::to_chars(digits, digits + sizeof digits, s.timestamp);
-    (void)ec;  // 24 characters hold every 64-bit value
-    const std::string message = s.clientPublicKey + "|" + std::string(digits, end);
+    const std::string message = s.clientPublicKey + "|" + codec::decimal(s.timestamp);
     s.signature = codec::base64Encode(crypto::hmacSha256(signingKey, message));
     return s;
 }

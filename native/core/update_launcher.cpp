@@ -4,30 +4,17 @@
 #include <cctype>
 
 #include "internal/apiclient/client.h"
+#include "internal/codec/text.h"
 
 namespace qv::core::update {
 
 namespace {
 
-std::string_view trimSpace(std::string_view s) {
-    auto space = [](unsigned char c) {
-        return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-    };
-    while (!s.empty() && space(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-    while (!s.empty() && space(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-    return s;
-}
+using codec::trimSpaceBytes;
 
 std::string lastPathElement(const std::string& path) {
     auto pos = path.find_last_of("\\/");
     return pos == std::string::npos ? path : path.substr(pos + 1);
-}
-
-bool equalsIgnoreCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-               return std::tolower(x) == std::tolower(y);
-           });
 }
 
 }  // namespace
@@ -48,10 +35,10 @@ winupdate::Request buildRequest(const VersionRecord& v, int64_t parentPid) {
     r.parent = parentPid;
     r.current = QV_APP_VERSION;
     r.version = v.version;
-    std::string_view url = trimSpace(v.updateUrl);
+    std::string_view url = trimSpaceBytes(v.updateUrl);
     r.url = url.empty() ? v.downlink : std::string(url);
-    r.sha256 = std::string(trimSpace(v.sha256));
-    r.signature = std::string(trimSpace(v.signature));
+    r.sha256 = std::string(trimSpaceBytes(v.sha256));
+    r.signature = std::string(trimSpaceBytes(v.signature));
     return r;
 }
 
@@ -60,7 +47,7 @@ std::string readyLine() { return std::string("QuorvexReady:") + QV_APP_VERSION; 
 std::string runUpdater(UpdatePlatform& platform, const VersionRecord& v,
                        const StatusSink& publish) {
     auto exe = platform.executablePath();
-    if (!exe || !equalsIgnoreCase(lastPathElement(*exe), kProgramFileName)) {
+    if (!exe || !codec::equalsIgnoringAsciiCase(lastPathElement(*exe), kProgramFileName)) {
         return "请使用原文件名 " + std::string(kProgramFileName) + " 启动客户端";
     }
     std::string input = winupdate::encodeRequest(buildRequest(v, platform.processId()));
@@ -78,7 +65,7 @@ std::string runUpdater(UpdatePlatform& platform, const VersionRecord& v,
         if (nl == std::string::npos) {
             if (!open) {
                 // A last line without its line feed still counts.
-                if (trimSpace(pending).empty()) break;
+                if (trimSpaceBytes(pending).empty()) break;
                 nl = pending.size();
             } else {
                 scanned = pending.size();
@@ -86,7 +73,7 @@ std::string runUpdater(UpdatePlatform& platform, const VersionRecord& v,
                 continue;
             }
         }
-        std::string_view line = trimSpace(std::string_view(pending).substr(0, nl));
+        std::string_view line = trimSpaceBytes(std::string_view(pending).substr(0, nl));
         if (!line.empty()) {
             auto status = winupdate::decodeStatus(line);
             if (!status) break;

@@ -18,6 +18,8 @@
 #include <system_error>
 #include <utility>
 
+#include "internal/codec/text.h"
+
 namespace qv {
 
 // ---------------------------------------------------------------------------
@@ -263,11 +265,7 @@ int64_t saturateInt64(double d) noexcept {
     return static_cast<int64_t>(d);
 }
 
-void appendInt64(std::string& out, int64_t v) {
-    char buf[24];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
-    out.append(buf, r.ptr);
-}
+void appendInt64(std::string& out, int64_t v) { out += codec::decimal(v); }
 
 void appendDouble(std::string& out, double v, int precision) {
     char buf[64];
@@ -383,7 +381,7 @@ bool JsonValue::asBool() const noexcept {
             char low[5] = {};
             for (size_t i = 0; i < s.size(); ++i) {
                 char c = s[i];
-                low[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+                low[i] = codec::lowerAscii(c);
             }
             std::string_view t(low, s.size());
             return t == "1" || t == "true" || t == "yes";
