@@ -1,23 +1,73 @@
-// The page canvas of the main window over GDI+: every page primitive makes
-// the GDI+ objects it needs, uses them once and deletes them, storing a failed
-// call's status in the GdiCanvas's lastStatus. Text uses uiFontFamily() and a
-// fresh default string format per call; glyphs pageSymbolFamily().
+// The page canvas of the main window over GDI+, storing a failed call's
+// status in the GdiCanvas's lastStatus. Text uses uiFontFamily(), glyphs
+// pageSymbolFamily().
+//
+// What keeps a frame fast (under Wine most of all):
+//   - fonts, string formats, the solid brush and the pens are kept between
+//     paints (releasePageCaches drops them);
+//   - a picture is scaled once per way it is drawn (GdiPicture keeps the
+//     premultiplied copy with the rounded corners baked in) and then drawn
+//     1:1;
+//   - an operation wholly outside the visible clip is not drawn at all (the
+//     painter still registers its regions); the visible clip is read once
+//     and again only after setWorldClip.
 //
 // Shut-down: releasePageCaches() (with releaseCanvasCaches()) runs before
 // GdiplusShutdown, so that nothing of the page layer outlives GDI+.
+//
+// Sections: pictures | canvas | caches
 #pragma once
 
 #include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
 
 #include "native/windows/app/canvas/gdi_canvas_win.h"
 #include "native/windows/app/canvas/page_canvas.h"
 
 namespace qv::canvas {
 
+// ---- pictures ----------------------------------------------------------------------
+
+// A decoded picture and its copies scaled for drawing. The owner (the image
+// cache, the logo) drops the copies with the picture.
+class GdiPicture {
+  public:
+    // How many ways of drawing one picture keep a copy: the card size and the
+    // previous one while a window is resized.
+    static constexpr std::size_t kScaledCopies = 2;
+
+    explicit GdiPicture(std::unique_ptr<Gdiplus::Bitmap> bitmap) : bitmap_(std::move(bitmap)) {}
+
+    Gdiplus::Bitmap* bitmap() const { return bitmap_.get(); }
+    float width() const;
+    float height() const;
+
+    // The picture drawn into dest (bicubic), cut to the rounded figure of
+    // clip (radius), as a premultiplied copy of the whole pixels the clip
+    // touches; placed at (x, y) it is drawn 1:1. Made on first use; null
+    // when GDI+ could not make it.
+    struct Scaled {
+        Rect clip, dest;
+        float radius = 0;
+        int x = 0, y = 0;
+        std::unique_ptr<Gdiplus::Bitmap> bitmap;
+    };
+    const Scaled* scaled(const Rect& clip, float radius, const Rect& dest);
+    std::size_t scaledCopies() const { return copies_.size(); }
+
+  private:
+    std::unique_ptr<Gdiplus::Bitmap> bitmap_;
+    std::vector<Scaled> copies_;  // the most recently used first
+};
+
+// ---- canvas ------------------------------------------------------------------------
+
 class GdiPageCanvas final : public PageCanvas {
   public:
     // Pictures by address; the program's image cache unless a test gives one.
-    using ImageSource = std::function<Gdiplus::Image*(std::string_view address)>;
+    using ImageSource = std::function<GdiPicture*(std::string_view address)>;
 
     explicit GdiPageCanvas(GdiCanvas& canvas, ImageSource images = {});
 
@@ -33,23 +83,45 @@ class GdiPageCanvas final : public PageCanvas {
     std::optional<PageImage> image(std::string_view address) override;
     void drawImage(const PageImage& image, const Rect& clip, float radius,
                    const Rect& dest) override;
+    // The painter's clip: the world clip when one is set, else the visible
+    // clip bounds of the graphics.
     Rect clipBounds() override;
     bool clipEmpty() override;
+
+    // The painter's clip in window pixels, apart from the part of the window
+    // being repainted: the main window sets the client area, and the content
+    // clip while the page is drawn, so that a repaint of a small box lays out
+    // and places its fields exactly as a whole paint does.
+    // Also tells the canvas that the graphics' clip changed: whoever changes
+    // that clip between two operations calls setWorldClip afterwards.
+    void setWorldClip(std::optional<Rect> clip) {
+        worldClip_ = clip;
+        visible_.reset();
+    }
+    const std::optional<Rect>& worldClip() const { return worldClip_; }
 
     GdiCanvas& gdi() { return canvas_; }
 
   private:
     void note(Gdiplus::Status s) { canvas_.note(s); }
     Gdiplus::Graphics& g() { return *canvas_.graphics; }
+    // True when nothing of bounds (grown by a pixel for edge pixels) can show.
+    bool unseen(const Rect& bounds);
     GdiCanvas& canvas_;
     ImageSource images_;
+    std::optional<Rect> worldClip_;
+    std::optional<Rect> visible_;  // the graphics' visible clip bounds
 };
 
+// The page image of a picture (its handle is the GdiPicture).
+PageImage pageImageOf(GdiPicture& picture);
+
+// ---- caches ------------------------------------------------------------------------
+
 // Releases what the page layer holds between paints: the named fields (their
-// controls and background brushes) and the hit regions. The page primitives
-// themselves keep no GDI+ object from one call to the next. Called when the
-// main window is destroyed, before GdiplusShutdown; painting again later
-// makes whatever it needs anew.
+// controls and background brushes), the hit regions and the kept GDI+
+// objects. Called when the main window is destroyed, before GdiplusShutdown;
+// painting again later makes whatever it needs anew.
 void releasePageCaches();
 
 }  // namespace qv::canvas

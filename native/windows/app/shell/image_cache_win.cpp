@@ -1,10 +1,12 @@
 #include "native/windows/app/shell/image_cache_win.h"
 
 #include <winhttp.h>
+#include <wrl/client.h>
 
 #include <memory>
 #include <vector>
 
+#include "internal/winutil/handles.h"
 #include "internal/winutil/wide.h"
 #include "native/windows/app/shell/workers.h"
 
@@ -17,30 +19,11 @@ std::wstring& userAgent() {
     return ua;
 }
 
-class GdiPicture final : public Picture {
-public:
-    explicit GdiPicture(std::unique_ptr<Gdiplus::Bitmap> b) : bitmap(std::move(b)) {}
-    std::unique_ptr<Gdiplus::Bitmap> bitmap;
-};
-
-struct InternetHandle {
-    HINTERNET h = nullptr;
-    explicit InternetHandle(HINTERNET v) : h(v) {}
-    InternetHandle(const InternetHandle&) = delete;
-    InternetHandle& operator=(const InternetHandle&) = delete;
-    ~InternetHandle() {
-        if (h) WinHttpCloseHandle(h);
-    }
-};
-
-struct FileHandle {
-    HANDLE h;
-    explicit FileHandle(HANDLE v) : h(v) {}
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    ~FileHandle() {
-        if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
-    }
+// The decoded bitmap and its copies scaled for drawing, dropped together.
+class WindowsPicture final : public Picture {
+  public:
+    explicit WindowsPicture(std::unique_ptr<Gdiplus::Bitmap> b) : picture(std::move(b)) {}
+    canvas::GdiPicture picture;
 };
 
 std::wstring envVar(const wchar_t* name) {
@@ -53,19 +36,20 @@ std::wstring envVar(const wchar_t* name) {
 }
 
 class WindowsImageBackend final : public ImageBackend {
-public:
+  public:
     std::string readFile(const std::string& path) override {
-        FileHandle f(CreateFileW(winutil::toWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (f.h == INVALID_HANDLE_VALUE) return {};
+        winutil::Handle f(CreateFileW(winutil::toWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!f) return {};
         LARGE_INTEGER size{};
-        if (!GetFileSizeEx(f.h, &size) || size.QuadPart < 1 ||
+        if (!GetFileSizeEx(f.get(), &size) || size.QuadPart < 1 ||
             size.QuadPart >= static_cast<LONGLONG>(kMaxImageFileBytes)) {
             return {};
         }
         std::string bytes(static_cast<size_t>(size.QuadPart), '\0');
         DWORD got = 0;
-        if (!ReadFile(f.h, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr)) return {};
+        if (!ReadFile(f.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr))
+            return {};
         bytes.resize(got);
         return bytes;
     }
@@ -74,18 +58,21 @@ public:
         std::wstring wpath = winutil::toWide(path);
         bool ok = false;
         {
-            FileHandle f(CreateFileW(wpath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                     FILE_ATTRIBUTE_NORMAL, nullptr));
-            if (f.h == INVALID_HANDLE_VALUE) return;
+            winutil::Handle f(CreateFileW(wpath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr));
+            if (!f) return;
             DWORD wrote = 0;
-            ok = WriteFile(f.h, bytes.data(), static_cast<DWORD>(bytes.size()), &wrote, nullptr) &&
+            ok = WriteFile(f.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &wrote,
+                           nullptr) &&
                  wrote == bytes.size();
         }
         // A half-written copy would be trusted next time.
         if (!ok) DeleteFileW(wpath.c_str());
     }
 
-    void removeFile(const std::string& path) override { DeleteFileW(winutil::toWide(path).c_str()); }
+    void removeFile(const std::string& path) override {
+        DeleteFileW(winutil::toWide(path).c_str());
+    }
 
     std::string download(const std::string& url) override {
         std::wstring wurl = winutil::toWide(url);
@@ -101,26 +88,29 @@ public:
         if (wurl.empty() || !WinHttpCrackUrl(wurl.c_str(), 0, 0, &uc)) return {};
         if (uc.nScheme != INTERNET_SCHEME_HTTP && uc.nScheme != INTERNET_SCHEME_HTTPS) return {};
 
-        InternetHandle session(WinHttpOpen(userAgent().c_str(), WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
-                                           WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
-        if (!session.h) return {};
-        WinHttpSetTimeouts(session.h, 8000, 8000, 15000, 20000);
-        InternetHandle connect(WinHttpConnect(session.h, host, uc.nPort, 0));
-        if (!connect.h) return {};
+        winutil::InternetHandle session(
+            WinHttpOpen(userAgent().c_str(), WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
+                        WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
+        if (!session) return {};
+        WinHttpSetTimeouts(session.get(), 8000, 8000, 15000, 20000);
+        winutil::InternetHandle connect(WinHttpConnect(session.get(), host, uc.nPort, 0));
+        if (!connect) return {};
         std::wstring object = std::wstring(path) + extra;
-        InternetHandle request(WinHttpOpenRequest(
-            connect.h, L"GET", object.c_str(), nullptr, WINHTTP_NO_REFERER,
-            WINHTTP_DEFAULT_ACCEPT_TYPES, uc.nScheme == INTERNET_SCHEME_HTTPS ? WINHTTP_FLAG_SECURE : 0));
-        if (!request.h) return {};
-        if (!WinHttpSendRequest(request.h, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA,
-                                0, 0, 0) ||
-            !WinHttpReceiveResponse(request.h, nullptr)) {
+        winutil::InternetHandle request(
+            WinHttpOpenRequest(connect.get(), L"GET", object.c_str(), nullptr, WINHTTP_NO_REFERER,
+                               WINHTTP_DEFAULT_ACCEPT_TYPES,
+                               uc.nScheme == INTERNET_SCHEME_HTTPS ? WINHTTP_FLAG_SECURE : 0));
+        if (!request) return {};
+        if (!WinHttpSendRequest(request.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0,
+                                WINHTTP_NO_REQUEST_DATA, 0, 0, 0) ||
+            !WinHttpReceiveResponse(request.get(), nullptr)) {
             return {};
         }
         // Only a successful reply is a picture; an error page is not.
         DWORD status = 0, len = sizeof status;
-        if (!WinHttpQueryHeaders(request.h, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
-                                 WINHTTP_HEADER_NAME_BY_INDEX, &status, &len, WINHTTP_NO_HEADER_INDEX) ||
+        if (!WinHttpQueryHeaders(
+                request.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                WINHTTP_HEADER_NAME_BY_INDEX, &status, &len, WINHTTP_NO_HEADER_INDEX) ||
             status < 200 || status > 299) {
             return {};
         }
@@ -128,13 +118,13 @@ public:
         while (true) {
             DWORD avail = 0;
             // A transfer that breaks off is not a whole picture.
-            if (!WinHttpQueryDataAvailable(request.h, &avail)) return {};
+            if (!WinHttpQueryDataAvailable(request.get(), &avail)) return {};
             if (avail == 0) break;
             size_t at = body.size();
             if (at + avail > kMaxImageFileBytes) return {};
             body.resize(at + avail);
             DWORD got = 0;
-            if (!WinHttpReadData(request.h, body.data() + at, avail, &got)) return {};
+            if (!WinHttpReadData(request.get(), body.data() + at, avail, &got)) return {};
             body.resize(at + got);
         }
         return body;
@@ -142,43 +132,37 @@ public:
 
     std::unique_ptr<Picture> decode(const std::string& bytes) override {
         if (bytes.size() < 8) return nullptr;
-        HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
-        if (!mem) return nullptr;
-        void* p = GlobalLock(mem);
-        if (!p) {
-            GlobalFree(mem);
+        // The stream owns its memory and frees it with its last reference.
+        Microsoft::WRL::ComPtr<IStream> stream;
+        if (CreateStreamOnHGlobal(nullptr, TRUE, stream.GetAddressOf()) != S_OK) return nullptr;
+        ULONG wrote = 0;
+        if (stream->Write(bytes.data(), static_cast<ULONG>(bytes.size()), &wrote) != S_OK ||
+            wrote != bytes.size()) {
             return nullptr;
         }
-        memcpy(p, bytes.data(), bytes.size());
-        GlobalUnlock(mem);
-        IStream* stream = nullptr;
-        if (CreateStreamOnHGlobal(mem, TRUE, &stream) != S_OK) {
-            GlobalFree(mem);
-            return nullptr;
-        }
-        std::unique_ptr<Gdiplus::Bitmap> out;
-        {
-            std::unique_ptr<Gdiplus::Bitmap> src(Gdiplus::Bitmap::FromStream(stream));
-            if (src && src->GetLastStatus() == Gdiplus::Ok) {
-                UINT w = src->GetWidth(), h = src->GetHeight();
-                if (w > 0 && h > 0 && static_cast<uint64_t>(w) * h <= kMaxImagePixels) {
-                    out.reset(src->Clone(0, 0, static_cast<INT>(w), static_cast<INT>(h),
-                                         PixelFormat32bppARGB));
-                    if (out && out->GetLastStatus() != Gdiplus::Ok) out.reset();
-                }
-            }
-        }
-        stream->Release();
-        if (!out) return nullptr;
-        return std::make_unique<GdiPicture>(std::move(out));
+        LARGE_INTEGER start{};
+        if (stream->Seek(start, STREAM_SEEK_SET, nullptr) != S_OK) return nullptr;
+        std::unique_ptr<Gdiplus::Bitmap> src(Gdiplus::Bitmap::FromStream(stream.Get()));
+        if (!src || src->GetLastStatus() != Gdiplus::Ok) return nullptr;
+        UINT w = src->GetWidth(), h = src->GetHeight();
+        if (w == 0 || h == 0 || static_cast<uint64_t>(w) * h > kMaxImagePixels) return nullptr;
+        std::unique_ptr<Gdiplus::Bitmap> out(
+            src->Clone(0, 0, static_cast<INT>(w), static_cast<INT>(h), PixelFormat32bppARGB));
+        if (!out || out->GetLastStatus() != Gdiplus::Ok) return nullptr;
+        return std::make_unique<WindowsPicture>(std::move(out));
     }
 };
 
 }  // namespace
 
+canvas::GdiPicture* gdiPictureOf(Picture* picture) {
+    auto* w = dynamic_cast<WindowsPicture*>(picture);
+    return w ? &w->picture : nullptr;
+}
+
 Gdiplus::Bitmap* bitmapOf(Picture* picture) {
-    auto* g = dynamic_cast<GdiPicture*>(picture);
-    return g ? g->bitmap.get() : nullptr;
+    canvas::GdiPicture* g = gdiPictureOf(picture);
+    return g ? g->bitmap() : nullptr;
 }
 
 std::string defaultImagesFolder() {
@@ -209,8 +193,9 @@ std::shared_ptr<ImageBackend> makeWindowsImageBackend() {
 }
 
 ImageCache& imageCache() {
-    static ImageCache cache(makeWindowsImageBackend(), [](Closure c) { postToUi(std::move(c)); },
-                            [](Closure c) { return runDetached(std::move(c)); });
+    static ImageCache cache(
+        makeWindowsImageBackend(), [](Closure c) { postToUi(std::move(c)); },
+        [](Closure c) { return runDetached(std::move(c)); });
     return cache;
 }
 

@@ -1,19 +1,24 @@
-// The Windows side of the image cache: GDI+ pictures, WinHTTP downloads and
-// the images folder under LOCALAPPDATA.
+// The Windows side of the image cache: GDI+ pictures (each with its copies
+// scaled for drawing), WinHTTP downloads and the images folder under
+// LOCALAPPDATA.
 #pragma once
 
-#include <windows.h>
-#include <objidl.h>  // gdiplus.h needs it with WIN32_LEAN_AND_MEAN
 #include <gdiplus.h>
+#include <objidl.h>  // gdiplus.h needs it with WIN32_LEAN_AND_MEAN
+#include <windows.h>
 
 #include <string>
 
+#include "native/windows/app/canvas/gdi_page_canvas_win.h"
 #include "native/windows/app/shell/image_cache.h"
 
 namespace qv {
 
 // The bitmap of a picture from imageCache().getImage (32-bit ARGB).
 Gdiplus::Bitmap* bitmapOf(Picture* picture);
+// The same picture with its copies scaled for drawing (kept beside the
+// bitmap and dropped with it); null for a null or foreign picture.
+canvas::GdiPicture* gdiPictureOf(Picture* picture);
 
 // LOCALAPPDATA (the current folder when unset) + "\QuorvexPC\images", UTF-8;
 // read without a fixed-size buffer, so paths of any length work.

@@ -40,8 +40,8 @@ struct GdiPage : shelltest::AppStateEnv {
     Gdiplus::Bitmap bitmap{1200, 756, PixelFormat32bppARGB};
     Gdiplus::Graphics graphics{&bitmap};
     GdiCanvas gdi{&graphics};
-    std::map<std::string, Gdiplus::Image*> pictures;
-    GdiPageCanvas surface{gdi, [this](std::string_view a) -> Gdiplus::Image* {
+    std::map<std::string, GdiPicture*> pictures;
+    GdiPageCanvas surface{gdi, [this](std::string_view a) -> GdiPicture* {
                               auto it = pictures.find(std::string(a));
                               return it == pictures.end() ? nullptr : it->second;
                           }};
@@ -123,16 +123,19 @@ TEST(PageGdi, StrokeIsNotInsetAndATransparentFillChangesNothing) {
     EXPECT_EQ(p.gdi.lastStatus, Gdiplus::Ok);
 }
 
+// w x h: red left half, blue right half.
+std::unique_ptr<Gdiplus::Bitmap> halves(int w, int h) {
+    auto b = std::make_unique<Gdiplus::Bitmap>(w, h, PixelFormat32bppARGB);
+    Gdiplus::Graphics g(b.get());
+    Gdiplus::SolidBrush red(Gdiplus::Color(0xffff0000)), blue(Gdiplus::Color(0xff0000ff));
+    g.FillRectangle(&red, 0, 0, w / 2, h);
+    g.FillRectangle(&blue, w / 2, 0, w - w / 2, h);
+    return b;
+}
+
 TEST(PageGdi, PosterCoversItsRoundedBoxAndRestoresTheClip) {
     GdiPage p;
-    // 300 x 100: red left half, blue right half.
-    Gdiplus::Bitmap picture(300, 100, PixelFormat32bppARGB);
-    {
-        Gdiplus::Graphics g(&picture);
-        Gdiplus::SolidBrush red(Gdiplus::Color(0xffff0000)), blue(Gdiplus::Color(0xff0000ff));
-        g.FillRectangle(&red, 0, 0, 150, 100);
-        g.FillRectangle(&blue, 150, 0, 150, 100);
-    }
+    GdiPicture picture(halves(300, 100));
     p.pictures["https://img/a.png"] = &picture;
     Rect box{400, 200, 100, 150};
     p.painter.drawPoster("https://img/a.png", box, 12);
