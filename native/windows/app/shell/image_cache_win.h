@@ -3,9 +3,11 @@
 // LOCALAPPDATA.
 #pragma once
 
-#include <gdiplus.h>
-#include <objidl.h>  // gdiplus.h needs it with WIN32_LEAN_AND_MEAN
 #include <windows.h>
+// clang-format off
+#include <objidl.h>  // gdiplus.h needs it with WIN32_LEAN_AND_MEAN
+#include <gdiplus.h>
+// clang-format on
 
 #include <string>
 
