@@ -6,7 +6,8 @@
 // Members die in reverse order of declaration: the selection (declared last)
 // puts the DC's first bitmap back before the bitmap is deleted, and the
 // bitmap goes before its DC. Windows refuses to delete a bitmap that is still
-// selected, which would leak one buffer per resize.
+// selected, which would leak one buffer per resize. (Tests give their own
+// bitmap traits to see what is selected when a bitmap is deleted.)
 #pragma once
 
 #include <windows.h>
@@ -17,7 +18,8 @@
 
 namespace qv {
 
-class BackBuffer {
+template <typename BitmapTraits = winutil::GdiObjectTraits<HBITMAP>>
+class BasicBackBuffer {
   public:
     // A DC holding a width x height bitmap compatible with reference: the
     // kept one when the size is unchanged. Null when GDI refused (the buffer
@@ -49,9 +51,11 @@ class BackBuffer {
 
   private:
     winutil::MemoryDc dc_;
-    winutil::GdiObject<HBITMAP> bitmap_;
+    winutil::UniqueOwner<BitmapTraits> bitmap_;
     std::optional<winutil::SelectGuard> selection_;
     int width_ = 0, height_ = 0;
 };
+
+using BackBuffer = BasicBackBuffer<>;
 
 }  // namespace qv
