@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
+#include <utility>
 
 #include "internal/winutil/wide.h"
 #include "native/windows/app/canvas/path_builder.h"
@@ -17,6 +19,9 @@ namespace {
 struct Caches {
     std::unique_ptr<Gdiplus::FontFamily> ui, player, canvasSymbol, pageSymbol;
     std::unique_ptr<Gdiplus::StringFormat> typographic;
+    // The player's text fonts by pixel size and style, and its glyph fonts.
+    std::map<std::pair<float, int>, std::unique_ptr<Gdiplus::Font>> playerFonts;
+    std::map<float, std::unique_ptr<Gdiplus::Font>> symbolFonts;
 };
 
 Caches& caches() {
@@ -48,7 +53,8 @@ const Gdiplus::FontFamily* uiFontFamily() {
 }
 
 const Gdiplus::FontFamily* playerFontFamily() {
-    return cached(caches().player, {L"Microsoft YaHei UI", L"Microsoft YaHei", L"Segoe UI", L"Arial"});
+    return cached(caches().player,
+                  {L"Microsoft YaHei UI", L"Microsoft YaHei", L"Segoe UI", L"Arial"});
 }
 
 const Gdiplus::FontFamily* canvasSymbolFamily() {
@@ -65,12 +71,39 @@ const Gdiplus::StringFormat* typographicFormat() {
         const Gdiplus::StringFormat* generic = Gdiplus::StringFormat::GenericTypographic();
         slot.reset(generic ? generic->Clone() : nullptr);
         if (!slot) slot = std::make_unique<Gdiplus::StringFormat>();  // some usable format
-        slot->SetFormatFlags(slot->GetFormatFlags() | Gdiplus::StringFormatFlagsMeasureTrailingSpaces);
+        slot->SetFormatFlags(slot->GetFormatFlags() |
+                             Gdiplus::StringFormatFlagsMeasureTrailingSpaces);
     }
     return slot.get();
 }
 
 void releaseCanvasCaches() { caches() = Caches{}; }
+
+namespace {
+
+// Regular (0) or bold (1) player text at a pixel size of at least 6.
+Gdiplus::Font* playerFont(float size, int style) {
+    size = std::max(6.0f, size);
+    auto& slot = caches().playerFonts[{size, style == 1 ? 1 : 0}];
+    if (!slot) {
+        slot = std::make_unique<Gdiplus::Font>(
+            playerFontFamily(), size,
+            style == 1 ? Gdiplus::FontStyleBold : Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
+    }
+    return slot.get();
+}
+
+Gdiplus::Font* symbolFont(float size) {
+    size = std::max(6.0f, size);
+    auto& slot = caches().symbolFonts[size];
+    if (!slot) {
+        slot = std::make_unique<Gdiplus::Font>(canvasSymbolFamily(), size,
+                                               Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
+    }
+    return slot.get();
+}
+
+}  // namespace
 
 std::wstring canvasText(std::string_view utf8) { return winutil::toWide(utf8); }
 
@@ -168,14 +201,12 @@ void GdiCanvas::drawString(const Rect& r, std::string_view text, Color c, float 
                            int style, Gdiplus::StringFormat& format) {
     std::wstring w = canvasText(text);
     if (w.empty() || r.width < 1 || r.height < 1) return;
-    Gdiplus::Font font(playerFontFamily(), std::max(6.0f, size),
-                       style == 1 ? Gdiplus::FontStyleBold : Gdiplus::FontStyleRegular,
-                       Gdiplus::UnitPixel);
-    note(font.GetLastStatus());
+    Gdiplus::Font* font = playerFont(size, style);
+    note(font->GetLastStatus());
     note(format.SetTrimming(Gdiplus::StringTrimmingEllipsisCharacter));
     note(format.SetAlignment(alignmentOf(align)));
     Gdiplus::SolidBrush brush(gdiColor(c));
-    note(graphics->DrawString(w.c_str(), static_cast<INT>(w.size()), &font,
+    note(graphics->DrawString(w.c_str(), static_cast<INT>(w.size()), font,
                               Gdiplus::RectF(r.x, r.y, r.width, r.height), &format, &brush));
 }
 
@@ -194,7 +225,8 @@ void GdiCanvas::drawTextBox(const Rect& r, std::string_view text, Color c, float
     std::unique_ptr<Gdiplus::StringFormat> f(typographicFormat()->Clone());
     if (!f) return;
     INT flags = f->GetFormatFlags() | Gdiplus::StringFormatFlagsLineLimit;
-    flags = wrap ? (flags & ~Gdiplus::StringFormatFlagsNoWrap) : (flags | Gdiplus::StringFormatFlagsNoWrap);
+    flags = wrap ? (flags & ~Gdiplus::StringFormatFlagsNoWrap)
+                 : (flags | Gdiplus::StringFormatFlagsNoWrap);
     note(f->SetFormatFlags(flags));
     note(f->SetLineAlignment(alignmentOf(lineAlign)));
     drawString(r, text, c, size, align, style, *f);
@@ -203,11 +235,8 @@ void GdiCanvas::drawTextBox(const Rect& r, std::string_view text, Color c, float
 float GdiCanvas::measureText(std::string_view text, float size, int style) {
     std::wstring w = canvasText(text);
     if (w.empty()) return 0;
-    Gdiplus::Font font(playerFontFamily(), std::max(6.0f, size),
-                       style == 1 ? Gdiplus::FontStyleBold : Gdiplus::FontStyleRegular,
-                       Gdiplus::UnitPixel);
     Gdiplus::RectF box;
-    note(graphics->MeasureString(w.c_str(), static_cast<INT>(w.size()), &font,
+    note(graphics->MeasureString(w.c_str(), static_cast<INT>(w.size()), playerFont(size, style),
                                  Gdiplus::RectF(0, 0, 0, 0), typographicFormat(), &box));
     return std::ceil(box.Width);
 }
@@ -218,11 +247,8 @@ float GdiCanvas::measureWrapped(std::string_view text, float size, float width, 
     std::unique_ptr<Gdiplus::StringFormat> f(typographicFormat()->Clone());
     if (!f) return 0;
     note(f->SetFormatFlags(f->GetFormatFlags() & ~Gdiplus::StringFormatFlagsNoWrap));
-    Gdiplus::Font font(playerFontFamily(), std::max(6.0f, size),
-                       style == 1 ? Gdiplus::FontStyleBold : Gdiplus::FontStyleRegular,
-                       Gdiplus::UnitPixel);
     Gdiplus::RectF box;
-    note(graphics->MeasureString(w.c_str(), static_cast<INT>(w.size()), &font,
+    note(graphics->MeasureString(w.c_str(), static_cast<INT>(w.size()), playerFont(size, style),
                                  Gdiplus::RectF(0, 0, width, width * 100000.0f), f.get(), &box));
     return std::ceil(box.Height);
 }
@@ -230,14 +256,13 @@ float GdiCanvas::measureWrapped(std::string_view text, float size, float width, 
 // ---- glyphs and crown -------------------------------------------------------------
 
 void GdiCanvas::drawGlyph(wchar_t ch, const Rect& r, Color c, float size) {
-    Gdiplus::Font font(canvasSymbolFamily(), std::max(6.0f, size), Gdiplus::FontStyleRegular,
-                       Gdiplus::UnitPixel);
+    Gdiplus::Font* font = symbolFont(size);
     Gdiplus::StringFormat f(Gdiplus::StringFormatFlagsNoWrap | Gdiplus::StringFormatFlagsNoClip);
     note(f.SetAlignment(Gdiplus::StringAlignmentCenter));
     note(f.SetLineAlignment(Gdiplus::StringAlignmentCenter));
     Gdiplus::SolidBrush brush(gdiColor(c));
     Rect box = nonNegative(r);
-    note(graphics->DrawString(&ch, 1, &font, Gdiplus::RectF(box.x, box.y, box.width, box.height), &f,
+    note(graphics->DrawString(&ch, 1, font, Gdiplus::RectF(box.x, box.y, box.width, box.height), &f,
                               &brush));
 }
 
