@@ -510,23 +510,43 @@ struct Stats {
     double p10, median, p90;
 };
 
+Stats statsOf(std::vector<double> ms) {
+    std::sort(ms.begin(), ms.end());
+    auto at = [&ms](double q) { return ms[static_cast<std::size_t>(q * (ms.size() - 1))]; };
+    return Stats{at(0.1), at(0.5), at(0.9)};
+}
+
+void show(HWND visible, HWND hidden) {
+    ShowWindow(hidden, SW_HIDE);
+    ShowWindow(visible, SW_SHOWNOACTIVATE);
+    UpdateWindow(visible);
+}
+
 // Paints of `area` (the whole client area when null), one at a time.
-Stats measure(HWND window, int paints, const RECT* area) {
-    for (int i = 0; i < 5; ++i) {
+void paintTimes(HWND window, const RECT* area, int count, std::vector<double>& ms) {
+    for (int i = 0; i < 3; ++i) {
         InvalidateRect(window, area, FALSE);
         UpdateWindow(window);
     }
-    std::vector<double> ms;
-    ms.reserve(static_cast<std::size_t>(paints));
-    for (int i = 0; i < paints; ++i) {
+    for (int i = 0; i < count; ++i) {
         double start = nowMs();
         InvalidateRect(window, area, FALSE);
         UpdateWindow(window);
         ms.push_back(nowMs() - start);
     }
-    std::sort(ms.begin(), ms.end());
-    auto at = [&ms](double q) { return ms[static_cast<std::size_t>(q * (ms.size() - 1))]; };
-    return Stats{at(0.1), at(0.5), at(0.9)};
+}
+
+// Our paints and the floor's in alternating rounds of ten, so that a slower
+// minute of a shared machine weighs on both alike.
+std::pair<Stats, Stats> measure(HWND ours, HWND floor, int paints, const RECT* area) {
+    std::vector<double> a, b;
+    for (int round = 0; round < std::max(1, paints / 10); ++round) {
+        show(ours, floor);
+        paintTimes(ours, area, 10, a);
+        show(floor, ours);
+        paintTimes(floor, area, 10, b);
+    }
+    return {statsOf(a), statsOf(b)};
 }
 
 void report(const std::string& what, const Stats& ours, const Stats& floor, int paints) {
@@ -636,23 +656,20 @@ int main(int argc, char** argv) {
     int status = 0;
     for (const Scene& scene : kScenes) {
         scene.enter(state);
-        ShowWindow(floorWindow, SW_HIDE);
-        ShowWindow(window, SW_SHOWNOACTIVATE);
-        UpdateWindow(window);
-        Stats ours = measure(window, paints, nullptr);
-        const std::vector<qv::canvas::HitRegion> regions = qv::canvas::hitRegions();
-        if (!shots.empty()) writeShot(window, shots + "/" + scene.name + " - ours.bmp");
-
+        show(window, floorWindow);
         floor.frame = recordFrame(state);
         floor.prepare();
-        ShowWindow(window, SW_HIDE);
-        ShowWindow(floorWindow, SW_SHOWNOACTIVATE);
-        UpdateWindow(floorWindow);
-        Stats fast = measure(floorWindow, paints, nullptr);
-        if (!shots.empty()) writeShot(floorWindow, shots + "/" + scene.name + " - floor.bmp");
+        auto [ours, fast] = measure(window, floorWindow, paints, nullptr);
         report(scene.name, ours, fast, paints);
+        if (!shots.empty()) {
+            show(window, floorWindow);
+            writeShot(window, shots + "/" + scene.name + " - ours.bmp");
+            show(floorWindow, window);
+            writeShot(floorWindow, shots + "/" + scene.name + " - floor.bmp");
+        }
 
         if (scene.hoverRegion < 0) continue;
+        const std::vector<qv::canvas::HitRegion>& regions = qv::canvas::hitRegions();
         auto card = std::find_if(regions.begin(), regions.end(),
                                  [&scene](const auto& r) { return r.id == scene.hoverRegion; });
         if (card == regions.end()) {
@@ -664,11 +681,7 @@ int main(int argc, char** argv) {
                   static_cast<LONG>(std::floor(card->rect.y)),
                   static_cast<LONG>(std::ceil(card->rect.x + card->rect.width)),
                   static_cast<LONG>(std::ceil(card->rect.y + card->rect.height))};
-        Stats fastHover = measure(floorWindow, paints, &area);
-        ShowWindow(floorWindow, SW_HIDE);
-        ShowWindow(window, SW_SHOWNOACTIVATE);
-        UpdateWindow(window);
-        Stats hover = measure(window, paints, &area);
+        auto [hover, fastHover] = measure(window, floorWindow, paints, &area);
         report(std::string(scene.name) + ": repaint of one card", hover, fastHover, paints);
     }
     // Every poster was drawn from the cache: none went to the network.

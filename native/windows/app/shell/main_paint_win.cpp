@@ -154,7 +154,9 @@ void paintMainWindowMessage(HWND window) {
     const int height = std::max<int>(1, client.bottom - client.top);
 
     RECT clipBox{};
-    bool clipEmpty = GetClipBox(paint.dc, &clipBox) == NULLREGION;
+    // No box to go by (none, or GDI could not tell): the whole window.
+    const int clipKind = GetClipBox(paint.dc, &clipBox);
+    const bool clipEmpty = clipKind == NULLREGION || clipKind == ERROR;
     canvas::Rect clip{static_cast<float>(clipBox.left), static_cast<float>(clipBox.top),
                       static_cast<float>(clipBox.right - clipBox.left),
                       static_cast<float>(clipBox.bottom - clipBox.top)};
