@@ -35,22 +35,25 @@
 
 #include "internal/winutil/handles.h"
 #include "internal/winutil/wide.h"
-#include "native/windows/app/canvas/gdi_canvas_win.h"
-#include "native/windows/app/canvas/gdi_page_canvas_win.h"
-#include "native/windows/app/canvas/hit_regions.h"
-#include "native/windows/app/canvas/path_builder.h"
-#include "native/windows/app/canvas/path_sink_win.h"
-#include "native/windows/app/canvas/recording_canvas.h"
-#include "native/windows/app/canvas/text_fields_win.h"
-#include "native/windows/app/shell/app_state.h"
-#include "native/windows/app/shell/image_cache.h"
-#include "native/windows/app/shell/image_cache_win.h"
-#include "native/windows/app/shell/json_value.h"
-#include "native/windows/app/shell/main_paint.h"
-#include "native/windows/app/shell/main_window.h"
-#include "native/windows/app/shell/main_window_win.h"
-#include "native/windows/app/shell/platform.h"
-#include "native/windows/app/shell/workers.h"
+#include "native/windows/app/canvas/framework/page_painter.h"
+#include "native/windows/app/canvas/toolkit/gdi_canvas_win.h"
+#include "native/windows/app/canvas/toolkit/gdi_page_canvas_win.h"
+#include "native/windows/app/canvas/toolkit/hit_regions.h"
+#include "native/windows/app/canvas/toolkit/path_builder.h"
+#include "native/windows/app/canvas/toolkit/path_sink_win.h"
+#include "native/windows/app/canvas/toolkit/recording_canvas.h"
+#include "native/windows/app/canvas/toolkit/region_ids.h"
+#include "native/windows/app/shell/base/image_cache.h"
+#include "native/windows/app/shell/base/image_cache_win.h"
+#include "native/windows/app/shell/base/json_value.h"
+#include "native/windows/app/shell/base/platform.h"
+#include "native/windows/app/shell/base/workers.h"
+#include "native/windows/app/shell/model/app_state.h"
+#include "native/windows/app/shell/program/main_paint.h"
+#include "native/windows/app/shell/program/main_paint_win.h"
+#include "native/windows/app/shell/program/main_window.h"
+#include "native/windows/app/shell/program/main_window_win.h"
+#include "native/windows/app/shell/program/text_fields_win.h"
 
 namespace {
 
@@ -133,7 +136,7 @@ void enterFavourites(qv::AppState& state) {
 
 const Scene kScenes[] = {
     {"connecting screen", enterConnecting, -1},
-    {"favourites page, 40 cached posters", enterFavourites, 5001},
+    {"favourites page, 40 cached posters", enterFavourites, qv::regions::kMovieCards[1001]},
 };
 
 // ---- frame recording -----------------------------------------------------------------------
@@ -700,7 +703,7 @@ int main(int argc, char** argv) {
     qv::discardPostedClosures();
     qv::imageCache().clear();
     qv::canvas::releasePageCaches();
-    qv::releaseLogoImage();
+    qv::releaseMainPaint();
     qv::canvas::releaseCanvasCaches();
     Gdiplus::GdiplusShutdown(token);
     return status;
