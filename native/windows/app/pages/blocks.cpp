@@ -42,11 +42,6 @@ void paintMovieGrid(PagePainter& p, const std::vector<MovieCard>& cards, bool,
 
 void paintAdBlock(PagePainter&, const JsonValue&) {}
 
-void paintFilterBar(PagePainter& p) {
-    p.drawInlineTitle("筛选", "");
-    p.cursorY += p.dip(44);
-}
-
 void paintDetailHeader(PagePainter& p, const JsonValue& vod, int32_t) {
     p.drawPageTitle(parseMovieCard(vod).title, "");
 }
