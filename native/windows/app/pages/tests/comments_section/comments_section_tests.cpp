@@ -27,10 +27,22 @@ std::string commentJson(int id, const std::string& more = "", const std::string&
            "}";
 }
 
+// A JSON array of the given elements (built by appending: GCC 12 warns
+// wrongly about restrict on a literal + string chain).
+std::string arrayOf(std::initializer_list<std::string> elements) {
+    std::string out("[");
+    for (const std::string& e : elements) {
+        if (out.size() > 1) out += ',';
+        out += e;
+    }
+    out += ']';
+    return out;
+}
+
 // A chain of replies under comment `id`: `depth` levels, each the only reply of its parent.
 std::string chainJson(int id, int depth) {
     std::string inner = "[]";
-    for (int d = depth; d >= 1; --d) inner = "[" + commentJson(id + d, "", inner) + "]";
+    for (int d = depth; d >= 1; --d) inner = arrayOf({commentJson(id + d, "", inner)});
     return commentJson(id, "", inner);
 }
 
@@ -88,7 +100,10 @@ TEST(CommentsSection, HeaderCountAndTheSectionTop) {
         SCOPED_TRACE(c.name);
         CommentsEnv env;
         std::string list = "[";
-        for (int i = 0; i < c.listed; ++i) list += (i ? "," : "") + commentJson(5100 + i);
+        for (int i = 0; i < c.listed; ++i) {
+            if (i) list += ',';
+            list += commentJson(5100 + i);
+        }
         env.setComments(list + "]", c.total);
         env.state.page.pageTotal = c.kept;
         env.paint();
@@ -224,7 +239,7 @@ TEST(CommentsSection, TheCommentFieldIsPlacedOnlyWithoutADialog) {
 
 TEST(CommentsSection, RepliesIndentUpToTwoLevels) {
     CommentsEnv env;
-    env.setComments("[" + chainJson(5200, 3) + "," + commentJson(5300) + "]");
+    env.setComments(arrayOf({chainJson(5200, 3), commentJson(5300)}));
     env.paint();
     auto cards = env.cards();
     ASSERT_EQ(cards.size(), 5u);
@@ -305,7 +320,7 @@ TEST(CommentsSection, AReplyChainOfAnyDepthIsDrawnWithoutRecursion) {
 
 TEST(CommentsSection, TheTwelveDeepChainOfTheFixture) {
     CommentsEnv env;
-    env.setComments("[" + chainJson(5200, 12) + "]", 1);
+    env.setComments(arrayOf({chainJson(5200, 12)}), 1);
     env.paint();
     auto cards = env.cards();
     ASSERT_EQ(cards.size(), 13u);
@@ -341,7 +356,7 @@ TEST(CommentsSection, ClientTags) {
         CommentsEnv env;
         std::string literal;
         writeJsonString(literal, c.source);
-        env.setComments("[" + commentJson(7, R"(,"source":)" + literal) + "]");
+        env.setComments(arrayOf({commentJson(7, std::string(R"(,"source":)").append(literal))}));
         env.paint();
         if (c.tag) {
             const DrawOp* tag = env.canvas.findText(c.tag);
@@ -422,8 +437,7 @@ TEST(CommentsSection, VipAuthorDateAndAvatar) {
 
 TEST(CommentsSection, VotePillsCountsAndRegions) {
     CommentsEnv env;
-    env.setComments("[" + commentJson(5001) + "," + commentJson(0) + "," + commentJson(2000000000) +
-                    "]");
+    env.setComments(arrayOf({commentJson(5001), commentJson(0), commentJson(2000000000)}));
     env.state.page.commentVotes[5001] = "dislike";
     env.state.page.commentLikeDelta[5001] = -1;
     env.state.page.commentDislikeDelta[5001] = 1;
@@ -474,7 +488,10 @@ TEST(CommentsSection, EmptyLoadingAndPager) {
 
     CommentsEnv paged;
     std::string list = "[";
-    for (int i = 0; i < 20; ++i) list += (i ? "," : "") + commentJson(5100 + i);
+    for (int i = 0; i < 20; ++i) {
+        if (i) list += ',';
+        list += commentJson(5100 + i);
+    }
     paged.setComments(list + "]", 45);
     paged.state.page.pageNumber = 3;
     paged.paint();
@@ -486,7 +503,7 @@ TEST(CommentsSection, EmptyLoadingAndPager) {
 TEST(CommentsSection, OutOfViewPartsAreMeasuredButNotDrawn) {
     CommentsEnv env;
     env.fields["comment"] = "好看";
-    env.setComments("[" + commentJson(1) + "," + commentJson(2) + "]");
+    env.setComments(arrayOf({commentJson(1), commentJson(2)}));
     env.repaint();
     env.painter.cursorY = 2000;  // the whole section lies below the view
     pages::paintComments(env.painter);
@@ -499,7 +516,7 @@ TEST(CommentsSection, OutOfViewPartsAreMeasuredButNotDrawn) {
 TEST(CommentsSection, RegionsAreClippedToTheView) {
     CommentsEnv env;
     env.fields["comment"] = "好看";
-    env.setComments("[" + commentJson(5001) + "]");
+    env.setComments(arrayOf({commentJson(5001)}));
     env.canvas.clip = Rect{200, 150, 1000, 600};
     env.paint();
     const HitRegion* post = env.regionWithId(regions::kCommentPost);

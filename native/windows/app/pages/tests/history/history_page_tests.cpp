@@ -26,7 +26,10 @@ std::string recordJson(int vodId, int episode, double position, const std::strin
 
 std::string historyJson(int count) {
     std::string out = R"({"total":)" + std::to_string(count) + R"(,"records":[)";
-    for (int i = 0; i < count; ++i) out += (i ? "," : "") + recordJson(101 + i, 2, 60);
+    for (int i = 0; i < count; ++i) {
+        if (i) out += ',';
+        out += recordJson(101 + i, 2, 60);
+    }
     return out + "]}";
 }
 
@@ -196,7 +199,7 @@ TEST(HistoryPage, EmptyLoadingAndPager) {
 
 TEST(HistoryPage, ABareListOfRecords) {
     HistoryEnv env;
-    env.state.page.data1 = parseJson("[" + recordJson(119, 51, 30) + "]");
+    env.state.page.data1 = parseJson(std::string("[").append(recordJson(119, 51, 30)).append("]"));
     env.paint();
     EXPECT_NE(env.canvas.findText("第51集 · 看到 00:30"), nullptr);
 }

@@ -143,7 +143,8 @@ TEST(SearchPage, TermsAndQueriesAreDataThatReachTheActionUnchanged) {
     for (const std::string& t : terms) {
         std::string literal;
         writeJsonString(literal, t);
-        hot += (hot.size() > 1 ? "," : "") + std::string(R"({"keyword":)") + literal + "}";
+        if (hot.size() > 1) hot += ',';
+        hot.append(R"({"keyword":)").append(literal).append("}");
     }
     env.state.page.data2 = parseJson(hot + "]");
     env.paint();
