@@ -42,20 +42,8 @@ void paintMovieGrid(PagePainter& p, const std::vector<MovieCard>& cards, bool,
 
 void paintAdBlock(PagePainter&, const JsonValue&) {}
 
-void paintFilterBar(PagePainter& p) {
-    p.drawInlineTitle("筛选", "");
-    p.cursorY += p.dip(44);
-}
-
 void paintDetailHeader(PagePainter& p, const JsonValue& vod, int32_t) {
     p.drawPageTitle(parseMovieCard(vod).title, "");
-}
-
-void paintComments(PagePainter& p) {
-    float top = p.cursorY - p.dip(8);
-    p.app->page.commentsTop = std::max(0, static_cast<int32_t>(top));
-    p.drawInlineTitle("评论", std::to_string(p.app->page.pageTotal));
-    p.cursorY += p.dip(44);
 }
 
 }  // namespace qv::pages

@@ -49,7 +49,21 @@ inline constexpr int32_t kErrorRetry = 3002;
 // Section header links: index = the link's action number times 100 plus its first argument.
 inline constexpr Range kSectionLinks{10000, 10000};
 
+// ---- the search page: history and hot chips, each flow from its first id ----
+inline constexpr Range kSearchChips{4000, 100};
+
+// ---- the watch history: a card and its delete button per record ----
+inline constexpr Range kHistoryCards{4100, 100};
+inline constexpr Range kHistoryDelete{4200, 100};
+
+// ---- the filter bar: chips and fold switches in drawing order ----
+inline constexpr Range kFilterBar{7000, 1000};
+
 // ---- the detail page ----
+inline constexpr int32_t kCommentPost = 4300;
+// Vote pills of a comment: index = 2 x (comment id folded into the range) + 1
+// for like, + 0 for dislike.
+inline constexpr Range kCommentVotes{30000, 70000};
 inline constexpr int32_t kReverseEpisodes = 6390;
 inline constexpr Range kPlayLines{6400, 100};
 inline constexpr Range kEpisodeRanges{8000, 1000};
@@ -83,6 +97,12 @@ inline constexpr std::array kAll{
     Range{kPagerNext, 1},
     Range{kErrorRetry, 1},
     kSectionLinks,
+    kSearchChips,
+    kHistoryCards,
+    kHistoryDelete,
+    kFilterBar,
+    Range{kCommentPost, 1},
+    kCommentVotes,
     Range{kReverseEpisodes, 1},
     kPlayLines,
     kEpisodeRanges,

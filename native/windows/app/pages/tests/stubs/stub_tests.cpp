@@ -19,7 +19,7 @@ TEST(StubPages, EachKindReachesItsPainter) {
     const Case cases[] = {
         {PageKind::Home, "", "首页"},
         {PageKind::Channel, "anime", "动漫"},
-        {PageKind::Search, "星", "搜索"},
+        {PageKind::Search, "星", "「星」"},
         {PageKind::Playlists, "", "片单"},
         {PageKind::PlaylistDetail, "", "片单详情"},
         {PageKind::Requests, "", "求片"},
