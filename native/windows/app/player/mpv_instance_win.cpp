@@ -4,6 +4,7 @@
 #include <system_error>
 #include <vector>
 
+#include "internal/winutil/child_process_win.h"
 #include "internal/winutil/wide.h"
 
 namespace qv::player {
@@ -81,27 +82,17 @@ struct MpvConnection {
 
 bool startMpvProcess(const std::wstring& commandLine, const std::wstring& directory, HANDLE job,
                      MpvChild& out) {
-    std::vector<wchar_t> line(commandLine.begin(), commandLine.end());
-    line.push_back(L'\0');
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE,
-                        CREATE_NO_WINDOW | CREATE_SUSPENDED, nullptr,
-                        directory.empty() ? nullptr : directory.c_str(), &si, &pi)) {
-        return false;
-    }
-    winutil::Handle process(pi.hProcess);
-    winutil::Handle thread(pi.hThread);
-    // In the job before it runs a single instruction, so it can never outlive
-    // the program. Without a job it still runs; stop() ends it.
-    if (job != nullptr) AssignProcessToJobObject(job, process.get());
-    if (ResumeThread(thread.get()) == static_cast<DWORD>(-1)) {
-        TerminateProcess(process.get(), 0);
-        return false;
-    }
-    out.process = std::move(process);
-    out.processId = pi.dwProcessId;
+    winutil::ChildStart start;
+    start.application = directory + L"\\mpv.exe";
+    start.commandLine = commandLine;
+    start.directory = directory;
+    start.flags = CREATE_NO_WINDOW;
+    winutil::Child child;
+    if (winutil::startChild(start, child) != 0) return false;
+    // Without a job it still runs; stop() ends it.
+    if (job != nullptr) AssignProcessToJobObject(job, child.process.get());
+    out.process = std::move(child.process);
+    out.processId = child.processId;
     return true;
 }
 

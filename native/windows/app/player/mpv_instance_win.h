@@ -33,9 +33,9 @@ struct MpvChild {
     DWORD processId = 0;
 };
 
-// Starts the command line in directory without a console window, outside
-// the handle inheritance of the program, suspended until it is in job (which
-// may be null), then lets it run. False when it could not be started.
+// Starts directory\mpv.exe with the command line through the program's one
+// child-process start (no handle inherited), without a console window, and
+// puts it in job (may be null). False when it could not be started.
 bool startMpvProcess(const std::wstring& commandLine, const std::wstring& directory, HANDLE job,
                      MpvChild& out);
 
