@@ -304,8 +304,10 @@ int main() {
         for (;;) {
             DWORD got = 0;
             if (!ReadFile(p.pipe, buf, sizeof buf, &got, nullptr) || got == 0) {
+                // Like mpv with --idle=yes, it stays when its client goes:
+                // only a kill (or the job) ends it.
                 p.log.line("closed");
-                ExitProcess(0);
+                Sleep(INFINITE);
             }
             pending.append(buf, got);
             for (size_t lf; (lf = pending.find('\n')) != std::string::npos;) {

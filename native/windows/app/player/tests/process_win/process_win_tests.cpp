@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "internal/winutil/child_process_win.h"
 #include "internal/winutil/handles.h"
 #include "internal/winutil/wide.h"
 #include "native/windows/app/player/mpv_instance_win.h"
@@ -170,8 +171,8 @@ TEST_F(MpvProcess, PlaysToTheEndAndStops) {
 
     setMpvProperty("volume", "35");
     setMpvProperty("speed", formatMpvSpeed(1.5));
-    pumpUntil([] { return count(PlayerEvent::EndOfFile) == 1; });
-    EXPECT_TRUE(mpvProperties().paused.load());
+    // keep-open: mpv pauses on the last frame right after eof-reached.
+    pumpUntil([] { return count(PlayerEvent::EndOfFile) == 1 && mpvProperties().paused.load(); });
     EXPECT_EQ(mpvProperties().duration.load(), 1.5);
 
     ASSERT_FALSE(gReports.empty());
@@ -341,6 +342,34 @@ TEST_F(MpvProcess, ARetiredInstanceReportsNothing) {
         return PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE) == FALSE;
     });
     for (size_t i = after; i < gReports.size(); ++i) EXPECT_NE(gReports[i].generation, first);
+}
+
+TEST_F(MpvProcess, MpvEndsWithTheProgramThatStartedIt) {
+    SetEnvironmentVariableW(L"QV_FAKE_MPV_DURATION", L"30");
+    std::string dir = instance().programDirectory();
+    std::string pidFile = dir + "\\mpv-host.pid";
+    DeleteFileW(winutil::toWide(pidFile).c_str());
+    winutil::ChildStart start;
+    start.application = winutil::toWide(dir + "\\qv_mpv_host.exe");
+    start.commandLine =
+        winutil::toWide(quoteArgument(dir + "\\qv_mpv_host.exe") + " " + quoteArgument(pidFile));
+    winutil::Child host;
+    ASSERT_EQ(winutil::startChild(start, host), 0u);
+    ASSERT_EQ(WaitForSingleObject(host.process.get(), INFINITE), WAIT_OBJECT_0);
+    DWORD code = 1;
+    GetExitCodeProcess(host.process.get(), &code);
+    ASSERT_EQ(code, 0u);
+    std::ifstream in(winutil::toWide(pidFile).c_str());
+    DWORD pid = 0;
+    in >> pid;
+    ASSERT_NE(pid, 0u);
+    // The host never stopped its mpv; closing its job with it ended mpv.
+    Handle fake(OpenProcess(SYNCHRONIZE, FALSE, pid));
+    if (fake) {
+        EXPECT_EQ(WaitForSingleObject(fake.get(), INFINITE), WAIT_OBJECT_0);
+    }
+    std::vector<std::string> log = readLines(logPath);
+    EXPECT_NE(std::find(log.begin(), log.end(), "connected"), log.end());
 }
 
 }  // namespace
