@@ -102,9 +102,16 @@ void postPlayerEvent(WindowHandle window, PlayerEvent code, int32_t generation) 
                  static_cast<LPARAM>(generation));
 }
 
-MpvInstance::~MpvInstance() {
+MpvInstance::~MpvInstance() { shutdown(); }
+
+void MpvInstance::shutdown() {
     stop();
     job_.reset();
+}
+
+MpvInstance& programMpvInstance() {
+    static MpvInstance* instance = new MpvInstance;
+    return *instance;
 }
 
 void MpvInstance::stop() {

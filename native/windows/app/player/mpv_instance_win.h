@@ -52,12 +52,17 @@ class MpvInstance final : public MpvBackend {
     MpvInstance& operator=(const MpvInstance&) = delete;
 
     const std::atomic<int32_t>& generation() const override { return generation_; }
+    // stop, start and send are called from the UI thread.
     void stop() override;
     void start(MpvLaunch launch) override;
     void send(std::string_view text, int32_t generation) override;
     std::string programDirectory() override;
     bool fileExists(const std::string& path) override;
     uint32_t processId() override;
+
+    // When the main window goes: stops and closes the job, which ends any mpv
+    // still in it. A later start makes a new job.
+    void shutdown();
 
     // How long the thread tries to open mpv's pipe: attempts, interval apart.
     int connectAttempts = 100;
@@ -83,6 +88,9 @@ class MpvInstance final : public MpvBackend {
     std::thread thread_;
     std::shared_ptr<MpvStopSignal> stop_;
 };
+
+// The program's instance (never destroyed; shutdown() releases what it holds).
+MpvInstance& programMpvInstance();
 
 }  // namespace qv::player
 
