@@ -418,6 +418,17 @@ TEST(Dialogs, OpeningTheRequestDialogs) {
     EXPECT_EQ(out.state.modal, ModalKind::Login) << "a new request needs a login";
 }
 
+TEST(Dialogs, TheProfileDialogIsFilledEvenBeforeItsFieldsWerePainted) {
+    ControllerEnv env;
+    canvas::releaseTextFields();  // no field exists yet
+    env.state.profile = parseJson(R"({"nickname":"昵称","email":"a@b.c","qq":"","avatar":"u"})");
+    env.act(ActionKind::EditProfile);
+    EXPECT_EQ(env.state.modal, ModalKind::EditProfile);
+    EXPECT_EQ(env.field("prof_nick"), "昵称");
+    EXPECT_EQ(env.field("prof_email"), "a@b.c");
+    EXPECT_EQ(env.field("prof_avatar"), "u");
+}
+
 TEST(Dialogs, ACreatedPlaylistShowsTheOwnTabOnThePlaylistsPage) {
     ControllerEnv env;
     env.login();
