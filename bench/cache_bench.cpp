@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "native/windows/app/shell/json_value.h"
-#include "native/windows/app/shell/response_cache.h"
+#include "native/windows/app/shell/base/json_value.h"
+#include "native/windows/app/shell/model/response_cache.h"
 
 namespace {
 

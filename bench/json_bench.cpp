@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "native/windows/app/shell/json_value.h"
+#include "native/windows/app/shell/base/json_value.h"
 
 namespace {
 

@@ -18,16 +18,17 @@
 #include <string>
 #include <vector>
 
-#include "native/windows/app/canvas/gdi_canvas_win.h"
-#include "native/windows/app/canvas/gdi_page_canvas_win.h"
-#include "native/windows/app/canvas/text_fields_win.h"
-#include "native/windows/app/shell/app_state.h"
-#include "native/windows/app/shell/image_cache.h"
-#include "native/windows/app/shell/json_value.h"
-#include "native/windows/app/shell/platform.h"
-#include "native/windows/app/shell/workers.h"
-#include "native/windows/app/shell/main_window.h"
-#include "native/windows/app/shell/main_window_win.h"
+#include "native/windows/app/canvas/framework/page_painter.h"
+#include "native/windows/app/canvas/toolkit/gdi_canvas_win.h"
+#include "native/windows/app/canvas/toolkit/gdi_page_canvas_win.h"
+#include "native/windows/app/shell/base/image_cache.h"
+#include "native/windows/app/shell/base/json_value.h"
+#include "native/windows/app/shell/base/platform.h"
+#include "native/windows/app/shell/base/workers.h"
+#include "native/windows/app/shell/model/app_state.h"
+#include "native/windows/app/shell/program/main_window.h"
+#include "native/windows/app/shell/program/main_window_win.h"
+#include "native/windows/app/shell/program/text_fields_win.h"
 
 namespace {
 

@@ -15,6 +15,8 @@ status=0
 if [ "$what" = all ] || [ "$what" = native ]; then
   cmake --preset native >/dev/null
   cmake --build --preset native -j "$jobs"
+  echo "== GUI layers include only downward"
+  python3 scripts/check-layers.py || status=1
   ctest --preset native -j "$jobs" || status=1
   # A short bounded run of the JSON reader's fuzzer from the kept corpus.
   echo "== fuzzing the JSON reader for 30 s"

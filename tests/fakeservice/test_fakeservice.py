@@ -148,7 +148,9 @@ class Client:
         return status, (json.loads(data) if data.strip() else None), None
 
 
-class FakeServiceTest(unittest.TestCase):
+class WorldTestCase(unittest.TestCase):
+    """Starts one fake service for the class; every test gets a fresh world of two domains."""
+
     @classmethod
     def setUpClass(cls):
         cls.state = tempfile.TemporaryDirectory()
@@ -174,6 +176,8 @@ class FakeServiceTest(unittest.TestCase):
         status, _, data = http_call(base, "GET", path, headers=HEADERS)
         return status, json.loads(data)
 
+
+class FakeServiceTest(WorldTestCase):
     # --- plain endpoints ---
 
     def test_entry_config_names_first_domain_and_danmaku(self):
@@ -363,7 +367,7 @@ class FakeServiceTest(unittest.TestCase):
         found = self.client.call("GET", "/search/%E6%98%9F%E6%B2%B3", query={"limit": "20"})[1]
         self.assertEqual([r["id"] for r in found["data"]["results"]], [101])
         films = self.client.call("GET", "/filter", query={"classify": "1", "limit": "24"})[1]
-        self.assertEqual(films["data"]["total"], 3)
+        self.assertEqual(films["data"]["total"], 11)
         self.assertEqual(self.client.call("GET", "/movie/999")[1]["code"], 404)
 
     # --- switches ---

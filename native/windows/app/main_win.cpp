@@ -1,7 +1,7 @@
 // Entry point of QuorvexNative.exe (and of the smoke test's build of it).
 #include <windows.h>
 
-#include "native/windows/app/shell/main_window_win.h"
+#include "native/windows/app/shell/program/main_window_win.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
     qv::ProgramOptions options;

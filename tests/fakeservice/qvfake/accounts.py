@@ -3,18 +3,19 @@
 import re
 import secrets
 
+from .commerce import VIP_FOREVER, yuan
+from .common import current_user, is_vip, need_login, now_text
 from .envelope import ROUTER, fail, ok
-
-VIP_FOREVER = "2099-12-31 23:59:59"
 
 FIXTURE_USERS = {
     1001: {"id": 1001, "username": "tester", "password": "secret123",
            "email": "tester@example.com", "nickname": "测试用户", "avatar": "", "qq": "",
-           "vip_expire_time": "", "balance": 25.5, "coins": 120, "group_name": "普通用户"},
+           "vip_expire_time": "", "balance_cents": 2550, "coin": 120, "group_name": "普通用户",
+           "register_time": "2024-01-15 09:30:00"},
     1002: {"id": 1002, "username": "vipuser", "password": "secret123",
            "email": "vip@example.com", "nickname": "会员用户", "avatar": "", "qq": "",
-           "vip_expire_time": VIP_FOREVER, "balance": 300.0, "coins": 999,
-           "group_name": "VIP会员"},
+           "vip_expire_time": VIP_FOREVER, "balance_cents": 30000, "coin": 999,
+           "group_name": "VIP会员", "register_time": "2023-08-01 20:00:00"},
 }
 # Tokens valid from the start, so a test can begin logged in without a login call.
 FIXTURE_TOKENS = {"qv-test-token-1001": 1001, "qv-test-token-1002": 1002}
@@ -24,27 +25,22 @@ USERNAME_RE = re.compile(r"^[A-Za-z0-9]{4,30}$")
 DEFAULT_EMAIL_CODE = "123456"
 
 
-def current_user(world, call):
-    uid = world.data.tokens.get(call.bearer())
-    return world.data.users.get(uid) if uid is not None else None
-
-
-def need_login():
-    return fail(401, "登录已过期，请重新登录", "auth_required")
-
-
-def is_vip(user):
-    return bool(user.get("vip_expire_time"))
-
-
 def login_data(token, user):
     return {"token": token, "user_id": user["id"], "username": user["username"],
             "nickname": user["nickname"], "is_vip": is_vip(user),
             "vip_expire_time": user["vip_expire_time"]}
 
 
+PROFILE_KEYS = ("id", "username", "email", "nickname", "avatar", "qq", "vip_expire_time")
+
+
 def profile_data(user):
-    out = {k: v for k, v in user.items() if k != "password"}
+    """The profile as /users/me sends it: the password never, money in yuan."""
+    out = {k: user[k] for k in PROFILE_KEYS}
+    out["balance"] = yuan(user["balance_cents"])
+    for key, value in user.items():
+        if key not in out and key not in ("password", "balance_cents"):
+            out[key] = value
     out["is_vip"] = is_vip(user)
     return out
 
@@ -104,8 +100,9 @@ def register(world, call):
     uid = world.data.next_user_id
     world.data.next_user_id += 1
     user = {"id": uid, "username": name, "password": password, "email": email, "nickname": name,
-            "avatar": "", "qq": "", "vip_expire_time": "", "balance": 0.0, "coins": 0,
-            "group_name": "普通用户", "register_source": body.get("register_source", "")}
+            "avatar": "", "qq": "", "vip_expire_time": "", "balance_cents": 0, "coin": 0,
+            "group_name": "普通用户", "register_time": now_text(),
+            "register_source": body.get("register_source", "")}
     world.data.users[uid] = user
     return ok(login_data(_issue_token(world, user), user), "注册成功")
 
@@ -180,10 +177,32 @@ def update_profile(world, call):
     if user is None:
         return need_login()
     body = _body(call)
+    changes = {}
     for key in ("nickname", "email", "qq", "avatar"):
         value = body.get(key)
+        if value is not None and not isinstance(value, str):
+            return fail(400, "参数 %s 无效" % key)
         if isinstance(value, str):
-            user[key] = value
+            changes[key] = value.strip()
+    if "nickname" in changes and not changes["nickname"]:
+        return fail(400, "昵称不能为空")
+    if len(changes.get("nickname", "")) > 30:
+        return fail(400, "昵称不能超过 30 个字")
+    email = changes.get("email")
+    if email == "":
+        del changes["email"]  # an empty e-mail keeps the stored one
+    elif email is not None:
+        if not EMAIL_RE.match(email):
+            return fail(400, "请输入正确的邮箱地址")
+        if any(u["email"] == email and u is not user for u in world.data.users.values()):
+            return fail(409, "该邮箱已被其他账号使用")
+    if changes.get("qq") and not changes["qq"].isdigit():
+        return fail(400, "QQ 号只能包含数字")
+    avatar = changes.get("avatar")
+    if avatar and not re.match(r"^https?://[^\s/]+", avatar):
+        return fail(400, "头像地址须为 http 或 https 地址")
+    user.update(changes)
+    world.data.profile_edits.append(dict(changes, user_id=user["id"]))
     return ok(profile_data(user), "资料已更新")
 
 
@@ -199,4 +218,5 @@ def change_password(world, call):
     if not isinstance(new, str) or len(new.encode("utf-8")) < 6:
         return fail(400, "新密码至少 6 位")
     user["password"] = new
+    world.data.password_changes.append(user["id"])
     return ok(None, "密码已修改")

@@ -4,6 +4,7 @@ import itertools
 import json
 import re
 import threading
+from urllib.parse import parse_qs, urlsplit
 
 from .httpserve import BaseHandler, Listener, touch
 from .rules import SwitchError
@@ -106,11 +107,11 @@ class ControlHandler(BaseHandler):
             return self._reply(200, world.describe())
         if sub == "/state" and cmd == "GET":
             with world.data.lock:
-                state = {"reports": list(world.data.reports),
-                         "email_codes_sent": list(world.data.email_codes_sent),
-                         "danmaku": world.data.danmaku,
-                         "tokens": sorted(world.data.tokens)}
-                return self._reply(200, json.loads(json.dumps(state)))
+                return self._reply(200, world.data.snapshot())
+        if sub == "/calls" and cmd == "GET":
+            query = parse_qs(urlsplit(self.path).query)
+            since = int((query.get("since") or ["0"])[0])
+            return self._reply(200, world.stats.calls(since))
         return self._reply(404, {"error": "no such control path"})
 
     def _reply(self, status, obj):

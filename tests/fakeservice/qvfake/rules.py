@@ -14,8 +14,10 @@ FAULT_KINDS = ("delay", "drop", "redirect", "reply", "oversize", "wrong_session"
                "exchange")
 # Plain settings; a value of null restores the default.
 SETTING_KINDS = ("exchange_key", "exchange_window", "config_domain", "config", "version",
-                 "version_domain", "down", "email_code")
-ONE_SHOT_KINDS = ("forget_sessions",)
+                 "version_domain", "down", "email_code", "pay_link", "min_coin_cost",
+                 "other_viewers")
+# Actions done once when set; the data ones change the world's service data.
+ONE_SHOT_KINDS = ("forget_sessions", "pay_order", "set_balance", "set_vip", "set_coins")
 MATCH_KEYS = ("path", "method", "server", "domain", "times")
 
 
@@ -65,7 +67,8 @@ class Switches:
         self.fixtures = []
 
     def apply(self, changes):
-        """Merges a switches object. Returns the one-shot actions it asked for."""
+        """Merges a switches object. Returns the one-shot actions it asked for, as
+        (kind, value) pairs in the order given."""
         if not isinstance(changes, dict):
             raise SwitchError("switches must be a JSON object")
         one_shots = []
@@ -84,8 +87,8 @@ class Switches:
                 elif kind == "fixtures":
                     self._merge_fixtures(value)
                 elif kind in ONE_SHOT_KINDS:
-                    if value:
-                        one_shots.append(kind)
+                    if value not in (None, False):
+                        one_shots.append((kind, value))
                 else:
                     raise SwitchError("unknown switch: %s" % kind)
         return one_shots

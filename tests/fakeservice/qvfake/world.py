@@ -11,14 +11,18 @@ import hmac
 import json
 import os
 import re
+import sys
 import threading
+import traceback
 import time
 from urllib.parse import parse_qs, urlsplit
 
 from . import frame
 from .envelope import ROUTER, Reply, envelope, fail, ok
 from .httpserve import BaseHandler, Listener, close_all, touch
-from .catalogue import poster_png
+from .catalogue import media_playlist, poster_png
+from .commerce import cents, mark_paid
+from .common import int_value
 from .rules import Switches
 from .service import ServiceData
 
@@ -29,6 +33,7 @@ DEFAULT_EXCHANGE_WINDOW = 300
 DANMAKU_GET_PATH = "/danmaku"
 DANMAKU_ADD_PATH = "/danmaku/send"
 IMAGE_RE = re.compile(r"^/images/[A-Za-z0-9_-]+\.png$")
+MEDIA_RE = re.compile(r"^/media/[0-9]+/[0-9]+/[0-9]+/[0-9]+\.m3u8$")
 
 MSG_PLAIN_REFUSED = "该接口要求加密传输"
 MSG_UNKNOWN_SESSION = "加密会话不存在或已过期，请重新协商会话"
@@ -93,10 +98,13 @@ class World:
                 raise ValueError("down must be a list")
             for name in down:
                 self.listener(name)
-        for action in self.switches.apply(changes):
+        for action, value in self.switches.apply(changes):
             if action == "forget_sessions":
                 with self.lock:
                     self.sessions.clear()
+            else:
+                with self.data.lock:
+                    data_action(self, action, value)
         if "down" in changes:
             self._sync_down()
 
@@ -176,6 +184,44 @@ def _listen(world, role, index, port):
     return Listener(ServiceHandler, world, role, index=index)
 
 
+def _user_of(world, value, action):
+    uid = int_value(value.get("user") if isinstance(value, dict) else None)
+    user = world.data.users.get(uid) if uid is not None else None
+    if user is None:
+        raise ValueError("%s: \"user\" must name a user id of the world" % action)
+    return user
+
+
+def data_action(world, action, value):
+    """The one-shot switches that change service data (see README, Control API)."""
+    if action == "pay_order":
+        pending = [o for o in world.data.orders if o["status"] == 0 and o["type"] == "recharge"]
+        if value is not True:
+            pending = [o for o in pending if o["order_id"] == value]
+            if not pending:
+                raise ValueError("pay_order: no pending recharge order %r" % (value,))
+        for order in pending:
+            mark_paid(world, order)
+    elif action == "set_balance":
+        user = _user_of(world, value, action)
+        balance = value.get("balance")
+        if isinstance(balance, bool) or not isinstance(balance, (int, float)) or balance < 0:
+            raise ValueError("set_balance: \"balance\" must be a number of 0 or more")
+        user["balance_cents"] = cents(balance)
+    elif action == "set_coins":
+        user = _user_of(world, value, action)
+        coin = int_value(value.get("coin"))
+        if coin is None or coin < 0:
+            raise ValueError("set_coins: \"coin\" must be an integer of 0 or more")
+        user["coin"] = coin
+    elif action == "set_vip":
+        user = _user_of(world, value, action)
+        expiry = value.get("vip_expire_time")
+        if not isinstance(expiry, str):
+            raise ValueError("set_vip: \"vip_expire_time\" must be a text (\"\": no VIP)")
+        user["vip_expire_time"] = expiry
+
+
 class Stats:
     def __init__(self):
         self.lock = threading.Lock()
@@ -208,6 +254,33 @@ class Stats:
     def count_exchange(self):
         with self.lock:
             self.exchanges += 1
+
+    def calls(self, since=0):
+        """The business calls on the domains after seq `since`, in arrival order, compact:
+        the effective method, the path below /app/v1, the parameters (a query call's
+        plaintext object, else the address's query), the JSON body and the reply."""
+        with self.lock:
+            entries = [e for e in self.log if e["seq"] > since]
+        out = []
+        for e in entries:
+            if e["server"] != "domain" or not e["path"].startswith("/app/v1/") or \
+                    e["path"] in PLAIN_PATHS:
+                continue
+            params, payload = dict(e["args"]), None
+            if e["plaintext"] is not None:
+                try:
+                    value = json.loads(e["plaintext"]) if e["plaintext"].strip() else None
+                except ValueError:
+                    value = e["plaintext"]
+                if e["method"] in QUERY_METHODS:
+                    params = value if isinstance(value, dict) else {}
+                else:
+                    payload = value
+            out.append({"seq": e["seq"], "method": e["method"],
+                        "path": e["path"][len("/app/v1"):], "params": params, "body": payload,
+                        "status": e["status"], "code": e.get("reply_code"),
+                        "faults": list(e["faults"])})
+        return copy.deepcopy(out)
 
     def snapshot(self, sessions):
         with self.lock:
@@ -368,6 +441,8 @@ class ServiceHandler(BaseHandler):
         role = self.server.role
         if req["method"] in ("GET", "HEAD") and IMAGE_RE.match(req["path"]):
             return Reply(200, poster_png(req["path"]), "image/png")
+        if req["method"] in ("GET", "HEAD") and MEDIA_RE.match(req["path"]):
+            return media_playlist()
         if role == "danmaku":
             return danmaku_endpoint(world, req)
         if req["path"] == "/app/v1/config":
@@ -392,8 +467,12 @@ class ServiceHandler(BaseHandler):
             body = payload
         path = req["path"][len("/app/v1"):]
         call = Call(req["method"], path, args, body, lower)
-        with world.data.lock:
-            return ROUTER.dispatch(world, call)
+        try:
+            with world.data.lock:
+                return ROUTER.dispatch(world, call)
+        except Exception:  # a fault of the fake itself: answer like a failing service
+            traceback.print_exc(file=sys.stderr)
+            return fail(500)
 
     # --- replies ---
 
@@ -428,6 +507,8 @@ class ServiceHandler(BaseHandler):
             self._send(reply.status, reply.body, reply.content_type)
             return
         else:
+            if isinstance(reply.body, dict):
+                self.req["reply_code"] = reply.body.get("code")
             body = _json_bytes(reply.body)
         if not seal:
             self._send(reply.status, body)

@@ -232,7 +232,8 @@ TEST_F(Account, RefreshProfile) {
         R"("vip_expire_time":"2099-12-31 23:59:59","login_at":"<time>"},)"
         R"("profile":{"id":1002,"username":"vipuser","email":"vip@example.com",)"
         R"("nickname":"会员用户","avatar":"","qq":"","vip_expire_time":"2099-12-31 23:59:59",)"
-        R"("balance":300.0,"coins":999,"group_name":"VIP会员","is_vip":true}})");
+        R"("balance":300.0,"coin":999,"group_name":"VIP会员",)"
+        R"("register_time":"2023-08-01 20:00:00","is_vip":true}})");
 
     // A failed refresh leaves the login as it was.
     const Json held = Json::parse(reply)["auth"];

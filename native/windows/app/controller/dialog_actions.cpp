@@ -16,8 +16,9 @@
 #include "native/windows/app/controller/controller.h"
 #include "native/windows/app/controller/fields.h"
 #include "native/windows/app/controller/handlers.h"
-#include "native/windows/app/shell/request_layer.h"
-#include "native/windows/app/shell/text_helpers.h"
+#include "native/windows/app/player/playback.h"
+#include "native/windows/app/shell/model/request_layer.h"
+#include "native/windows/app/shell/base/text_helpers.h"
 
 namespace qv::controller {
 
@@ -230,7 +231,7 @@ void submitConfirm(AppState& s) {
                        });
             break;
         case ConfirmAction::RestoreDefaults:
-            s.resetSettings();
+            s.resetSettings([state] { applyDanmakuSettings(*state); });
             break;
         default:
             // An unset or unknown confirmation does nothing: never fall back
@@ -354,7 +355,7 @@ void onCancelDialog(AppState& s, const Action&) {
     if (s.modal == ModalKind::Confirm) {
         s.modal = ModalKind::None;
     } else {
-        closeModal(s);
+        s.closeModal();
     }
     s.repaint();
 }

@@ -3,23 +3,19 @@
 // here (menus, the settings draft, login toggles, the player bar, updates).
 //
 //   guards and table    handleAction, handlerTable
-//   shared helpers      passLoginGate, leadingInteger, textOf
+//   shared helpers      passLoginGate, leadingInteger
 //   small kinds         Logout ... DismissDialog
-//   wiring              installController
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <limits>
 
-#include "native/windows/app/canvas/framework_hooks.h"
-#include "native/windows/app/canvas/text_fields.h"
 #include "native/windows/app/controller/controller.h"
-#include "native/windows/app/controller/fields.h"
 #include "native/windows/app/controller/handlers.h"
 #include "native/windows/app/player/playback.h"
-#include "native/windows/app/shell/link_opener.h"
-#include "native/windows/app/shell/request_layer.h"
-#include "native/windows/app/shell/workers.h"
+#include "native/windows/app/shell/base/link_opener.h"
+#include "native/windows/app/shell/model/request_layer.h"
+#include "native/windows/app/shell/base/workers.h"
 
 namespace qv::controller {
 
@@ -49,19 +45,6 @@ int32_t leadingInteger(std::string_view text) {
     if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
     if (value < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
     return static_cast<int32_t>(value);
-}
-
-std::string textOf(const JsonValue& value) {
-    if (value.isNumber()) {
-        const JsonNode* n = value.node();
-        if (n && n->hasInteger) return std::to_string(n->integer);
-        double d = value.asNumber();
-        if (d == static_cast<double>(static_cast<int64_t>(d))) {
-            return std::to_string(static_cast<int64_t>(d));
-        }
-        return value.toJson();
-    }
-    return value.asString();
 }
 
 // ---- small kinds --------------------------------------------------------------------
@@ -96,7 +79,7 @@ void onToggleUserMenu(AppState& s, const Action&) {
 }
 
 void onCloseDialog(AppState& s, const Action&) {
-    closeModal(s);
+    s.closeModal();
     s.repaint();
 }
 
@@ -137,7 +120,12 @@ void onSaveSettings(AppState& s, const Action&) {
     // One save of the page at a time: a second click while the first runs
     // would race it for the last word.
     if (s.formBusy) return;
-    s.storeSettings();
+    AppState* state = &s;
+    s.storeSettings([state] {
+        const JsonValue& volume = state->settings.member("volume");
+        applyPlayerVolume(*state, volume.isNull() ? 80 : std::clamp(volume.asInt(), 0, 100));
+        applyDanmakuSettings(*state);
+    });
 }
 
 void onSetLoginMode(AppState& s, const Action& a) {
@@ -295,25 +283,6 @@ void handleAction(AppState& s, const Action& action) {
     if (!canvas::isAssignedAction(a.kind)) return;
     ActionHandler handler = handlerTable()[static_cast<size_t>(a.kind)];
     if (handler) handler(s, a);
-}
-
-// ---- wiring ---------------------------------------------------------------------------
-
-void installController() {
-    AppHooks& app = appHooks();
-    app.loadPage = [](AppState& s) { loadPage(s); };
-    app.showLoginDialog = [](AppState& s) { showLoginDialog(s); };
-    app.reloadProfile = [](AppState& s, Closure next) { reloadProfile(s, std::move(next)); };
-    app.onCommentsLoaded = [](AppState* s, int32_t generation, int32_t commentPage, ApiResponse r) {
-        onCommentsLoaded(s, generation, commentPage, std::move(r));
-    };
-    if (!app.fieldText) app.fieldText = [](const std::string& name) { return fieldText(name); };
-    canvas::FrameworkHooks& fw = canvas::frameworkHooks();
-    fw.handleAction = [](const Action& a) { handleAction(AppState::instance(), a); };
-    fw.closeModal = [](AppState& s) { closeModal(s); };
-    fw.onUsernameChecked = [](AppState& s, const ApiResponse& r, int32_t generation) {
-        onUsernameChecked(s, r, generation);
-    };
 }
 
 }  // namespace qv::controller

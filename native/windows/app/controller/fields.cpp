@@ -1,6 +1,6 @@
 #include "native/windows/app/controller/fields.h"
 
-#include "native/windows/app/canvas/text_fields.h"
+#include "native/windows/app/canvas/framework/text_fields.h"
 
 namespace qv::controller {
 

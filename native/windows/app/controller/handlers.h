@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "native/windows/app/canvas/action.h"
-#include "native/windows/app/shell/app_state.h"
+#include "native/windows/app/canvas/toolkit/action.h"
+#include "native/windows/app/shell/model/app_state.h"
 
 namespace qv::controller {
 
@@ -89,8 +89,5 @@ int32_t leadingInteger(std::string_view text);
 // The dialogs whose submission depends on page-state context, and whether a
 // page load must keep (same page) or close (another page) such a dialog.
 bool dialogUsesPageContext(ModalKind kind);
-
-// A reply's data as text, a number as its decimal digits.
-std::string textOf(const JsonValue& value);
 
 }  // namespace qv::controller

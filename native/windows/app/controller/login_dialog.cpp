@@ -1,21 +1,17 @@
-// The login dialog (login, registration, password reset) and the account
-// tasks behind it: opening and closing the modal, mode switches, validation
-// and submission, e-mail codes with their cool-down, the username check's
-// reply and the profile refresh.
+// The login dialog's submissions: validating and submitting the login,
+// registration and password-reset forms, requesting e-mail codes with their
+// cool-down, and the worker tasks and replies behind them. Opening, closing
+// and mode switches are the model's (shell/model/login_dialog.cpp).
 //
-//   opening and closing    showLoginDialog, closeModal
-//   the form               AppState::setLoginMode, submitLoginForm, sendEmailCode
-//   worker tasks           runAuthTask and its replies
-//   profile                reloadProfile, onProfileRefreshed
-//   username check         onUsernameChecked
+//   worker tasks    runAuthTask and its replies, the e-mail code's reply
+//   the form        AppState::submitLoginForm, sendEmailCode
 #include <memory>
 
-#include "native/windows/app/controller/controller.h"
 #include "native/windows/app/controller/fields.h"
-#include "native/windows/app/controller/handlers.h"
-#include "native/windows/app/shell/request_layer.h"
-#include "native/windows/app/shell/text_helpers.h"
-#include "native/windows/app/shell/workers.h"
+#include "native/windows/app/shell/model/request_layer.h"
+#include "native/windows/app/shell/base/text_helpers.h"
+#include "native/windows/app/shell/base/workers.h"
+#include "native/windows/app/shell/model/app_state.h"
 
 namespace qv {
 
@@ -53,7 +49,7 @@ void onAuthResult(AppState* state, const std::string& reply, LoginMode mode) {
     bool isLogin = mode == LoginMode::Login;
     if (parsed.member("ok").asBool()) {
         s.auth = parsed.member("auth");
-        if (s.modal == ModalKind::Login) controller::closeModal(s);
+        if (s.modal == ModalKind::Login) s.closeModal();
         s.showSuccessToast(isLogin ? "登录成功" : "注册成功");
         s.reloadProfile([state] {
             if (pageNeedsLogin(state->route.page)) state->loadPage();
@@ -119,78 +115,7 @@ void onEmailCodeSent(AppState* state, LoginMode mode, int32_t generation, const 
     s.repaint();
 }
 
-void onProfileRefreshed(AppState* state, const std::string& reply, const Closure& next) {
-    AppState& s = *state;
-    JsonValue parsed = parseJson(reply);
-    // A reply without a login record is no refresh result: keep what we have.
-    if (parsed.member("auth").isObject()) {
-        s.auth = parsed.member("auth");
-        s.profile = parsed.member("profile");
-        if (parsed.member("expired").asBool()) {
-            s.profile = JsonValue();
-            s.showErrorToast("登录已过期，请重新登录");
-            s.showLoginDialog();
-        }
-    }
-    if (next) next();
-    s.repaint();
-}
-
 }  // namespace
-
-// ---- opening and closing ---------------------------------------------------------------
-
-void controller::showLoginDialog(AppState& s) {
-    if (s.updateInstalling || s.updateRequired() || s.modal == ModalKind::Login || s.submitting) {
-        return;
-    }
-    s.modal = ModalKind::Login;
-    s.userMenuOpen = false;
-    setFieldText("login_user", "");
-    setFieldText("login_email", "");
-    s.setLoginMode(LoginMode::Login);
-}
-
-void controller::closeModal(AppState& s) {
-    if (s.updateInstalling) return;
-    if (s.modal == ModalKind::Update && s.updateRequired()) return;
-    if (s.modal == ModalKind::Login) {
-        if (s.submitting || s.sendingCode) return;
-        s.setLoginMode(LoginMode::Login);
-        setFieldText("login_user", "");
-        setFieldText("login_email", "");
-    }
-    s.modal = ModalKind::None;
-    s.userMenuOpen = false;
-    s.suggestionsOpen = false;
-    s.formError.clear();
-    s.authError.clear();
-    s.repaint();
-}
-
-// ---- the form -----------------------------------------------------------------------------
-
-void AppState::setLoginMode(LoginMode mode) {
-    loginMode = mode;
-    passwordVisible = false;
-    usernameCheck = UsernameCheckState::None;
-    ++loginGeneration;
-    ++usernameCheckGeneration;
-    for (const char* name : {"login_pass", "login_confirm", "login_code"}) {
-        controller::setFieldText(name, "");
-    }
-    if (mode == LoginMode::Reset) {
-        std::string user = controller::fieldText("login_user");
-        std::string error =
-            takeCoreString(coreApi().qv_auth_field_error("email", user.c_str(), ""));
-        if (error.empty()) controller::setFieldText("login_email", trimCopy(user));
-    } else if (mode == LoginMode::Register) {
-        controller::setFieldText("login_user", "");
-    }
-    fieldErrors.clear();
-    authError.clear();
-    repaint();
-}
 
 void AppState::submitLoginForm() {
     if (submitting || sendingCode) return;
@@ -253,36 +178,6 @@ void AppState::sendEmailCode() {
                    onEmailCodeSent(state, mode, generation, email, r);
                });
     repaint();
-}
-
-// ---- profile --------------------------------------------------------------------------------
-
-void controller::reloadProfile(AppState& s, Closure continuation) {
-    AppState* state = &s;
-    runAsync([state, next = std::move(continuation)] {
-        std::string reply = takeCoreString(coreApi().qv_refresh_profile());
-        postToUi([state, reply, next] { onProfileRefreshed(state, reply, next); });
-    });
-}
-
-// ---- username check -----------------------------------------------------------------------
-
-void controller::onUsernameChecked(AppState& s, const ApiResponse& r, int32_t generation) {
-    if (generation != s.usernameCheckGeneration || s.modal != ModalKind::Login ||
-        s.loginMode != LoginMode::Register) {
-        return;
-    }
-    s.usernameCheck = UsernameCheckState::None;
-    const JsonValue& available = r.data.member("available");
-    bool ok = r.httpStatus == 200 || r.httpStatus == 201 || r.succeeded();
-    if (ok && available.isBool()) {
-        s.usernameCheck =
-            available.asBool() ? UsernameCheckState::Available : UsernameCheckState::Taken;
-        s.fieldErrors["login_user"] = s.loginFieldError("login_user");
-    } else if (r.httpStatus == 429 || r.code == 429) {
-        s.fieldErrors["login_user"] = "检测过于频繁，请稍后再试";
-    }
-    s.repaint();
 }
 
 }  // namespace qv

@@ -3,7 +3,6 @@
 // or a playlist, retry, paging, the filter rules, the detail page's line,
 // range and order, the list tabs and the scrolling strips.
 //
-//   percent encoding      percentEncode
 //   navigation            NavItem, Back, Forward, OpenVideo, OpenPlaylist, OpenAbout, Retry
 //   search                Search, Suggest (and its delayed request), ClearSearch
 //   paging and filters    Page, Filter, ToggleFilterRow
@@ -17,36 +16,13 @@
 #include "native/windows/app/controller/controller.h"
 #include "native/windows/app/controller/fields.h"
 #include "native/windows/app/controller/handlers.h"
-#include "native/windows/app/shell/main_paint.h"
-#include "native/windows/app/shell/request_layer.h"
-#include "native/windows/app/shell/text_helpers.h"
-#include "native/windows/app/shell/workers.h"
+#include "native/windows/app/pages/page_loads.h"
+#include "native/windows/app/shell/model/sidebar.h"
+#include "native/windows/app/shell/model/request_layer.h"
+#include "native/windows/app/shell/base/text_helpers.h"
+#include "native/windows/app/shell/base/workers.h"
 
 namespace qv::controller {
-
-// ---- percent encoding ------------------------------------------------------------------
-
-std::string percentEncode(std::string_view text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    // "." and ".." are path steps, not names: their dots go encoded.
-    bool dotSegment = text == "." || text == "..";
-    std::string out;
-    out.reserve(text.size() * 3);
-    for (char ch : text) {
-        auto c = static_cast<unsigned char>(ch);
-        bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                    c == '-' || c == '_' || c == '!' || c == '~' || c == '*' || c == '\'' ||
-                    c == '(' || c == ')' || (c == '.' && !dotSegment);
-        if (keep) {
-            out += ch;
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 0x0F];
-        }
-    }
-    return out;
-}
 
 // ---- navigation ----------------------------------------------------------------------------
 
@@ -122,7 +98,7 @@ void onSearchSuggestions(AppState* state, int32_t generation, const ApiResponse&
 
 void requestSuggestions(AppState* state, int32_t generation, const std::string& query) {
     if (generation != state->suggestionGeneration) return;
-    apiRequest("GET", "/search-related/" + percentEncode(query), {}, {},
+    apiRequest("GET", "/search-related/" + pages::percentEncode(query), {}, {},
                [state, generation](ApiResponse r) { onSearchSuggestions(state, generation, r); });
 }
 

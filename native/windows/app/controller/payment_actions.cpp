@@ -11,10 +11,11 @@
 
 #include "native/windows/app/controller/controller.h"
 #include "native/windows/app/controller/handlers.h"
-#include "native/windows/app/controller/vip_plans.h"
-#include "native/windows/app/shell/link_opener.h"
-#include "native/windows/app/shell/request_layer.h"
-#include "native/windows/app/shell/text_helpers.h"
+#include "native/windows/app/pages/page_replies.h"
+#include "native/windows/app/pages/vip_plans.h"
+#include "native/windows/app/shell/base/link_opener.h"
+#include "native/windows/app/shell/model/request_layer.h"
+#include "native/windows/app/shell/base/text_helpers.h"
 
 namespace qv::controller {
 
@@ -55,8 +56,8 @@ void onRechargeCreated(AppState* state, const ApiResponse& r) {
         s.repaint();
         return;
     }
-    s.page.orderId =
-        firstNonBlank({textOf(r.data.member("orderId")), textOf(r.data.member("order_id"))});
+    s.page.orderId = firstNonBlank(
+        {pages::replyText(r.data.member("orderId")), pages::replyText(r.data.member("order_id"))});
     std::string link =
         firstNonBlank({r.data.member("payLink").asString(), r.data.member("pay_link").asString()});
     if (link.empty()) {
@@ -78,7 +79,8 @@ void onPaymentQueried(AppState* state, const ApiResponse& r) {
         s.repaint();
         return;
     }
-    std::string status = lowerAscii(textOf(r.data.firstPresent("status", "trade_status")));
+    std::string status =
+        lowerAscii(pages::replyText(r.data.firstPresent("status", "trade_status")));
     if (status == "1" || status == "success" || status == "paid" || status == "trade_success") {
         s.page.orderId.clear();
         s.payShort = false;

@@ -1,7 +1,7 @@
 // The kinds that act on one title, comment, playlist or history record:
 // playback from the detail page, favourites, votes, ratings, comments and
 // their votes, playlist likes, the new-playlist dialog, history deletes and
-// outside links; and the reply of the detail page's comment request.
+// outside links.
 //
 // The detail page's local mirror (isFavorite, myVote, myRating) is written
 // only by a reply of the page load that sent it: a late reply after the user
@@ -12,17 +12,16 @@
 #include "native/windows/app/controller/controller.h"
 #include "native/windows/app/controller/fields.h"
 #include "native/windows/app/controller/handlers.h"
+#include "native/windows/app/pages/page_loads.h"
 #include "native/windows/app/player/playback.h"
-#include "native/windows/app/shell/link_opener.h"
-#include "native/windows/app/shell/records.h"
-#include "native/windows/app/shell/request_layer.h"
-#include "native/windows/app/shell/text_helpers.h"
+#include "native/windows/app/shell/base/link_opener.h"
+#include "native/windows/app/shell/base/records.h"
+#include "native/windows/app/shell/model/request_layer.h"
+#include "native/windows/app/shell/base/text_helpers.h"
 
 namespace qv::controller {
 
 namespace {
-
-constexpr int32_t kCommentsPerPage = 20;
 
 std::string idText(int64_t id) { return std::to_string(id); }
 
@@ -161,31 +160,6 @@ void onPostComment(AppState& s, const Action&) {
     s.repaint();
 }
 
-void onCommentsLoaded(AppState* state, int32_t generation, int32_t commentPage, ApiResponse r) {
-    AppState& s = *state;
-    if (!isCurrent(s, generation) || commentPage != s.page.pageNumber) return;
-    s.page.commentsLoading = false;
-    if (!r.succeeded()) {
-        s.showErrorToast(r.message);
-        s.repaint();
-        return;
-    }
-    int64_t total = r.data.member("total").asInt64();
-    int32_t last = total <= kCommentsPerPage
-                       ? 1
-                       : static_cast<int32_t>(std::min<int64_t>(
-                             (total + kCommentsPerPage - 1) / kCommentsPerPage, INT32_MAX));
-    if (last < commentPage) {
-        // The list shrank since the page was chosen: show its new last page.
-        s.page.pageNumber = last;
-        s.loadComments(generation);
-        return;
-    }
-    s.page.data2 = r.data;
-    s.page.pageTotal = static_cast<int32_t>(std::clamp<int64_t>(total, 0, INT32_MAX));
-    s.repaint();
-}
-
 void onNewPlaylist(AppState& s, const Action&) {
     if (!passLoginGate(s)) return;
     s.modal = ModalKind::NewPlaylist;
@@ -224,7 +198,7 @@ void onVoteComment(AppState& s, const Action& a) {
     std::string previous = s.page.commentVotes[commentId];
     int32_t generation = s.page.pageGeneration;
     AppState* state = &s;
-    std::string path = "/comments/" + std::to_string(commentId) + "/" + percentEncode(vote);
+    std::string path = "/comments/" + std::to_string(commentId) + "/" + pages::percentEncode(vote);
     if (previous == vote) {
         apiRequest("DELETE", path, {}, {}, [state, generation, commentId, vote](ApiResponse r) {
             AppState& st = *state;

@@ -18,4 +18,9 @@ void syncPlaybackState(AppState& state);
 void showPlayerWindow(AppState& state);
 void closePlayer(AppState& state);
 
+// The stored settings changed: the player takes over the volume (0..100)
+// and the danmaku settings (enabled, size, opacity, colour).
+void applyPlayerVolume(AppState& state, int32_t volume);
+void applyDanmakuSettings(AppState& state);
+
 }  // namespace qv

@@ -22,7 +22,7 @@ struct RequestsEnv : ControllerEnv {
         replies["GET /requests"] = ok(kRequestList);
         replies["GET /requests/config"] = ok(R"({"min_coin":3})");
         state.route = Route{PageKind::Requests, "", 0};
-        controller::loadPage(state);
+        state.loadPage();
         settle();
         forget();
     }
@@ -278,7 +278,7 @@ TEST(Dialogs, AReloadUnderAnOpenDialogKeepsWhatItActsOn) {
     RequestsEnv boost;
     boost.act(ActionKind::BoostRequest, 4);
     boost.act(ActionKind::SetBoostCoins, 6);
-    controller::loadPage(boost.state);
+    boost.state.loadPage();
     boost.settle();
     boost.forget();
     boost.act(ActionKind::SubmitDialog);
@@ -291,7 +291,7 @@ TEST(Dialogs, ADialogWhosePageIsGoneIsClosedByTheLoad) {
     RequestsEnv env;
     env.act(ActionKind::EditRequest, 4);
     env.state.route = Route{PageKind::Home, "", 0};  // Alt+Left, say
-    controller::loadPage(env.state);
+    env.state.loadPage();
     EXPECT_EQ(env.state.modal, ModalKind::None);
     env.settle();
     env.forget();
@@ -302,10 +302,10 @@ TEST(Dialogs, ADialogWhosePageIsGoneIsClosedByTheLoad) {
     // The confirmation of deleting playlist 8 never deletes what another page shows.
     ControllerEnv pl;
     pl.state.route = Route{PageKind::PlaylistDetail, "", 8};
-    controller::loadPage(pl.state);
+    pl.state.loadPage();
     pl.act(ActionKind::DeletePlaylist);
     pl.state.route = Route{PageKind::Detail, "", 123};
-    controller::loadPage(pl.state);
+    pl.state.loadPage();
     pl.settle();
     pl.forget();
     pl.act(ActionKind::SubmitDialog);
@@ -332,7 +332,7 @@ TEST(Dialogs, ConfirmationsAndCancel) {
         {"delete playlist",
          [](RequestsEnv& e) {
              e.state.route = Route{PageKind::PlaylistDetail, "", 8};
-             controller::loadPage(e.state);
+             e.state.loadPage();
              e.settle();
              e.forget();
              e.act(ActionKind::DeletePlaylist);

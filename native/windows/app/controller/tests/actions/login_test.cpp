@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "native/windows/app/controller/controller.h"
+#include "native/windows/app/shell/model/login_dialog.h"
 #include "native/windows/app/controller/tests/support/controller_env.h"
 
 namespace qv {
@@ -58,7 +59,7 @@ TEST(LoginDialog, OpensInLoginModeAndClosesUnlessBusy) {
     ControllerEnv forced;
     forced.state.env = parseJson(R"({"app_version":"1.0"})");
     forced.state.update = parseJson(R"({"version":"2.0","must":1})");
-    controller::showLoginDialog(forced.state);
+    forced.state.showLoginDialog();
     EXPECT_EQ(forced.state.modal, ModalKind::None);
 }
 
@@ -279,15 +280,15 @@ TEST(UsernameCheck, ARepliedCheckEndsCheckingAndJudgesTheName) {
         ApiResponse r =
             parseApiResponse(R"({"code":)" + std::to_string(c.http) + R"(,"http_status":)" +
                              std::to_string(c.http) + R"(,"data":)" + c.data + "}");
-        controller::onUsernameChecked(env.state, r, env.state.usernameCheckGeneration);
+        onUsernameChecked(env.state, r, env.state.usernameCheckGeneration);
         EXPECT_EQ(env.state.usernameCheck, c.want);
         EXPECT_EQ(env.state.fieldErrors["login_user"], c.error);
     }
     LoginEnv stale;
     stale.act(ActionKind::SetLoginMode, 1);
     stale.state.usernameCheck = UsernameCheckState::Checking;
-    controller::onUsernameChecked(stale.state, parseApiResponse(R"({"code":200})"),
-                                  stale.state.usernameCheckGeneration - 1);
+    onUsernameChecked(stale.state, parseApiResponse(R"({"code":200})"),
+                      stale.state.usernameCheckGeneration - 1);
     EXPECT_EQ(stale.state.usernameCheck, UsernameCheckState::Checking);
 }
 
@@ -297,7 +298,7 @@ TEST(ProfileRefresh, AnExpiredLoginOpensTheDialogAndAnUnreadableReplyKeepsTheLog
     env.core.replies["qv_refresh_profile"] =
         R"({"auth":{"token":""},"expired":true,"profile":null})";
     int continued = 0;
-    controller::reloadProfile(env.state, [&continued] { ++continued; });
+    env.state.reloadProfile([&continued] { ++continued; });
     env.settle();
     EXPECT_EQ(continued, 1);
     EXPECT_EQ(env.state.toastText, "登录已过期，请重新登录");
@@ -308,7 +309,7 @@ TEST(ProfileRefresh, AnExpiredLoginOpensTheDialogAndAnUnreadableReplyKeepsTheLog
     kept.login();
     kept.state.profile = parseJson(R"({"balance":5})");
     kept.core.replies["qv_refresh_profile"] = R"({"ok":false,"message":"序列化失败"})";
-    controller::reloadProfile(kept.state, {});
+    kept.state.reloadProfile({});
     kept.settle();
     EXPECT_TRUE(kept.state.isLoggedIn());
     EXPECT_EQ(kept.state.profile.member("balance").asInt(), 5);

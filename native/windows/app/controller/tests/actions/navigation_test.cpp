@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "native/windows/app/controller/controller.h"
+#include "native/windows/app/pages/page_loads.h"
 #include "native/windows/app/controller/tests/support/controller_env.h"
 
 namespace qv {
@@ -29,7 +30,7 @@ TEST(PercentEncode, KeepsTheUnreservedBytesAndEncodesEveryOther) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(controller::percentEncode(c.text), c.want);
+        EXPECT_EQ(pages::percentEncode(c.text), c.want);
     }
 }
 

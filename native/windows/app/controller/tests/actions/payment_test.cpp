@@ -3,7 +3,7 @@
 
 #include "native/windows/app/controller/controller.h"
 #include "native/windows/app/controller/tests/support/controller_env.h"
-#include "native/windows/app/controller/vip_plans.h"
+#include "native/windows/app/pages/vip_plans.h"
 
 namespace qv {
 namespace {
@@ -24,7 +24,7 @@ struct VipEnv : ControllerEnv {
             R"({"auth":{"token":"t","user_id":7},"profile":{"balance":)" + std::to_string(balance) +
             "}}";
         state.route = Route{PageKind::Vip, "", 0};
-        controller::loadPage(state);
+        state.loadPage();
         settle();
         forget();
     }
@@ -118,7 +118,7 @@ TEST(VipPurchase, TheToastNamesTheLengthAndThePageReloads) {
 TEST(VipPurchase, APlanLostToAReloadOfAnotherPageBuysNothing) {
     VipEnv env(1000);
     env.act(ActionKind::SelectVipPlan, 0);
-    controller::loadPage(env.state);  // the same page: the plan stays
+    env.state.loadPage();  // the same page: the plan stays
     env.settle();
     EXPECT_EQ(env.state.page.data3.member("groupId").asInt(), 3);
 
@@ -147,7 +147,7 @@ struct RechargeEnv : ControllerEnv {
         core.replies["qv_refresh_profile"] =
             R"({"auth":{"token":"t","user_id":7},"profile":{"balance":20.5}})";
         state.route = Route{PageKind::Recharge, "", 0};
-        controller::loadPage(state);
+        state.loadPage();
         settle();
         forget();
     }

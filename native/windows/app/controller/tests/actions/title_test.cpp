@@ -22,7 +22,7 @@ struct DetailEnv : ControllerEnv {
         }
         login();
         state.route = Route{PageKind::Detail, "", 5};
-        controller::loadPage(state);
+        state.loadPage();
         settle();
         forget();
     }
@@ -129,7 +129,7 @@ TEST(TitleActions, TheLoginGateOpensTheDialogAndDropsTheAction) {
         EXPECT_TRUE(env.sent().empty());
         // Logging in does not replay it.
         env.login();
-        controller::closeModal(env.state);
+        env.state.closeModal();
         env.settle();
         EXPECT_TRUE(env.sent().empty());
     }
@@ -199,7 +199,7 @@ TEST(Playlists, ALikeCountsOnlyOnTheSamePageButAlwaysToasts) {
     ControllerEnv env;
     env.login();
     env.state.route = Route{PageKind::PlaylistDetail, "", 8};
-    controller::loadPage(env.state);
+    env.state.loadPage();
     env.settle();
     env.replies["POST /playlists/8/like"] = ControllerEnv::ok("{}");
     env.act(ActionKind::LikePlaylist);

@@ -13,7 +13,7 @@ using Lines = std::vector<std::string>;
 
 Lines loadAndSettle(ControllerEnv& env, const Route& route) {
     env.state.route = route;
-    controller::loadPage(env.state);
+    env.state.loadPage();
     env.settle();
     return env.sentLines();
 }
@@ -131,12 +131,12 @@ TEST(PageLoader, LoadingEndsAtOnceWhereNoMainReplyIsAwaited) {
     for (PageKind page : {PageKind::Settings, PageKind::Search}) {
         ControllerEnv env;
         env.state.route = Route{page, "", 0};
-        controller::loadPage(env.state);
+        env.state.loadPage();
         EXPECT_FALSE(env.state.page.pageLoading);
     }
     ControllerEnv env;
     env.state.route = Route{PageKind::Home, "", 0};
-    controller::loadPage(env.state);
+    env.state.loadPage();
     EXPECT_TRUE(env.state.page.pageLoading);
 }
 
@@ -146,14 +146,14 @@ TEST(PageLoader, AFreshCopyInTheCacheAnswersWithoutARequest) {
     loadAndSettle(env, Route{});
     env.forget();
     env.platform.advance(299'000);
-    controller::loadPage(env.state);
+    env.state.loadPage();
     EXPECT_FALSE(env.state.page.pageLoading);
     EXPECT_EQ(env.state.page.data1.toJson(), R"({"banners":[1]})");
     env.settle();
     EXPECT_TRUE(env.sent().empty());
 
     env.platform.advance(1'000);  // 300 s old: asked again
-    controller::loadPage(env.state);
+    env.state.loadPage();
     env.settle();
     EXPECT_EQ(env.sentLines(), (Lines{"GET /home"}));
 }
@@ -187,7 +187,7 @@ TEST(PageLoader, FilterOptionsComeFromTheCacheByTheirAge) {
                                       static_cast<double>(env.platform.tickMs()) / 1000.0);
         env.platform.advance(c.ageMs);
         env.state.route = Route{PageKind::Filter, "", 0};
-        controller::loadPage(env.state);
+        env.state.loadPage();
         EXPECT_EQ(env.state.page.data3.isNull(), !c.shown);
         env.platform.runTasks();
         bool asked = false;
@@ -199,7 +199,7 @@ TEST(PageLoader, FilterOptionsComeFromTheCacheByTheirAge) {
 TEST(PageLoader, AKeptReloadKeepsThePlaceAndAFreshLoadStartsOver) {
     ControllerEnv env;
     env.state.route = Route{PageKind::Filter, "1", 0};
-    controller::loadPage(env.state);
+    env.state.loadPage();
     env.settle();
     UiState& p = env.state.page;
     p.pageNumber = 0;  // never sent below 1
@@ -223,7 +223,7 @@ TEST(PageLoader, AKeptReloadKeepsThePlaceAndAFreshLoadStartsOver) {
               R"(GET /filter ?{"classify":"3","limit":"24","offset":"0","years":"2020"})");
 
     env.state.page.pageNumber = 3;
-    controller::loadPage(env.state);
+    env.state.loadPage();
     EXPECT_EQ(env.state.page.pageNumber, 1);
     EXPECT_EQ(env.state.page.filters, (std::map<std::string, std::string>{{"classify", "1"}}));
     EXPECT_TRUE(env.state.page.expandedRows.empty());
@@ -239,16 +239,16 @@ TEST(PageLoader, TheSettingsPageDropsAnUnsavedDraft) {
     env.state.page.draftDanmakuOpacity = 25;
     env.state.page.draftHardwareDecode = true;
     env.state.route = Route{PageKind::Settings, "", 0};
-    controller::loadPage(env.state);
+    env.state.loadPage();
     EXPECT_EQ(env.state.page.draftDanmakuOpacity, 60);
     EXPECT_FALSE(env.state.page.draftHardwareDecode);
 }
 
 TEST(PageLoader, EveryLoadIsANewGeneration) {
     ControllerEnv env;
-    controller::loadPage(env.state);
+    env.state.loadPage();
     int32_t first = env.state.page.pageGeneration;
-    controller::loadPage(env.state);
+    env.state.loadPage();
     EXPECT_GT(env.state.page.pageGeneration, first);
     EXPECT_EQ(env.state.page.pageKey, "0::0");
 }

@@ -15,7 +15,7 @@ const Route kDetail{PageKind::Detail, "", 5};
 
 void load(ControllerEnv& env, const Route& route) {
     env.state.route = route;
-    controller::loadPage(env.state);
+    env.state.loadPage();
 }
 
 // The detail page of a logged-in user with one request's reply given.

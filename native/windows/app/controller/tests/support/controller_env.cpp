@@ -2,10 +2,10 @@
 
 #include <optional>
 
-#include "native/windows/app/canvas/framework_hooks.h"
 #include "native/windows/app/controller/controller.h"
+#include "native/windows/app/shell/model/field_texts.h"
 #include "native/windows/app/controller/tests/support/fake_player.h"
-#include "native/windows/app/shell/link_opener.h"
+#include "native/windows/app/shell/base/link_opener.h"
 
 namespace qv::controllertest {
 
@@ -39,8 +39,8 @@ ControllerEnv::ControllerEnv() {
     state.ready = true;
     state.connecting = false;
     state.settings = makeJsonObject();
-    controller::installController();
     canvas::setFieldBackend(&fields);
+    setFieldTexts(&canvas::registryFieldTexts());
     canvas::textFields().state = &state;
     for (const char* name : kFieldNames) canvas::createTextField(name, false);
     core.script = [this](const shelltest::CoreCall& call) -> std::optional<std::string> {
@@ -61,8 +61,7 @@ ControllerEnv::~ControllerEnv() {
     canvas::releaseTextFields();
     canvas::textFields().state = nullptr;
     canvas::setFieldBackend(nullptr);
-    appHooks() = AppHooks{};
-    canvas::frameworkHooks() = canvas::FrameworkHooks{};
+    setFieldTexts(nullptr);
 }
 
 void ControllerEnv::act(const canvas::Action& action) { controller::handleAction(state, action); }

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "native/windows/app/canvas/action.h"
-#include "native/windows/app/canvas/text_fields.h"
-#include "native/windows/app/shell/app_state.h"
-#include "native/windows/app/shell/tests/fakes/shell_test_env.h"
+#include "native/windows/app/canvas/toolkit/action.h"
+#include "native/windows/app/canvas/framework/text_fields.h"
+#include "native/windows/app/shell/model/app_state.h"
+#include "native/windows/app/shell/model/tests/fakes/shell_test_env.h"
 
 namespace qv::controllertest {
 

@@ -22,5 +22,11 @@ void togglePause(AppState&) { controllertest::playerCalls().push_back("togglePau
 void syncPlaybackState(AppState&) { controllertest::playerCalls().push_back("syncPlaybackState"); }
 void showPlayerWindow(AppState&) { controllertest::playerCalls().push_back("showPlayerWindow"); }
 void closePlayer(AppState&) { controllertest::playerCalls().push_back("closePlayer"); }
+void applyPlayerVolume(AppState&, int32_t volume) {
+    controllertest::playerCalls().push_back("applyPlayerVolume " + std::to_string(volume));
+}
+void applyDanmakuSettings(AppState&) {
+    controllertest::playerCalls().push_back("applyDanmakuSettings");
+}
 
 }  // namespace qv

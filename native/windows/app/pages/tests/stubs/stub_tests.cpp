@@ -3,7 +3,9 @@
 // regions every dialog painter owes the overlay.
 #include <gtest/gtest.h>
 
-#include "native/windows/app/canvas/tests/support/page_env.h"
+#include "native/windows/app/canvas/framework/tests/support/page_env.h"
+#include "native/windows/app/canvas/toolkit/region_ids.h"
+#include "native/windows/app/pages/page_table.h"
 
 namespace qv::canvastest {
 namespace {
@@ -33,7 +35,7 @@ TEST(StubPages, EachKindReachesItsPainter) {
         SCOPED_TRACE(c.title);
         PageEnv env;
         env.state.route = Route{c.kind, c.param, 0};
-        paintPage(env.painter);
+        pages::paintPage(env.painter);
         ASSERT_FALSE(env.canvas.texts().empty());
         EXPECT_EQ(env.canvas.texts().front()->text, c.title);
         EXPECT_TRUE(env.painter.regions.empty()) << "stubs register nothing";
@@ -46,24 +48,24 @@ TEST(StubPages, RechargeHeaderGetsTheShortfall) {
     env.state.payShort = true;
     env.state.payShortPrice = 88;
     env.state.profile = parseJson(R"({"balance":20.5})");
-    paintPage(env.painter);
+    pages::paintPage(env.painter);
     EXPECT_NE(env.canvas.findText("还差 68"), nullptr);
 }
 
 TEST(StubDialog, BackdropBoxAndCloseGlyph) {
     PageEnv env;
     env.state.modal = ModalKind::NewPlaylist;
-    env.painter.paintModalAndToast(1200, 756);
-    ASSERT_NE(env.regionWithId(400), nullptr);
-    EXPECT_EQ(env.regionWithId(400)->rect, (Rect{0, 0, 1200, 756}));
-    EXPECT_EQ(env.regionWithId(400)->action.kind, ActionKind::CancelDialog);
-    EXPECT_EQ(env.regionWithId(401)->action.kind, ActionKind::None);
-    EXPECT_EQ(env.regionWithId(402)->action.kind, ActionKind::CancelDialog);
+    pages::paintModalAndToast(env.painter, 1200, 756);
+    ASSERT_NE(env.regionWithId(regions::kDialogBackdrop), nullptr);
+    EXPECT_EQ(env.regionWithId(regions::kDialogBackdrop)->rect, (Rect{0, 0, 1200, 756}));
+    EXPECT_EQ(env.regionWithId(regions::kDialogBackdrop)->action.kind, ActionKind::CancelDialog);
+    EXPECT_EQ(env.regionWithId(regions::kDialogBox)->action.kind, ActionKind::None);
+    EXPECT_EQ(env.regionWithId(regions::kDialogClose)->action.kind, ActionKind::CancelDialog);
     EXPECT_EQ(env.regionsOf(ActionKind::SubmitDialog).size(), 1u);
 
     env.repaint();
     env.state.formBusy = true;
-    env.painter.paintModalAndToast(1200, 756);
+    pages::paintModalAndToast(env.painter, 1200, 756);
     EXPECT_TRUE(env.regionsOf(ActionKind::SubmitDialog).empty()) << "no submit while busy";
     EXPECT_NE(env.canvas.findText("处理中…"), nullptr);
 }
@@ -73,9 +75,9 @@ TEST(StubDialog, AForcedUpdateCannotBeClosed) {
     env.state.env = parseJson(R"({"app_version":"1.0.6"})");
     env.state.update = parseJson(R"({"version":"2.0","must":1})");
     env.state.modal = ModalKind::Update;
-    env.painter.paintModalAndToast(1200, 756);
-    EXPECT_EQ(env.regionWithId(400)->action.kind, ActionKind::None);
-    EXPECT_EQ(env.regionWithId(402), nullptr);
+    pages::paintModalAndToast(env.painter, 1200, 756);
+    EXPECT_EQ(env.regionWithId(regions::kDialogBackdrop)->action.kind, ActionKind::None);
+    EXPECT_EQ(env.regionWithId(regions::kDialogClose), nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,508 @@
+// The named fields' rules over a fake control backend: where a field goes,
+// when it hides, who gets the focus, what a key does, what a change checks.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <set>
+
+#include "native/windows/app/canvas/framework/tests/support/page_env.h"
+#include "native/windows/app/canvas/framework/text_fields.h"
+
+namespace qv::canvastest {
+namespace {
+
+struct FakeControl {
+    std::string name;
+    bool password = false;
+    bool digits = false;
+    int32_t limit = 0;
+    bool visible = false;
+    char32_t passwordChar = 0;
+    bool readOnly = false;
+    std::string cue;
+    PixelRect rect;
+    std::string text;
+    int moves = 0;
+    bool selected = false;  // all text selected by the last focus
+    bool destroyed = false;
+};
+
+class FakeBackend : public FieldBackend {
+  public:
+    std::deque<FakeControl> controls;
+    FieldHandle main = &mainMarker;
+    FieldHandle focused = nullptr;
+    bool active = true;
+    std::set<int32_t> held;
+    int brushesMade = 0, brushesDeleted = 0;
+    int mainInvalidations = 0;
+
+    FakeControl& of(FieldHandle f) { return *static_cast<FakeControl*>(f); }
+
+    FieldHandle mainWindow() override { return main; }
+    FieldHandle create(const std::string& name, bool password, bool digits,
+                       int32_t limit) override {
+        FakeControl& c = controls.emplace_back();
+        c.name = name;
+        c.password = password;
+        c.digits = digits;
+        c.limit = limit;
+        c.passwordChar = password ? U'*' : 0;  // the control's own character
+        return &c;
+    }
+    void attach(TextField&) override {}
+    void destroy(FieldHandle f) override { of(f).destroyed = true; }
+    bool isVisible(FieldHandle f) override { return of(f).visible; }
+    bool hasFocus(FieldHandle f) override { return focused == f; }
+    char32_t passwordChar(FieldHandle f) override { return of(f).passwordChar; }
+    void setPasswordChar(FieldHandle f, char32_t ch) override { of(f).passwordChar = ch; }
+    bool isReadOnly(FieldHandle f) override { return of(f).readOnly; }
+    void setReadOnly(FieldHandle f, bool r) override { of(f).readOnly = r; }
+    void setCueBanner(FieldHandle f, const std::string& cue) override { of(f).cue = cue; }
+    bool move(FieldHandle f, const PixelRect& r, bool show) override {
+        of(f).rect = r;
+        ++of(f).moves;
+        if (show) of(f).visible = true;
+        return true;
+    }
+    void hide(FieldHandle f) override { of(f).visible = false; }
+    void focus(FieldHandle f, bool selectAll) override {
+        focused = f;
+        of(f).selected = selectAll;
+    }
+    void focusMainWindow() override { focused = main; }
+    bool mainWindowActive() override { return active; }
+    std::string text(FieldHandle f) override { return of(f).text; }
+    void setText(FieldHandle f, const std::string& t) override { of(f).text = t; }
+    void* makeBrush(uint32_t colorref) override {
+        ++brushesMade;
+        return reinterpret_cast<void*>(static_cast<uintptr_t>(colorref) + 1);
+    }
+    void deleteBrush(void*) override { ++brushesDeleted; }
+    bool keyDown(int32_t vk) override { return held.count(vk) != 0; }
+    void invalidateMainWindow() override { ++mainInvalidations; }
+
+  private:
+    static inline int mainMarker = 0;
+};
+
+struct FieldEnv : PageEnv {
+    FakeBackend backend;
+    std::vector<Action> actions;  // what the keys and notifications asked to run
+
+    FieldEnv() {
+        setFieldBackend(&backend);
+        textFields().state = &state;
+        setFieldTexts(&registryFieldTexts());
+    }
+    ~FieldEnv() {
+        releaseTextFields();
+        setFieldBackend(nullptr);
+        textFields().state = nullptr;
+    }
+
+    FakeControl* control(const std::string& name) {
+        TextField* f = findField(name);
+        return f ? &backend.of(f->window) : nullptr;
+    }
+    // One paint placing these fields in rows of 46 from y 200.
+    void paintFields(const std::vector<std::pair<std::string, bool>>& fields) {
+        repaint();
+        beginFieldFrame();
+        float y = 200;
+        for (const auto& [name, password] : fields) {
+            placeField(painter, Rect{400, y, 380, 36}, name, password, "提示", 0x0017110F);
+            y += 46;
+        }
+        endFieldFrame();
+    }
+    void paintLogin() {
+        state.modal = ModalKind::Login;
+        if (state.loginMode == LoginMode::Login) {
+            paintFields({{"login_user", false}, {"login_pass", true}});
+        } else {
+            paintFields({{"login_user", false},
+                         {"login_email", false},
+                         {"login_code", false},
+                         {"login_pass", true},
+                         {"login_confirm", true}});
+        }
+    }
+    bool key(const std::string& field, int32_t vk, int64_t data = 0) {
+        TextField* f = findField(field);
+        FieldKeyResult r = handleFieldKey(f ? f->window : backend.main, vk, data);
+        if (r.action.kind != ActionKind::None) actions.push_back(r.action);
+        return r.handled;
+    }
+    void notify(const std::string& field, int32_t code) {
+        Action a = validateLoginField(code, findField(field)->window);
+        if (a.kind != ActionKind::None) actions.push_back(a);
+    }
+};
+
+TEST(PlaceField, BoxControlCueAndBackground) {
+    FieldEnv env;
+    env.paintFields({{"search", false}});
+    FakeControl* c = env.control("search");
+    ASSERT_NE(c, nullptr);
+    EXPECT_TRUE(c->visible);
+    EXPECT_EQ(c->rect, (PixelRect{410, 209, 410 + 360, 209 + 20})) << "10 in, centred, 20 high";
+    EXPECT_EQ(c->cue, "提示");
+    EXPECT_EQ(env.backend.brushesMade, 1);
+    EXPECT_EQ(findField("search")->backgroundColor, 0x0017110Fu);
+
+    env.paintFields({{"search", false}});
+    EXPECT_EQ(c->moves, 1) << "the same place again: no move";
+
+    env.repaint();
+    beginFieldFrame();
+    placeField(env.painter, Rect{400, 300, 200, 36}, "search", false, "提示", 0x00302010);
+    endFieldFrame();
+    EXPECT_EQ(c->moves, 2);
+    EXPECT_EQ(c->rect.top, 309);
+    EXPECT_EQ(env.backend.brushesMade, 2) << "another colour: the brush is made again";
+    EXPECT_EQ(env.backend.brushesDeleted, 1);
+}
+
+TEST(PlaceField, SizesAndTheLoginPasswordButton) {
+    FieldEnv env;
+    env.state.modal = ModalKind::Login;
+    env.paintFields({{"login_pass", true}, {"pw_old", true}, {"login_code", false}});
+    EXPECT_EQ(env.control("login_pass")->rect.right - env.control("login_pass")->rect.left, 328);
+    EXPECT_EQ(env.control("pw_old")->rect.right - env.control("pw_old")->rect.left, 360);
+    EXPECT_TRUE(env.control("login_code")->digits);
+    EXPECT_EQ(env.control("login_code")->limit, 6);
+}
+
+TEST(PlaceField, TooSmallOrCutByTheClipStaysHidden) {
+    struct Case {
+        const char* name;
+        Rect box;
+        bool clipEmpty;
+        bool placed;
+    };
+    const Case cases[] = {
+        {"19 px wide", Rect{400, 200, 19, 36}, false, false},
+        {"15 px high", Rect{400, 200, 200, 15}, false, false},
+        {"20 x 16", Rect{400, 200, 20, 16}, false, true},
+        {"cut by the clip's top", Rect{400, 40, 200, 36}, false, false},
+        {"cut by the clip's bottom", Rect{400, 690, 200, 36}, false, false},
+        {"no clip to test against", Rect{400, 40, 200, 36}, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FieldEnv env;
+        env.canvas.clip = Rect{200, 56, 1000, 644};
+        env.canvas.clipIsEmpty = c.clipEmpty;
+        env.paintFields({{"comment", false}});  // visible first
+        env.repaint();
+        env.canvas.clip = Rect{200, 56, 1000, 644};
+        env.canvas.clipIsEmpty = c.clipEmpty;
+        beginFieldFrame();
+        placeField(env.painter, c.box, "comment", false, "", 0);
+        endFieldFrame();
+        EXPECT_EQ(env.control("comment")->visible, c.placed);
+    }
+}
+
+TEST(EndFieldFrame, HidesWhatThePaintDidNotPlaceAndTakesItsFocus) {
+    FieldEnv env;
+    env.paintFields({{"search", false}, {"comment", false}});
+    env.backend.focused = findField("comment")->window;
+    env.paintFields({{"search", false}});
+    EXPECT_TRUE(env.control("search")->visible);
+    EXPECT_FALSE(env.control("comment")->visible);
+    EXPECT_EQ(env.backend.focused, env.backend.main);
+    EXPECT_EQ(fieldText("never_placed"), "");
+}
+
+TEST(LoginFocus, RememberedUserFocusesThePasswordOncePerMode) {
+    FieldEnv env;
+    setFieldText("login_user", "kai");  // made hidden, holding the name
+    ASSERT_NE(env.control("login_user"), nullptr);
+    EXPECT_FALSE(env.control("login_user")->visible);
+    EXPECT_EQ(fieldText("login_user"), "kai");
+
+    env.paintLogin();
+    EXPECT_EQ(env.backend.focused, findField("login_pass")->window);
+    EXPECT_TRUE(env.control("login_pass")->selected);
+
+    env.backend.focused = findField("login_user")->window;  // the user moves on
+    env.paintLogin();
+    EXPECT_EQ(env.backend.focused, findField("login_user")->window) << "set once per opening";
+
+    env.state.loginMode = LoginMode::Register;
+    env.paintLogin();
+    EXPECT_EQ(env.backend.focused, findField("login_user")->window);
+    EXPECT_FALSE(env.control("login_user")->selected) << "the first field, text not selected";
+    EXPECT_EQ(textFields().lastFocusedLoginMode, 1);
+
+    env.state.modal = ModalKind::None;
+    env.paintFields({});
+    EXPECT_EQ(textFields().lastFocusedLoginMode, -1) << "closed: the next opening focuses again";
+}
+
+TEST(LoginFocus, AnotherActiveWindowKeepsItsFocusButTheOpeningCounts) {
+    FieldEnv env;
+    env.backend.active = false;
+    env.paintLogin();
+    EXPECT_EQ(env.backend.focused, nullptr);
+    EXPECT_EQ(textFields().lastFocusedLoginMode, 0);
+    env.backend.active = true;
+    env.paintLogin();
+    EXPECT_EQ(env.backend.focused, nullptr);
+}
+
+TEST(LoginFields, PasswordCharacterAndReadOnly) {
+    FieldEnv env;
+    env.state.loginMode = LoginMode::Register;
+    env.paintLogin();
+    EXPECT_EQ(env.control("login_pass")->passwordChar, kPasswordBullet);
+    env.state.passwordVisible = true;
+    env.state.sendingCode = true;
+    env.paintLogin();
+    EXPECT_EQ(env.control("login_pass")->passwordChar, 0u) << "shown as plain text";
+    EXPECT_TRUE(env.control("login_email")->readOnly);
+    EXPECT_FALSE(env.control("login_user")->readOnly);
+    env.state.submitting = true;
+    env.paintLogin();
+    EXPECT_TRUE(env.control("login_user")->readOnly);
+
+    // Outside the login dialog the control keeps its own rules.
+    env.state.modal = ModalKind::ChangePassword;
+    env.paintFields({{"pw_old", true}});
+    EXPECT_EQ(env.control("pw_old")->passwordChar, U'*');
+    EXPECT_FALSE(env.control("pw_old")->readOnly);
+}
+
+TEST(LoginFields, FocusRingAroundTheFocusedField) {
+    FieldEnv env;
+    env.paintLogin();  // focuses login_user
+    env.paintLogin();
+    auto strokes = env.canvas.ofKind(DrawOp::Kind::StrokeRoundRect);
+    ASSERT_EQ(strokes.size(), 1u);
+    EXPECT_EQ(strokes[0]->color, colors::kPink);
+    EXPECT_EQ(strokes[0]->rect.y, 200);
+}
+
+TEST(Keys, TabCyclesTheLoginFields) {
+    FieldEnv env;
+    env.state.loginMode = LoginMode::Register;
+    env.paintLogin();
+    struct Case {
+        const char* name;
+        std::string from;
+        bool shift;
+        std::string to;
+    };
+    const Case cases[] = {
+        {"forward", "login_user", false, "login_email"},
+        {"last wraps to first", "login_confirm", false, "login_user"},
+        {"first wraps back to last", "login_user", true, "login_confirm"},
+        {"backward", "login_pass", true, "login_code"},
+        {"from the main window", "", false, "login_user"},
+        {"from the main window backward", "", true, "login_confirm"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        env.backend.held.clear();
+        if (c.shift) env.backend.held.insert(kVkShift);
+        EXPECT_TRUE(env.key(c.from, kVkTab));
+        EXPECT_EQ(env.backend.focused, findField(c.to)->window);
+        EXPECT_TRUE(env.control(c.to)->selected);
+    }
+}
+
+TEST(Keys, EnterSubmitsOnceWhenHeld) {
+    FieldEnv env;
+    env.paintLogin();
+    EXPECT_TRUE(env.key("login_pass", kVkReturn));
+    EXPECT_TRUE(env.key("login_pass", kVkReturn, kKeyRepeatBit));
+    EXPECT_EQ(env.actions, (std::vector<Action>{Action(ActionKind::SubmitDialog)}));
+
+    env.actions.clear();
+    env.state.modal = ModalKind::MovieRequest;
+    env.paintFields({{"req_title", false}, {"search", false}, {"comment", false}});
+    EXPECT_TRUE(env.key("req_title", kVkReturn));
+    EXPECT_TRUE(env.key("req_title", kVkReturn, kKeyRepeatBit)) << "taken, but no second submit";
+    EXPECT_TRUE(env.key("search", kVkReturn));
+    EXPECT_TRUE(env.key("comment", kVkReturn));
+    EXPECT_EQ(env.actions,
+              (std::vector<Action>{Action(ActionKind::SubmitDialog), Action(ActionKind::Search),
+                                   Action(ActionKind::PostComment)}));
+
+    env.paintFields({{"search", false}});
+    EXPECT_FALSE(env.key("comment", kVkReturn)) << "a field this paint did not place";
+    EXPECT_FALSE(env.key("", kVkReturn)) << "Enter in the main window outside the login dialog";
+}
+
+TEST(Keys, EscapeClosesDialogsButNotAForcedUpdate) {
+    FieldEnv env;
+    env.state.env = parseJson(R"({"app_version":"1.0.6"})");
+    env.state.update = parseJson(R"({"version":"2.0.0","must":1})");
+    env.state.modal = ModalKind::Update;
+    EXPECT_TRUE(env.key("", kVkEscape));
+    EXPECT_EQ(env.state.modal, ModalKind::Update);
+    EXPECT_EQ(env.backend.mainInvalidations, 1) << "repainted either way";
+
+    env.state.update = parseJson(R"({"version":"2.0.0","must":0})");
+    EXPECT_TRUE(env.key("", kVkEscape));
+    EXPECT_EQ(env.state.modal, ModalKind::None);
+
+    env.paintLogin();
+    EXPECT_TRUE(env.key("login_user", kVkEscape));
+    EXPECT_EQ(env.state.modal, ModalKind::None);
+
+    env.paintLogin();
+    env.state.submitting = true;
+    EXPECT_TRUE(env.key("login_user", kVkEscape));
+    EXPECT_EQ(env.state.modal, ModalKind::Login) << "a login being sent stays on screen";
+    EXPECT_TRUE(env.actions.empty()) << "Esc closes through the state, no action";
+}
+
+TEST(Keys, HistoryKeysAndFind) {
+    FieldEnv env;
+    env.state.route = Route{PageKind::Search, "a", 0};
+    env.state.backStack.push_back(Route{PageKind::Home, "", 0});
+    env.backend.held.insert(kVkMenu);
+    EXPECT_TRUE(env.key("", kVkLeft));
+    EXPECT_EQ(env.actions, (std::vector<Action>{Action(ActionKind::Back)}));
+    env.actions.clear();
+    env.state.backStack.clear();
+    EXPECT_TRUE(env.key("", kVkLeft)) << "taken with an empty back stack too";
+    EXPECT_TRUE(env.key("", kVkRight)) << "and with an empty forward stack";
+    EXPECT_TRUE(env.actions.empty()) << "nothing to go back or forward to";
+    env.state.forwardStack.push_back(Route{PageKind::Home, "", 0});
+    EXPECT_TRUE(env.key("", kVkRight));
+    EXPECT_EQ(env.actions, (std::vector<Action>{Action(ActionKind::Forward)}));
+    env.backend.held.clear();
+    EXPECT_FALSE(env.key("", kVkLeft)) << "a plain arrow is the control's own";
+
+    env.paintFields({{"search", false}});
+    env.backend.held.insert(kVkControl);
+    EXPECT_TRUE(env.key("", kVkF));
+    EXPECT_EQ(env.backend.focused, findField("search")->window);
+    EXPECT_FALSE(env.control("search")->selected);
+    env.paintFields({});
+    env.backend.focused = nullptr;
+    EXPECT_TRUE(env.key("", kVkF)) << "taken even with no search field shown";
+    EXPECT_EQ(env.backend.focused, nullptr);
+}
+
+TEST(LiveChecks, TypingAnEmailEmptiesTheCode) {
+    FieldEnv env;
+    env.state.loginMode = LoginMode::Register;
+    env.paintLogin();
+    setFieldText("login_code", "123456");
+    env.state.authError = "验证码错误";
+    env.state.fieldErrors["login_email"] = "邮箱格式不正确";
+    env.notify("login_email", kEnChange);
+    EXPECT_EQ(fieldText("login_code"), "");
+    EXPECT_EQ(env.state.authError, "");
+    EXPECT_EQ(env.state.fieldErrors.count("login_email"), 0u);
+}
+
+TEST(LiveChecks, LeavingTheUserNameTwiceSendsOneCheck) {
+    FieldEnv env;
+    env.state.loginMode = LoginMode::Register;
+    env.paintLogin();
+    setFieldText("login_user", " neo ");
+    env.notify("login_user", kEnKillFocus);
+    env.notify("login_user", kEnKillFocus);
+    env.settle();
+    auto requests = env.core.callsOf("qv_request");
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].args[0], "GET");
+    EXPECT_EQ(requests[0].args[1], "/users/check-username");
+    EXPECT_EQ(parseJson(requests[0].args[2]).member("username").asString(), "neo");
+    int32_t first = env.state.usernameCheckGeneration;
+    EXPECT_EQ(env.state.usernameCheck, UsernameCheckState::None)
+        << "the reply (not a verdict) ended the check";
+
+    // Typing again allows a new check; the old reply's generation is stale.
+    env.state.usernameCheck = UsernameCheckState::Checking;
+    env.notify("login_user", kEnChange);
+    EXPECT_EQ(env.state.usernameCheck, UsernameCheckState::None);
+    EXPECT_NE(env.state.usernameCheckGeneration, first);
+    env.notify("login_user", kEnKillFocus);
+    env.settle();
+    EXPECT_EQ(env.core.callsOf("qv_request").size(), 2u);
+}
+
+TEST(LiveChecks, WhichFieldsEachModeLooksAt) {
+    struct Case {
+        const char* name;
+        LoginMode mode;
+        std::string field;
+        bool submitting;
+        bool looked;
+    };
+    const Case cases[] = {
+        {"login mode, user", LoginMode::Login, "login_user", false, true},
+        {"login mode, e-mail", LoginMode::Login, "login_email", false, false},
+        {"reset mode, user", LoginMode::Reset, "login_user", false, false},
+        {"reset mode, code", LoginMode::Reset, "login_code", false, true},
+        {"while submitting", LoginMode::Register, "login_email", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FieldEnv env;
+        env.state.loginMode = LoginMode::Register;
+        env.paintLogin();  // every login field exists
+        env.state.loginMode = c.mode;
+        env.state.submitting = c.submitting;
+        env.state.authError = "旧错误";
+        env.notify(c.field, kEnChange);
+        EXPECT_EQ(env.state.authError.empty(), c.looked);
+    }
+}
+
+TEST(LiveChecks, LeavingThePasswordRechecksTheConfirmation) {
+    FieldEnv env;
+    env.state.loginMode = LoginMode::Register;
+    env.paintLogin();
+    env.core.replies["qv_auth_field_error"] = "两次输入的密码不一致";
+    setFieldText("login_pass", "secret1");
+    env.notify("login_pass", kEnKillFocus);
+    EXPECT_EQ(env.state.fieldErrors.count("login_confirm"), 0u) << "no confirmation typed yet";
+    setFieldText("login_confirm", "secret2");
+    env.notify("login_pass", kEnKillFocus);
+    EXPECT_EQ(env.state.fieldErrors["login_confirm"], "两次输入的密码不一致");
+    env.notify("login_pass", kEnChange);
+    EXPECT_EQ(env.state.fieldErrors.count("login_confirm"), 0u);
+}
+
+TEST(LiveChecks, SearchAndOtherFields) {
+    FieldEnv env;
+    env.paintFields(
+        {{"search", false}, {"comment", false}, {"req_year", false}, {"pl_title", false}});
+    env.state.suggestionsOpen = true;
+    int32_t generation = env.state.suggestionGeneration;
+    env.notify("search", kEnKillFocus);
+    EXPECT_FALSE(env.state.suggestionsOpen);
+    EXPECT_EQ(env.state.suggestionGeneration, generation + 1);
+    env.notify("search", kEnChange);
+    EXPECT_EQ(env.actions, (std::vector<Action>{Action(ActionKind::Suggest, -1)}));
+
+    int before = env.backend.mainInvalidations;
+    env.notify("comment", kEnChange);
+    env.notify("req_year", kEnChange);
+    env.notify("pl_title", kEnChange);
+    env.notify("comment", kEnKillFocus);
+    EXPECT_EQ(env.backend.mainInvalidations, before + 2);
+}
+
+TEST(Registry, ReleaseDestroysControlsBeforeTheirBrushes) {
+    FieldEnv env;
+    env.paintFields({{"search", false}, {"comment", false}});
+    FakeControl* search = env.control("search");
+    releaseTextFields();
+    EXPECT_TRUE(search->destroyed);
+    EXPECT_EQ(env.backend.brushesDeleted, 2);
+    EXPECT_EQ(findField("search"), nullptr);
+    setFieldText("comment", "x");
+    EXPECT_EQ(findField("comment"), nullptr) << "only the login names are made by a text";
+}
+
+}  // namespace
+}  // namespace qv::canvastest

@@ -1,0 +1,382 @@
+// The named edit fields' rules over FieldBackend.
+//
+//   registry   textFields, findField, createTextField, releaseTextFields
+//   frame      beginFieldFrame, placeField, endFieldFrame
+//   text       fieldText, setFieldText, focusField
+//   keys       handleFieldKey
+//   checks     validateLoginField
+#include "native/windows/app/canvas/framework/text_fields.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "native/windows/app/canvas/framework/page_painter.h"
+#include "native/windows/app/shell/base/text_helpers.h"
+#include "native/windows/app/shell/model/app_state.h"
+#include "native/windows/app/shell/model/login_dialog.h"
+#include "native/windows/app/shell/model/request_layer.h"
+
+namespace qv::canvas {
+
+namespace {
+
+bool isLoginField(std::string_view name) { return name.starts_with("login_"); }
+
+AppState& fieldState() {
+    TextFieldRegistry& reg = textFields();
+    return reg.state ? *reg.state : AppState::instance();
+}
+
+FieldBackend* backend() { return textFields().backend; }
+
+}  // namespace
+
+// ---- registry ---------------------------------------------------------------------
+
+TextFieldRegistry& textFields() {
+    static TextFieldRegistry* registry = new TextFieldRegistry();
+    return *registry;
+}
+
+void setFieldBackend(FieldBackend* b) { textFields().backend = b; }
+
+TextField* findField(std::string_view name) {
+    for (TextField& f : textFields().fields) {
+        if (f.name == name) return &f;
+    }
+    return nullptr;
+}
+
+TextField* findFieldByWindow(FieldHandle window) {
+    if (!window) return nullptr;
+    for (TextField& f : textFields().fields) {
+        if (f.window == window) return &f;
+    }
+    return nullptr;
+}
+
+TextField* createTextField(const std::string& name, bool password) {
+    if (TextField* existing = findField(name)) return existing;
+    FieldBackend* b = backend();
+    if (!b || !b->mainWindow()) return nullptr;
+    bool digits = name == "login_code";
+    FieldHandle w = b->create(name, password, digits, digits ? 6 : 0);
+    if (!w) return nullptr;
+    TextField& f = textFields().fields.emplace_back();
+    f.name = name;
+    f.window = w;
+    f.password = password;
+    b->attach(f);
+    return &f;
+}
+
+void releaseTextFields() {
+    TextFieldRegistry& reg = textFields();
+    // The control goes before its brush and its record: it may still be
+    // painted with the one and its procedure reads the other.
+    for (TextField& f : reg.fields) {
+        if (!reg.backend) break;
+        reg.backend->destroy(f.window);
+        if (f.background) reg.backend->deleteBrush(f.background);
+        f.background = nullptr;
+    }
+    reg.fields.clear();
+    reg.loginTabOrder.clear();
+    reg.lastFocusedLoginMode = -1;
+}
+
+// ---- frame ------------------------------------------------------------------------
+
+void beginFieldFrame() {
+    TextFieldRegistry& reg = textFields();
+    reg.loginTabOrder.clear();
+    for (TextField& f : reg.fields) f.used = false;
+}
+
+void placeField(PagePainter& painter, const Rect& r, const std::string& name, bool password,
+                std::string_view placeholder, uint32_t colorref) {
+    FieldBackend* b = backend();
+    if (!b || !b->mainWindow() || r.width < 20 || r.height < 16) return;
+    // A box cut by the clip stays hidden rather than cover the header.
+    if (!painter.canvas->clipEmpty()) {
+        Rect clip = painter.canvas->clipBounds();
+        if (r.y < clip.y || r.y + r.height > clip.y + clip.height) return;
+    }
+    TextField* f = createTextField(name, password);
+    if (!f) return;
+    f->used = true;
+    AppState& state = *painter.app;
+
+    if (isLoginField(name)) {
+        textFields().loginTabOrder.push_back(f->window);
+        if (f->password) {
+            char32_t want = state.passwordVisible ? 0 : kPasswordBullet;
+            if (b->passwordChar(f->window) != want) b->setPasswordChar(f->window, want);
+        }
+        bool readOnly = state.submitting || (name == "login_email" && state.sendingCode);
+        if (b->isReadOnly(f->window) != readOnly) b->setReadOnly(f->window, readOnly);
+        if (b->hasFocus(f->window)) {
+            painter.strokeRoundRect(r, colors::kPink, painter.dip(8), painter.scale);
+        }
+    }
+
+    if (f->background && f->backgroundColor != colorref) {
+        b->deleteBrush(f->background);
+        f->background = nullptr;
+    }
+    if (!f->background) f->background = b->makeBrush(colorref);
+    f->backgroundColor = colorref;
+
+    // Login password fields leave room for the dialog's show-password button.
+    float inner = (f->password && isLoginField(name)) ? painter.dip(52) : painter.dip(20);
+    int32_t w = std::max(10, static_cast<int32_t>(r.width - inner));
+    auto h = static_cast<int32_t>(painter.dip(20));
+
+    if (f->placeholder != placeholder) {
+        f->placeholder = std::string(placeholder);
+        b->setCueBanner(f->window, f->placeholder);
+    }
+
+    auto x = static_cast<int32_t>(r.x + painter.dip(10));
+    auto y = static_cast<int32_t>(r.y + (r.height - painter.dip(18)) / 2);
+    PixelRect target{x, y, x + w, y + h};
+    bool moved;
+    if (!b->isVisible(f->window)) {
+        moved = b->move(f->window, target, true);
+    } else if (f->placed && f->placedRect == target) {
+        return;
+    } else {
+        moved = b->move(f->window, target, false);
+    }
+    if (moved) {
+        f->placedRect = target;
+        f->placed = true;
+    }
+}
+
+void endFieldFrame() {
+    TextFieldRegistry& reg = textFields();
+    FieldBackend* b = reg.backend;
+    if (!b) return;
+    for (TextField& f : reg.fields) {
+        if (f.used || !b->isVisible(f.window)) continue;
+        if (b->hasFocus(f.window)) b->focusMainWindow();
+        b->hide(f.window);
+    }
+    if (reg.loginTabOrder.empty()) {
+        reg.lastFocusedLoginMode = -1;
+        return;
+    }
+    auto m = static_cast<int32_t>(fieldState().loginMode);
+    if (m < 0 || m == reg.lastFocusedLoginMode) return;
+    if (b->mainWindowActive()) {
+        if (m == 0 && !fieldText("login_user").empty()) {
+            focusField("login_pass");
+        } else {
+            b->focus(reg.loginTabOrder.front(), false);
+        }
+    }
+    // Also when another window was active: the focus is set once per opening.
+    reg.lastFocusedLoginMode = m;
+}
+
+// ---- text and focus ------------------------------------------------------------------
+
+std::string fieldText(std::string_view name) {
+    TextField* f = findField(name);
+    if (!f || !backend()) return {};
+    return backend()->text(f->window);
+}
+
+void setFieldText(const std::string& name, const std::string& utf8) {
+    FieldBackend* b = backend();
+    if (!b) return;
+    if (b->mainWindow() && !utf8.empty() && (name == "login_user" || name == "login_email")) {
+        createTextField(name, false);
+    }
+    for (TextField& f : textFields().fields) {
+        if (f.name == name) b->setText(f.window, utf8);
+    }
+}
+
+void focusField(std::string_view name) {
+    FieldBackend* b = backend();
+    if (!b) return;
+    for (TextField& f : textFields().fields) {
+        if (f.name == name && b->isVisible(f.window)) {
+            b->focus(f.window, true);
+            return;
+        }
+    }
+}
+
+// ---- keys ---------------------------------------------------------------------------
+
+namespace {
+
+FieldHandle tabTarget(const std::vector<FieldHandle>& order, FieldHandle from, bool backwards) {
+    auto it = std::find(order.begin(), order.end(), from);
+    if (it == order.end()) return backwards ? order.back() : order.front();
+    auto i = static_cast<size_t>(it - order.begin());
+    size_t n = order.size();
+    return order[backwards ? (i + n - 1) % n : (i + 1) % n];
+}
+
+}  // namespace
+
+FieldKeyResult handleFieldKey(FieldHandle window, int32_t key, int64_t keyData) {
+    FieldBackend* b = backend();
+    if (!b) return {};
+    AppState& state = fieldState();
+    TextFieldRegistry& reg = textFields();
+    bool repeat = (keyData & kKeyRepeatBit) != 0;
+
+    if (state.modal == ModalKind::Login) {
+        if (key == kVkTab) {
+            if (reg.loginTabOrder.empty()) return FieldKeyResult{true, {}};
+            b->focus(tabTarget(reg.loginTabOrder, window, b->keyDown(kVkShift)), true);
+            return FieldKeyResult{true, {}};
+        }
+        if (key == kVkReturn) {
+            if (repeat) return FieldKeyResult{true, {}};
+            return FieldKeyResult{true, Action(ActionKind::SubmitDialog)};
+        }
+        if (key == kVkEscape) {
+            state.closeModal();
+            b->invalidateMainWindow();
+            return FieldKeyResult{true, {}};
+        }
+    } else if (key == kVkEscape) {
+        if (!(state.modal == ModalKind::Update && state.updateRequired())) state.closeModal();
+        b->invalidateMainWindow();
+        return FieldKeyResult{true, {}};
+    }
+
+    bool alt = b->keyDown(kVkMenu);
+    if (alt && key == kVkLeft) {
+        if (state.backStack.empty()) return FieldKeyResult{true, {}};
+        return FieldKeyResult{true, Action(ActionKind::Back)};
+    }
+    if (alt && key == kVkRight) {
+        if (state.forwardStack.empty()) return FieldKeyResult{true, {}};
+        return FieldKeyResult{true, Action(ActionKind::Forward)};
+    }
+    if (key == kVkF && b->keyDown(kVkControl)) {
+        for (TextField& f : reg.fields) {
+            if (f.name == "search" && b->isVisible(f.window)) b->focus(f.window, false);
+        }
+        return FieldKeyResult{true, {}};
+    }
+    if (key == kVkReturn && window != b->mainWindow()) {
+        TextField* f = findFieldByWindow(window);
+        if (!f || !f->used) return {};
+        // A held Enter submits once: repeats would send the form again.
+        if (repeat) return FieldKeyResult{true, {}};
+        if (f->name == "search") return FieldKeyResult{true, Action(ActionKind::Search)};
+        if (f->name == "comment") return FieldKeyResult{true, Action(ActionKind::PostComment)};
+        return FieldKeyResult{true, Action(ActionKind::SubmitDialog)};
+    }
+    return {};
+}
+
+// ---- live checks ---------------------------------------------------------------------
+
+namespace {
+
+void checkUsername(AppState& state, const std::string& text) {
+    state.usernameCheck = UsernameCheckState::Checking;
+    int32_t generation = ++state.usernameCheckGeneration;
+    AppState* target = &state;
+    apiRequest("GET", "/users/check-username", ApiParams{{"username", trimCopy(text)}}, "",
+               [target, generation](ApiResponse response) {
+                   onUsernameChecked(*target, response, generation);
+               });
+}
+
+void loginFieldChanged(FieldBackend& b, AppState& state, int32_t code, const std::string& name) {
+    if (state.modal != ModalKind::Login || state.submitting) return;
+    if (state.loginMode == LoginMode::Reset && name == "login_user") return;
+    if (state.loginMode == LoginMode::Login && name != "login_user" && name != "login_pass") return;
+
+    if (code == kEnKillFocus) {
+        std::string text = fieldText(name);
+        if (text.empty()) return;
+        state.fieldErrors[name] = state.loginFieldError(name);
+        if (name == "login_pass") {
+            if (state.loginMode != LoginMode::Login && !fieldText("login_confirm").empty()) {
+                state.fieldErrors["login_confirm"] = state.loginFieldError("login_confirm");
+            }
+        } else if (name == "login_user" && state.loginMode == LoginMode::Register) {
+            if (state.fieldErrors["login_user"].empty() &&
+                state.usernameCheck == UsernameCheckState::None) {
+                checkUsername(state, text);
+            }
+        }
+        b.invalidateMainWindow();
+        return;
+    }
+    // A change.
+    state.authError.clear();
+    state.fieldErrors.erase(name);
+    if (name == "login_user") {
+        // A reply still on its way belongs to the old text.
+        ++state.usernameCheckGeneration;
+        state.usernameCheck = UsernameCheckState::None;
+    } else if (name == "login_email") {
+        if (!fieldText("login_code").empty()) setFieldText("login_code", "");
+    } else if (name == "login_pass") {
+        state.fieldErrors.erase("login_confirm");
+    }
+    b.invalidateMainWindow();
+}
+
+}  // namespace
+
+Action validateLoginField(int32_t code, FieldHandle control) {
+    if (code != kEnKillFocus && code != kEnChange) return {};
+    FieldBackend* b = backend();
+    TextField* f = findFieldByWindow(control);
+    if (!b || !f) return {};
+    AppState& state = fieldState();
+    // Copied: clearing login_code below may re-enter through its own change.
+    std::string name = f->name;
+
+    if (isLoginField(name)) {
+        loginFieldChanged(*b, state, code, name);
+    } else if (name == "search") {
+        if (code == kEnKillFocus) {
+            if (state.suggestionsOpen) {
+                ++state.suggestionGeneration;
+                state.suggestionsOpen = false;
+                b->invalidateMainWindow();
+            }
+        } else {
+            return Action(ActionKind::Suggest, -1);
+        }
+    } else if (code == kEnChange && (name == "comment" || name.starts_with("req_"))) {
+        b->invalidateMainWindow();
+    }
+    return {};
+}
+
+// ---- the field texts of the state's operations ---------------------------------------
+
+namespace {
+
+class RegistryFieldTexts final : public FieldTexts {
+  public:
+    std::string text(std::string_view name) override { return fieldText(name); }
+    void setText(const std::string& name, const std::string& utf8) override {
+        setFieldText(name, utf8);
+    }
+    void focus(std::string_view name) override { focusField(name); }
+};
+
+}  // namespace
+
+FieldTexts& registryFieldTexts() {
+    static RegistryFieldTexts texts;
+    return texts;
+}
+
+}  // namespace qv::canvas

@@ -1,0 +1,36 @@
+// Rectangles and colours as every painter of the program uses them.
+#pragma once
+
+#include <cstdint>
+
+namespace qv::canvas {
+
+// x, y, width, height in the caller's pixels. contains() is half-open: the
+// left and top edges are inside, the right and bottom edges outside; every
+// hover and hit test goes through it.
+struct Rect {
+    float x = 0, y = 0, width = 0, height = 0;
+
+    bool contains(float px, float py) const {
+        return px >= x && py >= y && px < x + width && py < y + height;
+    }
+    bool operator==(const Rect&) const = default;
+};
+
+// Colours are 0xAABBGGRR: red in the low byte, alpha on top.
+using Color = uint32_t;
+
+// The same colour as GDI+ wants it, 0xAARRGGBB: the four bytes reversed,
+// then rotated right by 8 bits.
+constexpr uint32_t toArgb(Color c) {
+    uint32_t reversed =
+        ((c & 0xffu) << 24) | ((c & 0xff00u) << 8) | ((c >> 8) & 0xff00u) | (c >> 24);
+    return (reversed >> 8) | (reversed << 24);
+}
+
+constexpr Color opaqueColor(Color c) { return c | 0xff000000u; }
+
+// White with alpha fraction x 255, rounded and clamped to 0..255.
+Color whiteWithAlpha(double fraction);
+
+}  // namespace qv::canvas

@@ -1,0 +1,37 @@
+// Hit regions: clickable rectangles recorded while painting, each with the
+// Action a click on it runs. Clicks, hover and the slider drag between two
+// paints are resolved against the list of the last paint.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "native/windows/app/canvas/toolkit/action.h"
+#include "native/windows/app/canvas/toolkit/geometry.h"
+
+namespace qv::canvas {
+
+struct HitRegion {
+    Rect rect;  // window pixels
+    Action action;
+    int32_t id = 0;  // names the region for its painter (region_ids.h); nothing dispatches on it
+};
+
+// Index of the topmost region (later ones lie on top) that contains the
+// point, -1 when none does.
+int32_t hitTest(const std::vector<HitRegion>& regions, int32_t x, int32_t y);
+
+// A rectangle in whole pixels, right and bottom outside.
+struct PixelRect {
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+    bool operator==(const PixelRect&) const = default;
+};
+// The rectangle a hover change repaints for a region: floor/ceil outwards,
+// then one more pixel on every side.
+PixelRect hoverRepaintRect(const Rect& r);
+
+// The slider value of a point x on the danmaku opacity slider: 20 to 100 in
+// steps of 5, from the slider's rect and its inset.
+int32_t sliderValueAt(const Rect& slider, float inset, float x);
+
+}  // namespace qv::canvas

@@ -1,0 +1,115 @@
+// The surface the page painter draws through. The page layout, hit regions
+// and widgets are plain C++ over this interface; GdiPageCanvas
+// (gdi_page_canvas_win.h) turns the calls into GDI+, RecordingCanvas
+// (recording_canvas.h) keeps them for tests. Rectangles are window pixels.
+//
+// The painter has already applied the page rules (empty texts, tiny rects,
+// the smallest text size, figure insets) before a call reaches the canvas, so
+// a backend only draws.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "native/windows/app/canvas/toolkit/geometry.h"
+
+namespace qv::canvas {
+
+enum class GradientMode : int32_t {
+    Horizontal = 0,
+    Vertical = 1,
+    ForwardDiagonal = 2,
+    BackwardDiagonal = 3,
+};
+
+// A solid colour, or a linear gradient over `area` (wrap mode tile).
+struct PageBrush {
+    enum class Kind { Solid, Linear };
+    Kind kind = Kind::Solid;
+    Color color = 0;  // solid
+    Color start = 0;  // linear, 0xAABBGGRR
+    Color end = 0;
+    Rect area;
+    GradientMode mode = GradientMode::Horizontal;
+
+    static PageBrush solid(Color c) {
+        PageBrush b;
+        b.color = c;
+        return b;
+    }
+    static PageBrush linear(const Rect& area, Color start, Color end, GradientMode mode) {
+        PageBrush b;
+        b.kind = Kind::Linear;
+        b.start = start;
+        b.end = end;
+        b.area = area;
+        b.mode = mode;
+        return b;
+    }
+    bool operator==(const PageBrush&) const = default;
+};
+
+struct PointF {
+    float x = 0, y = 0;
+    bool operator==(const PointF&) const = default;
+};
+
+// One stroke or fill of a line icon, in window pixels.
+struct IconPart {
+    enum class Kind { Line, Ellipse, Rectangle, Arc, FilledPolygon, FilledRectangle };
+    Kind kind = Kind::Line;
+    PointF a, b;                  // Line: from a to b
+    Rect box;                     // Ellipse, Rectangle, Arc, FilledRectangle
+    float startAngle = 0;         // Arc, degrees
+    float sweep = 0;              // Arc, degrees
+    std::vector<PointF> polygon;  // FilledPolygon (alternate fill mode)
+};
+
+// A decoded picture the canvas can draw; handle belongs to the image cache
+// and is valid for the current paint only.
+struct PageImage {
+    const void* handle = nullptr;
+    float width = 0;
+    float height = 0;
+};
+
+class PageCanvas {
+  public:
+    virtual ~PageCanvas() = default;
+
+    // Fills the rounded-rectangle figure (PathBuilder::addRoundRect) of r.
+    virtual void fillRoundRect(const Rect& r, const PageBrush& brush, float radius) = 0;
+    // Strokes the rounded-rectangle figure of `figure` with a centred pen.
+    virtual void strokeRoundRect(const Rect& figure, Color c, float radius, float pen) = 0;
+    // Saves the state, clips to the current clip and the rounded figure of r,
+    // fills the whole of r, restores the state.
+    virtual void fillClipped(const Rect& r, const PageBrush& brush, float radius) = 0;
+
+    // One text in the layout box r; align 0 near, 1 centre, 2 far. A wrapped
+    // text starts at the top, an unwrapped one is centred vertically; both
+    // are trimmed with an ellipsis.
+    virtual void drawText(const Rect& r, std::string_view text, const PageBrush& brush, float size,
+                          int align, bool bold, bool wrap) = 0;
+    virtual float measureText(std::string_view text, float size, bool bold) = 0;
+    virtual float measureWrapped(std::string_view text, float size, float width) = 0;
+    // One UTF-16 unit of the symbol font, centred in r.
+    virtual void drawGlyph(char16_t ch, const Rect& r, Color c, float size) = 0;
+
+    // A line icon: round joins and caps, pen width in pixels.
+    virtual void drawIcon(const std::vector<IconPart>& parts, Color c, float pen) = 0;
+
+    // The picture at address once the image cache has it; nothing while not.
+    virtual std::optional<PageImage> image(std::string_view address) = 0;
+    // Draws the picture into dest (bicubic), clipped to the current clip and
+    // the rounded figure of clip; the state is restored afterwards.
+    virtual void drawImage(const PageImage& image, const Rect& clip, float radius,
+                           const Rect& dest) = 0;
+
+    // The visible clip bounds; an empty clip reads as clipEmpty().
+    virtual Rect clipBounds() = 0;
+    virtual bool clipEmpty() = 0;
+};
+
+}  // namespace qv::canvas

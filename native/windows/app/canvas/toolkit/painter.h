@@ -1,0 +1,163 @@
+// Painter: the drawing context of one paint: the canvas, the scale, the
+// content area with its scroll and layout cursor, the mouse point and the
+// hit regions recorded so far, with the primitives and widgets every page,
+// dialog and player window draws with. It knows nothing of the application
+// state; the page framework's PagePainter adds that.
+//
+// Every widget draws a thing and records its hit region in the same breath,
+// so what can be clicked is exactly what was drawn.
+//
+// Units: positions and sizes passed to the operations are pixels; the
+// lengths named inside the operations (radii, paddings, text sizes) are
+// device-independent and multiplied by `scale`. Content coordinates are
+// relative to the page: content (x, y) is window (originX + x, originY + y -
+// scroll). Row widgets work at cursorY in content coordinates; primitives,
+// frame widgets and addRegion take window rectangles.
+//
+// Sections: fields | set-up and coordinates | regions | primitives
+// (page_primitives.cpp) | widgets (widgets.cpp) | helpers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "native/windows/app/canvas/toolkit/action.h"
+#include "native/windows/app/canvas/toolkit/geometry.h"
+#include "native/windows/app/canvas/toolkit/hit_regions.h"
+#include "native/windows/app/canvas/toolkit/page_canvas.h"
+#include "native/windows/app/shell/base/json_value.h"
+
+namespace qv::canvas {
+
+// Colours of the pages (0xAABBGGRR).
+namespace colors {
+inline constexpr Color kLight = 0xffeee8e6;      // #E6E8EE
+inline constexpr Color kSecondary = 0xffbdada7;  // #A7ADBD
+inline constexpr Color kGrey = 0xff84726b;       // #6B7284
+inline constexpr Color kWhite = 0xffffffff;
+inline constexpr Color kPink = 0xff8140ff;       // #FF4081
+inline constexpr Color kPinkHover = 0xff9159ff;  // #FF5991
+inline constexpr Color kPage = 0xff17110f;       // #0F1117
+inline constexpr Color kCard = 0xff30211c;       // #1C2130
+inline constexpr Color kRaised = 0xff3a2a24;     // #242A3A
+inline constexpr Color kBorder = 0xff42312a;     // #2A3142
+inline constexpr Color kGold = 0xff51c4f5;       // #F5C451
+inline constexpr Color kGoldText = 0xff002a3a;   // #3A2A00
+}  // namespace colors
+
+enum class ButtonStyle : int32_t { Normal = 0, Primary = 1, Text = 2 };
+
+class Painter {
+  public:
+    // scale: pixels per DIP (anything not above 0 reads as 1).
+    Painter(PageCanvas& canvas, float scale);
+    virtual ~Painter() = default;
+
+    // ---- fields ---------------------------------------------------------------
+    PageCanvas* canvas;
+    float scale = 1;  // pixels per DIP
+    float originX = 0, originY = 0;
+    float viewWidth = 10, viewHeight = 10;
+    float scroll = 0;   // pixels
+    float width = 10;   // the layout width rows and grids fill
+    float cursorY = 0;  // content y of the next row
+    float mouseX = -1, mouseY = -1;
+    std::vector<HitRegion> regions;
+
+    // ---- set-up and coordinates -------------------------------------------------
+    float dip(float length) const { return length * scale; }
+    // The main window's content area (window pixels): origin 28 DIP in and
+    // 8 DIP down, width and view 56 and 16 DIP smaller (at least 10), cursor
+    // at 12 DIP.
+    void setContentArea(const Rect& area, float scrollOffset);
+    // The page's height as the main window clamps the scroll with it.
+    float contentHeight() const { return cursorY + dip(24); }
+    // The largest scroll offset the painted page allows, never below 0.
+    int32_t maxScroll() const;
+    float windowX(float contentX) const { return originX + contentX; }
+    float windowY(float contentY) const { return originY + contentY - scroll; }
+    Rect contentRect(float x, float y, float w, float h) const {
+        return Rect{windowX(x), windowY(y), w, h};
+    }
+    bool hovered(const Rect& r) const { return r.contains(mouseX, mouseY); }
+
+    // ---- regions --------------------------------------------------------------
+    // Records a region unless it is under 1 px or wholly outside the page's
+    // visible band; the action is moved in.
+    void addRegion(const Rect& r, Action action, int32_t id);
+    // Records without those tests (header buttons lie outside the page area).
+    void appendRegion(const Rect& r, Action action, int32_t id);
+    // Clips regions[first..] vertically to the canvas's visible clip.
+    void clipRegionsToView(std::size_t first);
+
+    // ---- page primitives ---------------------------------------------------------
+    void fillRoundRect(const Rect& r, Color c, float radius);
+    void fillRoundRectBrush(const Rect& r, const PageBrush& brush, float radius);
+    void strokeRoundRect(const Rect& r, Color c, float radius, float pen);
+    // Colours 0x00BBGGRR, drawn opaque; forward diagonal.
+    void fillGradient(const Rect& r, Color start, Color end, float radius);
+    void fillGradientRoundRect(const Rect& r, Color start, Color end, GradientMode mode,
+                               float radius);
+    void drawText(const Rect& r, std::string_view text, Color c, float size, bool bold = false,
+                  bool wrap = false);
+    void drawTextCentered(const Rect& r, std::string_view text, Color c, float size,
+                          bool bold = false, bool wrap = false);
+    void drawTextAligned(const Rect& r, std::string_view text, Color c, float size, int align,
+                         bool bold = false, bool wrap = false);
+    void drawTextWithBrush(const Rect& r, std::string_view text, const PageBrush& brush, float size,
+                           int align, bool bold, bool wrap);
+    float measureText(std::string_view text, float size, bool bold = false);
+    float measureWrapped(std::string_view text, float size, float layoutWidth);
+    void drawGlyph(char16_t ch, const Rect& r, Color c, float size);
+
+    // ---- widgets: buttons and chips ----------------------------------------------------
+    void drawButton(float contentX, float contentY, float w, float h, std::string_view label,
+                    ButtonStyle style, Action action, int32_t id);
+    void drawButtonFrame(const Rect& r, int kind, bool selected, bool enabled);
+    void drawIconButton(const Rect& r, std::string_view icon, bool enabled, Action action,
+                        int32_t id);
+    void drawChip(const Rect& r, std::string_view label, bool selected, Action action, int32_t id);
+    // Returns the chip's width.
+    float drawChipAt(float contentX, float contentY, std::string_view label, bool selected,
+                     Action action, int32_t id);
+    // Colour 0x00BBGGRR; the alpha byte is ignored.
+    void drawTag(const Rect& r, std::string_view text, Color c, bool solid);
+
+    // ---- widgets: rows at cursorY -----------------------------------------------------
+    void drawPageTitle(std::string_view title, std::string_view subtitle);
+    float drawInlineTitle(std::string_view title, std::string_view subtitle);
+    float drawSectionHeader(std::string_view title, std::string_view subtitle,
+                            std::string_view linkText, const Action& linkAction);
+    void drawEmptyNote(std::string_view text);
+    float drawLoadingLine();
+    float drawErrorRow(std::string_view message);
+    void drawPager(int32_t page, int32_t total, int32_t pageSize, bool more);
+    float drawSkeletonGrid(float largestCardWidth);
+
+    // ---- widgets: avatars and badges ------------------------------------------------
+    void drawAvatar(float x, float y, float size, std::string_view imageAddress,
+                    std::string_view name, Color ring);
+    void drawVipBadge(float x, float y);
+    void drawCoinBadge(float x, float y, float w, float h, std::string_view text, float fontSize);
+    float drawRegisteredSince(const JsonValue& user, int32_t rank);
+
+    // ---- widgets: icons and pictures ------------------------------------------------
+    void drawNavIcon(std::string_view name, float x, float y, float size, Color c);
+    void drawPoster(std::string_view address, const Rect& r, float radius);
+};
+
+// ---- layout and text helpers (widgets.cpp) ------------------------------------------
+int32_t gridColumnCount(float available, float smallest, float gap, int32_t count, float largest);
+std::string userDisplayName(const JsonValue& user);
+std::string initialOf(std::string_view name);
+// The strokes of a line icon at (x, y) of that size; empty for an unknown name.
+std::vector<IconPart> navIconParts(std::string_view name, float x, float y, float size);
+// Cover fit of an image into r: the box the image is drawn into.
+Rect coverFit(float imageWidth, float imageHeight, const Rect& r);
+// Whether the bytes are well-formed UTF-8; page texts that are not draw nothing.
+bool isValidUtf8(std::string_view text);
+
+}  // namespace qv::canvas

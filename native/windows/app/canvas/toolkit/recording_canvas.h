@@ -1,0 +1,68 @@
+// A PageCanvas that draws nothing and keeps every call, for tests of the
+// page layout, widgets and hit regions without a screen. Text is measured by
+// a fixed rule: half the size per ASCII character, the whole size per other
+// character, so widths are the same on every machine.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "native/windows/app/canvas/toolkit/page_canvas.h"
+
+namespace qv::canvas {
+
+struct DrawOp {
+    enum class Kind { FillRoundRect, StrokeRoundRect, FillClipped, Text, Glyph, Icon, Image };
+    Kind kind = Kind::FillRoundRect;
+    Rect rect;        // the fill, the stroke figure, the layout box, the glyph box; Image: dest
+    PageBrush brush;  // fills and text
+    Color color = 0;  // strokes, glyphs, icons
+    float radius = 0;
+    float pen = 0;
+    std::string text;
+    float size = 0;
+    int align = 0;
+    bool bold = false;
+    bool wrap = false;
+    char16_t glyph = 0;
+    std::vector<IconPart> icon;
+    Rect clip;          // Image: the rounded clip
+    std::string image;  // Image: the address
+};
+
+class RecordingCanvas : public PageCanvas {
+  public:
+    std::vector<DrawOp> ops;
+    // The canvas clip; an empty clip when clipIsEmpty is set.
+    Rect clip{0, 0, 100000, 100000};
+    bool clipIsEmpty = false;
+    // Pictures the image cache "has", by address: width and height.
+    std::map<std::string, PageImage> images;
+
+    void fillRoundRect(const Rect& r, const PageBrush& brush, float radius) override;
+    void strokeRoundRect(const Rect& figure, Color c, float radius, float pen) override;
+    void fillClipped(const Rect& r, const PageBrush& brush, float radius) override;
+    void drawText(const Rect& r, std::string_view text, const PageBrush& brush, float size,
+                  int align, bool bold, bool wrap) override;
+    float measureText(std::string_view text, float size, bool bold) override;
+    float measureWrapped(std::string_view text, float size, float width) override;
+    void drawGlyph(char16_t ch, const Rect& r, Color c, float size) override;
+    void drawIcon(const std::vector<IconPart>& parts, Color c, float pen) override;
+    std::optional<PageImage> image(std::string_view address) override;
+    void drawImage(const PageImage& image, const Rect& clip, float radius,
+                   const Rect& dest) override;
+    Rect clipBounds() override { return clip; }
+    bool clipEmpty() override { return clipIsEmpty; }
+
+    // The text operations, in order.
+    std::vector<const DrawOp*> texts() const;
+    // The first text operation with exactly this text; null when none.
+    const DrawOp* findText(std::string_view text) const;
+    // All operations of one kind.
+    std::vector<const DrawOp*> ofKind(DrawOp::Kind kind) const;
+    // The same rule as measureText, for expectations.
+    static float textWidth(std::string_view text, float size);
+};
+
+}  // namespace qv::canvas

@@ -1,0 +1,55 @@
+// Which page is current: navigation with history and the login gate, the
+// back and forward steps, and the replacement of the route without history.
+#include <string>
+
+#include "native/windows/app/shell/model/app_state.h"
+
+namespace qv {
+
+void AppState::navigate(const Route& wanted) {
+    // A copy: the caller's route may live in one of the stacks changed below.
+    const Route target = wanted;
+    if (pageNeedsLogin(target.page) && !isLoggedIn()) {
+        showLoginDialog();
+        return;
+    }
+    // Before the first successful bootstrap there is no history to keep.
+    if (ready) {
+        if (target == route) return;
+        backStack.push_back(route);
+        if (backStack.size() > kBackStackLimit) backStack.erase(backStack.begin());
+        forwardStack.clear();
+    }
+    route = target;
+    scrollOffsets[route.key()] = 0;
+    userMenuOpen = false;
+    suggestionsOpen = false;
+    if (modal != ModalKind::Update) modal = ModalKind::None;
+    loadPage();
+    repaint();
+}
+
+void AppState::goBack() {
+    forwardStack.push_back(route);
+    route = backStack.back();
+    backStack.pop_back();
+    loadPage();
+    repaint();
+}
+
+void AppState::goForward() {
+    backStack.push_back(route);
+    route = forwardStack.back();
+    forwardStack.pop_back();
+    loadPage();
+    repaint();
+}
+
+void AppState::restoreRoute(const Route& target) {
+    route = target;
+    scrollOffsets[route.key()] = 0;
+    loadPage();
+    repaint();
+}
+
+}  // namespace qv

@@ -1,0 +1,17 @@
+// The account page (placeholder until the real painter).
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "native/windows/app/canvas/toolkit/region_ids.h"
+#include "native/windows/app/pages/blocks.h"
+#include "native/windows/app/pages/page_table.h"
+
+namespace qv::pages {
+
+using namespace canvas;
+using namespace canvas::colors;
+
+void paintAccountPage(PagePainter& p) { p.drawPageTitle("个人中心", ""); }
+}  // namespace qv::pages

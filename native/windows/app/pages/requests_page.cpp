@@ -1,0 +1,21 @@
+// The movie requests page (placeholder until the real painter).
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "native/windows/app/canvas/toolkit/region_ids.h"
+#include "native/windows/app/pages/blocks.h"
+#include "native/windows/app/pages/page_table.h"
+
+namespace qv::pages {
+
+using namespace canvas;
+using namespace canvas::colors;
+
+void paintRequestsPage(PagePainter& p) {
+    std::size_t first = p.regions.size();
+    p.drawPageTitle("求片", "");
+    p.clipRegionsToView(first);
+}
+}  // namespace qv::pages

@@ -1,0 +1,223 @@
+// Pages painted through GDI+ into an offscreen 32-bit bitmap: the regions a
+// real paint records and a few pixels of what it drew, not whole images
+// (font rendering would make those brittle).
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "native/windows/app/canvas/framework/page_painter.h"
+#include "native/windows/app/canvas/toolkit/gdi_page_canvas_win.h"
+#include "native/windows/app/pages/page_table.h"
+#include "native/windows/app/shell/model/tests/fakes/app_state_env.h"
+
+namespace qv::canvastest {
+namespace {
+
+using namespace qv::canvas;
+
+class GdiplusEnvironment : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        Gdiplus::GdiplusStartupInput in;
+        ASSERT_EQ(Gdiplus::GdiplusStartup(&token_, &in, nullptr), Gdiplus::Ok);
+    }
+    void TearDown() override {
+        releasePageCaches();
+        releaseCanvasCaches();
+        Gdiplus::GdiplusShutdown(token_);
+    }
+
+  private:
+    ULONG_PTR token_ = 0;
+};
+
+const auto* const gdiplusEnv = ::testing::AddGlobalTestEnvironment(new GdiplusEnvironment);
+
+constexpr uint32_t kBackground = 0xff000000;  // ARGB
+
+// A cleared bitmap, a GdiCanvas and a page painter on it, over a state on
+// the shell's fake platform. The content area is that of a 1200 x 756 window.
+struct GdiPage : shelltest::AppStateEnv {
+    Gdiplus::Bitmap bitmap{1200, 756, PixelFormat32bppARGB};
+    Gdiplus::Graphics graphics{&bitmap};
+    GdiCanvas gdi{&graphics};
+    std::map<std::string, Gdiplus::Image*> pictures;
+    GdiPageCanvas surface{gdi, [this](std::string_view a) -> Gdiplus::Image* {
+                              auto it = pictures.find(std::string(a));
+                              return it == pictures.end() ? nullptr : it->second;
+                          }};
+    PagePainter painter{surface, state};
+
+    GdiPage() {
+        graphics.Clear(Gdiplus::Color(kBackground));
+        painter.setContentArea(Rect{200, 56, 1000, 700}, 0);
+    }
+    ~GdiPage() { hitRegions().clear(); }
+
+    uint32_t at(int x, int y) {
+        Gdiplus::Color c;
+        bitmap.GetPixel(x, y, &c);
+        return c.GetValue();
+    }
+    int changedIn(const Rect& r) {
+        int n = 0;
+        for (int y = static_cast<int>(r.y); y < static_cast<int>(r.y + r.height); ++y) {
+            for (int x = static_cast<int>(r.x); x < static_cast<int>(r.x + r.width); ++x) {
+                n += at(x, y) != kBackground;
+            }
+        }
+        return n;
+    }
+    const HitRegion* region(int32_t id) {
+        for (const HitRegion& r : painter.regions) {
+            if (r.id == id) return &r;
+        }
+        return nullptr;
+    }
+};
+
+TEST(PageGdi, ButtonsAndChipsFillWhatTheirRegionsCover) {
+    GdiPage p;
+    p.painter.drawButton(0, 100, 120, 40, "播放", ButtonStyle::Primary, Action(ActionKind::Play),
+                         1);
+    p.painter.drawChipAt(200, 100, "全部", false, Action(ActionKind::Filter), 2);
+    const HitRegion* button = p.region(1);
+    const HitRegion* chip = p.region(2);
+    ASSERT_NE(button, nullptr);
+    ASSERT_NE(chip, nullptr);
+    EXPECT_EQ(button->rect, (Rect{228, 164, 120, 40}));
+    EXPECT_EQ(p.at(232, 184), 0xffff4081u) << "primary fill, inside the left edge";
+    EXPECT_EQ(p.at(228, 164), kBackground) << "the rounded corner stays clear";
+    EXPECT_EQ(p.at(350, 184), kBackground) << "nothing right of the region";
+    float midY = chip->rect.y + chip->rect.height / 2;
+    EXPECT_EQ(p.at(static_cast<int>(chip->rect.x) + 4, static_cast<int>(midY)), 0xff1c2130u)
+        << "card fill of an unselected chip";
+    EXPECT_GT(p.changedIn(button->rect), 200);
+    EXPECT_EQ(p.gdi.lastStatus, Gdiplus::Ok);
+}
+
+TEST(PageGdi, TextIsDrawnWithThePageFontAndItsSmallestSize) {
+    GdiPage p;
+    p.painter.drawPageTitle("我的收藏", "12");
+    Rect title{228, 76, 200, 32};
+    EXPECT_GT(p.changedIn(title), 30) << "text reaches the bitmap (font stand-ins mapped)";
+    float w = p.painter.measureText("Quorvex 影视", 14);
+    EXPECT_GT(w, 0);
+    EXPECT_EQ(p.painter.measureText("abc", 6), p.painter.measureText("abc", 8));
+    EXPECT_GT(p.painter.measureWrapped("word word word word word", 14, 40),
+              p.painter.measureWrapped("word word word word word", 14, 400));
+    EXPECT_EQ(p.gdi.lastStatus, Gdiplus::Ok);
+}
+
+TEST(PageGdi, StrokeIsNotInsetAndATransparentFillChangesNothing) {
+    GdiPage p;
+    p.painter.strokeRoundRect(Rect{10, 10, 20, 10}, 0xffffffff, 0, 2);
+    EXPECT_EQ(p.at(20, 10), 0xffffffffu) << "top edge";
+    EXPECT_EQ(p.at(20, 18), 0xffffffffu) << "the bottom edge sits at y 18";
+    EXPECT_EQ(p.at(20, 19), kBackground) << "stays half a pen inside the bottom";
+    EXPECT_EQ(p.at(28, 14), 0xffffffffu) << "the right edge sits at x 28";
+    EXPECT_EQ(p.at(29, 14), kBackground);
+    EXPECT_EQ(p.at(9, 14), 0xffffffffu) << "reaches half a pen left of the rect";
+
+    p.painter.fillRoundRect(Rect{100, 100, 40, 40}, 0x000000ff, 6);
+    EXPECT_EQ(p.changedIn(Rect{100, 100, 40, 40}), 0);
+    EXPECT_EQ(p.gdi.lastStatus, Gdiplus::Ok);
+}
+
+TEST(PageGdi, PosterCoversItsRoundedBoxAndRestoresTheClip) {
+    GdiPage p;
+    // 300 x 100: red left half, blue right half.
+    Gdiplus::Bitmap picture(300, 100, PixelFormat32bppARGB);
+    {
+        Gdiplus::Graphics g(&picture);
+        Gdiplus::SolidBrush red(Gdiplus::Color(0xffff0000)), blue(Gdiplus::Color(0xff0000ff));
+        g.FillRectangle(&red, 0, 0, 150, 100);
+        g.FillRectangle(&blue, 150, 0, 150, 100);
+    }
+    p.pictures["https://img/a.png"] = &picture;
+    Rect box{400, 200, 100, 150};
+    p.painter.drawPoster("https://img/a.png", box, 12);
+    // Drawn 450 x 150 from x 225: the box shows the picture's middle.
+    EXPECT_EQ(p.at(420, 275), 0xffff0000u);
+    EXPECT_EQ(p.at(480, 275), 0xff0000ffu);
+    EXPECT_EQ(p.at(400, 200), kBackground) << "the rounded corner is clipped";
+    EXPECT_EQ(p.at(390, 275), kBackground) << "the overhang is cut";
+    EXPECT_EQ(p.at(510, 275), kBackground);
+
+    p.painter.drawPoster("https://img/loading.png", Rect{600, 200, 100, 150}, 12);
+    EXPECT_EQ(p.at(650, 275), 0xff242a3au) << "placeholder while the picture loads";
+
+    p.painter.fillRoundRect(Rect{0, 0, 1200, 756}, 0xff102030, 0);
+    EXPECT_EQ(p.at(5, 5), 0xff302010u) << "the clip is whole again";
+    EXPECT_EQ(p.gdi.lastStatus, Gdiplus::Ok);
+}
+
+TEST(PageGdi, GradientFillStaysInsideItsFigure) {
+    GdiPage p;
+    p.painter.fillGradientRoundRect(Rect{100, 100, 100, 40}, 0xff0000ff, 0xffff0000,
+                                    GradientMode::Horizontal, 20);
+    uint32_t left = p.at(115, 120), right = p.at(185, 120);
+    EXPECT_GT((left >> 16) & 0xff, 150u) << "red at the start";
+    EXPECT_GT(right & 0xff, 150u) << "blue at the end";
+    EXPECT_EQ(p.at(101, 101), kBackground) << "outside the pill";
+    p.painter.fillRoundRect(Rect{0, 0, 50, 50}, 0xffffffff, 0);
+    EXPECT_EQ(p.at(5, 5), 0xffffffffu) << "the clip was restored";
+}
+
+TEST(PageGdi, NavIconsStrokeAndFill) {
+    GdiPage p;
+    p.painter.drawNavIcon("pause", 100, 100, 50, 0xffffffff);
+    EXPECT_EQ(p.at(100 + 17, 100 + 25), 0xffffffffu) << "inside the left bar";
+    EXPECT_EQ(p.at(100 + 25, 100 + 25), kBackground) << "between the bars";
+    p.painter.drawNavIcon("close", 200, 100, 50, 0xffffffff);
+    EXPECT_NE(p.at(225, 125), kBackground) << "the crossing of the strokes";
+    EXPECT_EQ(p.gdi.lastStatus, Gdiplus::Ok);
+}
+
+TEST(PageGdi, RegionsOfAScrolledPageAreClippedToTheRealClip) {
+    GdiPage p;
+    p.graphics.SetClip(Gdiplus::RectF(200, 56, 1000, 644));
+    p.state.route = Route{PageKind::Filter, "1", 0};
+    p.state.page.data3 = parseJson("{}");
+    p.painter.setContentArea(Rect{200, 56, 1000, 700}, 40);
+    pages::paintPage(p.painter);
+    const HitRegion* retry = p.region(3002);
+    ASSERT_NE(retry, nullptr);
+    EXPECT_EQ(retry->rect.y, 56) << "the part under the header is cut off";
+    EXPECT_EQ(retry->rect.height, 8);
+    EXPECT_EQ(hitTest(p.painter.regions, 1110, 50), -1);
+    EXPECT_EQ(hitTest(p.painter.regions, 1110, 60), 0);
+}
+
+TEST(PageGdi, PaintsThroughADibSectionLikeTheMainWindow) {
+    shelltest::AppStateEnv env;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = 300;
+    info.bmiHeader.biHeight = -200;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP dib = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    ASSERT_NE(dib, nullptr);
+    HGDIOBJ old = SelectObject(dc, dib);
+    {
+        Gdiplus::Graphics g(dc);
+        g.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
+        GdiCanvas gdi(&g);
+        GdiPageCanvas surface(gdi);
+        PagePainter painter(surface, env.state);
+        painter.fillRoundRect(Rect{10, 10, 100, 50}, 0xff8140ff, 8);
+        EXPECT_EQ(gdi.lastStatus, Gdiplus::Ok);
+    }
+    auto* px = static_cast<uint32_t*>(bits);
+    EXPECT_EQ(px[35 * 300 + 60] & 0x00ffffff, 0x00ff4081u);
+    EXPECT_EQ(px[5 * 300 + 5] & 0x00ffffff, 0u);
+    SelectObject(dc, old);
+    DeleteObject(dib);
+    DeleteDC(dc);
+}
+
+}  // namespace
+}  // namespace qv::canvastest

@@ -1,0 +1,86 @@
+// The Windows image backend: GDI+ decoding with the pixel cap, and the disk
+// copies under a folder with a Chinese name.
+#include <gtest/gtest.h>
+
+#include "internal/winutil/wide.h"
+#include "native/windows/app/shell/base/image_cache_win.h"
+
+namespace {
+
+class GdiplusEnvironment : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        Gdiplus::GdiplusStartupInput in;
+        ASSERT_EQ(Gdiplus::GdiplusStartup(&token_, &in, nullptr), Gdiplus::Ok);
+    }
+    void TearDown() override { Gdiplus::GdiplusShutdown(token_); }
+
+  private:
+    ULONG_PTR token_ = 0;
+};
+const auto* const env = ::testing::AddGlobalTestEnvironment(new GdiplusEnvironment);
+
+// A w x h BMP file made by hand: 24-bit, bottom-up, rows padded to 4 bytes.
+std::string bmp(uint32_t w, uint32_t h, bool withPixels = true) {
+    uint32_t row = (w * 3 + 3) & ~3u;
+    uint32_t data = withPixels ? row * h : 0;
+    std::string b(54, '\0');
+    auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>((v >> (8 * i)) & 0xff);
+    };
+    b[0] = 'B';
+    b[1] = 'M';
+    put32(2, 54 + data);
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, w);
+    put32(22, h);
+    b[26] = 1;
+    b[28] = 24;
+    put32(34, data);
+    b.append(data, '\x40');
+    return b;
+}
+
+TEST(ImageBackend, DecodesIntoArgbAndRefusesHugePictures) {
+    auto backend = qv::makeWindowsImageBackend();
+    auto pic = backend->decode(bmp(4, 3));
+    ASSERT_NE(pic, nullptr);
+    Gdiplus::Bitmap* b = qv::bitmapOf(pic.get());
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->GetWidth(), 4u);
+    EXPECT_EQ(b->GetHeight(), 3u);
+    EXPECT_EQ(b->GetPixelFormat(), PixelFormat32bppARGB);
+
+    EXPECT_EQ(backend->decode("<html>not a picture</html>"), nullptr);
+    EXPECT_EQ(backend->decode("1234567"), nullptr);
+    // A header that claims 100000 x 100000 pixels must not make us allocate 40 GB.
+    EXPECT_EQ(backend->decode(bmp(100000, 100000, false)), nullptr);
+}
+
+TEST(ImageBackend, DiskCopiesUnderAFolderWithAChineseName) {
+    wchar_t tmp[MAX_PATH];
+    GetTempPathW(MAX_PATH, tmp);
+    std::string folder = qv::winutil::toUtf8(tmp) + "图片缓存\\QuorvexPC\\images";
+    ASSERT_TRUE(qv::createImagesFolder(folder));
+    auto backend = qv::makeWindowsImageBackend();
+    std::string path = folder + "\\" + qv::imageFileName("https://a/p.bmp");
+    std::string bytes = bmp(2, 2);
+    backend->writeFile(path, bytes);
+    EXPECT_EQ(backend->readFile(path), bytes);
+    backend->writeFile(path, "");
+    EXPECT_EQ(backend->readFile(path), "") << "an empty copy is not read";
+    backend->removeFile(path);
+    EXPECT_EQ(backend->readFile(path), "");
+}
+
+TEST(ImageBackend, ImagesFolderFollowsLocalAppData) {
+    std::wstring longName(300, L'长');
+    SetEnvironmentVariableW(L"LOCALAPPDATA", (L"C:\\" + longName).c_str());
+    std::string f = qv::defaultImagesFolder();
+    EXPECT_EQ(f, "C:\\" + qv::winutil::toUtf8(longName) + "\\QuorvexPC\\images");
+    SetEnvironmentVariableW(L"LOCALAPPDATA", nullptr);
+    EXPECT_EQ(qv::defaultImagesFolder(), ".\\QuorvexPC\\images");
+}
+
+}  // namespace

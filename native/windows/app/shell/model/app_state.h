@@ -1,0 +1,329 @@
+// The application state of the GUI program: one object, owned by the UI
+// thread, that every painter reads and every handler changes.
+//
+//   PageKind, ModalKind, LoginMode, ToastKind,
+//   UsernameCheckState, ConfirmAction            the enumerations
+//   Route                                         one entry of the history
+//   RechargeChoices                               the recharge page's amounts
+//   UiState                                       the page-scoped state
+//   AppState                                      the fields, then the operations
+//
+// The operations live with their subjects. In this layer: accessors and
+// toasts (app_state.cpp), requests and the response cache (request_layer.cpp,
+// response_cache.cpp), settings (settings_cache.cpp) and the login dialog's
+// state (login_dialog.cpp). The operations that load pages or run actions
+// belong to the layers above and are defined there; this layer never calls
+// them: navigation and the start-up bootstrap (controller/navigation.cpp,
+// controller/bootstrap.cpp), the page load (controller), the comment list
+// (pages).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "native/windows/app/canvas/toolkit/geometry.h"
+#include "native/windows/app/shell/base/json_value.h"
+#include "native/windows/app/shell/base/platform.h"
+#include "native/windows/app/shell/base/records.h"
+#include "native/windows/app/shell/model/request_layer.h"
+#include "native/windows/app/shell/model/response_cache.h"
+
+namespace qv {
+
+enum class PageKind : int32_t {
+    Home = 0,
+    Channel = 1,
+    Filter = 2,
+    Search = 3,
+    Detail = 4,
+    Playlists = 5,
+    PlaylistDetail = 6,
+    Requests = 7,
+    RichList = 8,
+    History = 9,
+    Favorites = 10,
+    Account = 11,
+    Vip = 12,
+    Recharge = 13,
+    Settings = 14,
+    About = 15,
+};
+
+// Pages 9 to 13 (history, favourites, account, VIP centre, recharge).
+bool pageNeedsLogin(PageKind page);
+
+enum class ModalKind : int32_t {
+    None = 0,
+    Login = 1,
+    NewPlaylist = 2,
+    EditProfile = 3,
+    ChangePassword = 4,
+    VipPurchase = 5,
+    MovieRequest = 6,
+    CoinBoost = 7,
+    Confirm = 8,
+    Update = 9,
+};
+
+enum class LoginMode : int32_t { Login = 0, Register = 1, Reset = 2 };
+
+enum class ToastKind : int32_t { Neutral = 0, Success = 1, Error = 2 };
+
+enum class UsernameCheckState : int32_t { None = 0, Checking = 1, Available = 2, Taken = 3 };
+
+enum class ConfirmAction : int32_t {
+    None = 0,
+    RestoreDefaults = 1,
+    DeletePlaylist = 2,
+    DeleteRequest = 3,
+};
+
+struct Route {
+    PageKind page = PageKind::Home;
+    std::string param;  // channel name, filter category, search query
+    int32_t extra = 0;  // video id, playlist id
+
+    // "page:param:extra" in decimal, param bytes unchanged: 0::0, 4::123, 3:你好:0.
+    std::string key() const;
+    bool operator==(const Route&) const = default;
+};
+
+inline constexpr std::size_t kBackStackLimit = 50;
+inline constexpr uint64_t kToastMs = 2600;
+
+struct RechargeChoices {
+    std::vector<int32_t> amounts;  // whole currency units
+    int32_t shortfall = 0;         // 0 when there is none
+    int32_t selected = 0;          // the amount to highlight
+};
+
+// Rebuilt by every page load; what survives a load is the loader's business.
+struct UiState {
+    std::string pageKey;
+    int32_t pageGeneration = 0;
+    bool pageLoading = false;
+    std::string pageError;
+    JsonValue data1, data2, data3;
+    int32_t pageNumber = 1;
+    int32_t pageTotal = 0;
+    int32_t detailLine = 0;
+    int32_t carouselOffset = 0;
+    int32_t carouselStep = 1;
+    int32_t carouselCount = 1;
+    bool isFavorite = false;
+    std::string myVote;  // "like", "dislike" or empty
+    int32_t myRating = 0;
+    std::string tab = "all";
+    std::string orderBy = "create_time";
+    int32_t statusFilter = -1;
+    bool mineOnly = false;
+    std::map<std::string, std::string> filters;
+    std::set<std::string> expandedRows;
+    int32_t rechargeAmount = 0;
+    std::string payMethod = "alipay";
+    std::string orderId;
+    bool draftHardwareDecode = true;
+    bool draftAutoPlayNext = true;
+    bool draftResumePlayback = true;
+    bool draftDanmakuEnabled = true;
+    int32_t draftDanmakuFontSize = 22;
+    int32_t draftDanmakuOpacity = 80;
+    std::string draftDefaultQuality = "1080";
+    bool descriptionExpanded = false;
+    int32_t episodeRange = 0;
+    bool episodesReversed = false;
+    int32_t rangeSyncedEpisode = -1;
+    int32_t resumeEpisode = 0;
+    double resumePosition = 0;
+    int32_t commentsTop = 0;
+    bool commentsLoading = false;
+    bool commentPosting = false;
+    int32_t playlistLikeDelta = 0;
+    bool dialogPrefill = false;
+    std::map<int32_t, int32_t> commentLikeDelta;
+    std::map<int32_t, int32_t> commentDislikeDelta;
+    std::map<int32_t, std::string> commentVotes;
+    int32_t requestId = 0;
+    int32_t boostCoins = 1;
+    bool playlistPublic = true;
+    std::string confirmText;
+    ConfirmAction confirmAction = ConfirmAction::None;
+
+    // Data slot 1 to 3; null for any other number.
+    JsonValue* slot(int number);
+};
+
+class AppState {
+  public:
+    static AppState& instance();
+
+    // --- windows, route and history ---
+    WindowHandle mainWindow = nullptr;
+    WindowHandle playerWindow = nullptr;
+    float scale = 1.0f;
+    Route route;
+    std::vector<Route> backStack;  // most recent last, at most kBackStackLimit
+    std::vector<Route> forwardStack;
+
+    // --- start-up and the core's documents ---
+    bool connecting = true;
+    bool ready = false;
+    std::string bootstrapError;
+    JsonValue auth;
+    JsonValue profile;
+    JsonValue env;
+    JsonValue update;
+    JsonValue settings;
+    bool bootstrapRunning = false;
+    bool updateInstalling = false;
+    JsonValue updateStatus;
+
+    // --- toast ---
+    std::string toastText;
+    ToastKind toastKind = ToastKind::Neutral;
+    uint64_t toastExpiry = 0;  // tick in milliseconds
+
+    // --- dialogs ---
+    ModalKind modal = ModalKind::None;
+    LoginMode loginMode = LoginMode::Login;
+    bool submitting = false;
+    bool passwordVisible = false;
+    bool rememberLogin = true;
+    bool sendingCode = false;
+    int32_t loginGeneration = 0;
+    int32_t usernameCheckGeneration = 0;
+    std::string authError;
+    std::map<std::string, std::string> fieldErrors;  // by field name
+    UsernameCheckState usernameCheck = UsernameCheckState::None;
+    // End tick of the resend cool-down of each (mode, e-mail) that was sent a code.
+    std::map<std::pair<LoginMode, std::string>, uint64_t> emailCooldowns;
+    int32_t minRequestCoins = 0;
+    bool formBusy = false;
+    std::string formError;
+
+    // --- header menus and search suggestions ---
+    bool userMenuOpen = false;
+    bool suggestionsOpen = false;
+    canvas::Rect searchBoxRect;  // window pixels, as last painted
+    std::vector<std::string> suggestions;
+    int32_t suggestionGeneration = 0;
+
+    // --- the current page ---
+    UiState page;
+    // The generation of the last page load; every load raises it and stores
+    // it in page.pageGeneration.
+    int32_t lastPageGeneration = 0;
+
+    // --- playback (written by the player) ---
+    bool playbackOpen = false;
+    bool playbackLoading = false;
+    bool playing = false;
+    int32_t playingVodId = 0;
+    std::string playerTitle;
+    std::string playingPoster;
+    std::string playingUrl;
+    JsonValue playingVod;
+    std::vector<PlayLine> playLines;
+    int32_t lineIndex = 0;
+    int32_t episodeIndex = 0;
+    int32_t episodeNumber = 1;
+    JsonValue playSources;
+    int32_t sourceIndex = 0;
+    std::string quality;
+    double position = 0;
+    double duration = 0;
+    std::string playerError;
+    int32_t playGeneration = 0;
+    double lastReportedPosition = 0;
+    std::string cdnSwitchToken;
+    uint64_t cdnSwitchUntil = 0;
+
+    // --- pay-short mode and payments ---
+    int32_t payShortGroupId = 0;
+    std::string payShortDuration;
+    double payShortPrice = 0;
+    std::string payShortGroupName;
+    std::string payShortDurationName;
+    bool payShort = false;
+    int32_t paymentState = 0;  // 0 idle, 1 creating an order, 2 querying one
+
+    // --- per-route scroll, cache, search history, mouse ---
+    std::map<std::string, int32_t> scrollOffsets;  // by Route::key, never below 0
+    ResponseCache responseCache;
+    std::vector<std::string> searchHistory;  // newest first
+    int32_t hoverIndex = -1;
+    int32_t mouseX = -1, mouseY = -1;
+
+    // --- settings saves (settings_cache.cpp) ---
+    // Sequence number of the last save started, and of the last one whose
+    // reply was applied: a reply older than an applied one is dropped.
+    uint64_t settingsSaveSequence = 0;
+    uint64_t settingsAppliedSequence = 0;
+
+    // --- accessors (change nothing) ---
+    bool isLoggedIn() const;
+    // The full 64-bit id: per-user cache keys must never mix two users.
+    int64_t userId() const;
+    std::string displayName() const;
+    std::string avatarUrl() const;
+    std::string avatarInitial() const;
+    bool isVip() const;
+    bool updateAvailable() const;
+    bool updateRequired() const;
+    bool updateHasPackage() const;
+    bool settingEnabled(const char* key) const;
+    std::string settingString(const char* key, const std::string& fallback) const;
+    RechargeChoices rechargeAmounts() const;
+    std::string loginFieldError(const std::string& fieldName) const;
+    int32_t emailCodeCooldown() const;
+
+    // --- toasts ---
+    void showToast(ToastKind kind, const std::string& text);
+    void showErrorToast(const std::string& text);
+    void showSuccessToast(const std::string& text);
+    // Repaints the main window when it exists.
+    void repaint() const;
+
+    // --- requests (request_layer.cpp, response_cache.cpp) ---
+    void cacheResponse(const std::string& key, const JsonValue& value);
+
+    // --- settings (settings_cache.cpp) ---
+    void loadSettings();
+    void setSetting(const std::string& key, const JsonValue& value);
+    // onStored (may be empty) runs on the UI thread once the core has stored
+    // the settings, after they replaced `settings`: the player takes its
+    // volume and danmaku settings over from there.
+    void storeSettings(Closure onStored = {});
+    // The confirmed "restore defaults": qv_reset_settings on the settings
+    // writer; onStored as for storeSettings.
+    void resetSettings(Closure onStored = {});
+
+    // --- the login dialog's state (login_dialog.cpp) ---
+    void showLoginDialog();
+    void closeModal();
+    void setLoginMode(LoginMode mode);
+    void reloadProfile(Closure continuation);
+
+    // --- defined by the controller (controller/) ---
+    void navigate(const Route& target);
+    void goBack();     // callers check that backStack is not empty
+    void goForward();  // callers check that forwardStack is not empty
+    void restoreRoute(const Route& target);
+    void startBootstrap(bool manual);
+    void loadPage();
+    void submitLoginForm();
+    void sendEmailCode();
+
+    // --- defined by the pages (pages/) ---
+    void loadComments(int32_t generation);
+
+    // --- defined by the program (shell/program/) ---
+    void bringToFront();
+};
+
+}  // namespace qv

@@ -1,0 +1,27 @@
+// The texts of the main window's named edit fields as the state's own
+// operations read and write them (the login dialog empties and fills its
+// fields, the validation reads them). The page framework's field registry is
+// the real one and installs itself at start-up; until then, and in tests, a
+// plain map stands in.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace qv {
+
+class FieldTexts {
+  public:
+    virtual ~FieldTexts() = default;
+    // UTF-8; empty for a field that does not exist.
+    virtual std::string text(std::string_view name) = 0;
+    virtual void setText(const std::string& name, const std::string& utf8) = 0;
+    // Gives the keyboard focus to the visible field of that name, its text selected.
+    virtual void focus(std::string_view name) = 0;
+};
+
+FieldTexts& fieldTexts();
+// Installing nullptr restores the stand-in map.
+void setFieldTexts(FieldTexts* texts);
+
+}  // namespace qv

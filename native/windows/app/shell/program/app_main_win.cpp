@@ -1,0 +1,230 @@
+// The GUI program's start-up and shut-down around the message loop.
+//
+// Start-up: DPI awareness, GDI+, the core, the window classes, the main
+// window, the application state from the core's stored login and settings,
+// the image folder, the bootstrap worker, the 500 ms timer, the updater's
+// readiness answer. Shut-down (after WM_DESTROY ended the loop): closures
+// still queued are dropped, every GDI+ object is released, the online
+// reporter stops, GDI+ goes, and the process ends at once.
+//
+// Sections: process objects | window classes | state from the core | runProgram
+#include <windows.h>
+// clang-format off
+#include <objidl.h>  // gdiplus.h needs it with WIN32_LEAN_AND_MEAN
+#include <gdiplus.h>
+// clang-format on
+#include <dwmapi.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "native/windows/app/canvas/framework/page_painter.h"
+#include "native/windows/app/canvas/toolkit/gdi_canvas_win.h"
+#include "native/windows/app/canvas/toolkit/gdi_page_canvas_win.h"
+#include "native/windows/app/controller/actions.h"
+#include "native/windows/app/shell/base/image_cache.h"
+#include "native/windows/app/shell/base/image_cache_win.h"
+#include "native/windows/app/shell/base/json_value.h"
+#include "native/windows/app/shell/base/platform.h"
+#include "native/windows/app/shell/base/text_helpers.h"
+#include "native/windows/app/shell/base/workers.h"
+#include "native/windows/app/shell/model/app_state.h"
+#include "native/windows/app/shell/model/request_layer.h"
+#include "native/windows/app/shell/program/main_window.h"
+#include "native/windows/app/shell/program/main_window_win.h"
+#include "native/windows/app/shell/program/text_fields_win.h"
+
+namespace qv {
+
+namespace {
+
+// ---- process objects -------------------------------------------------------------------
+
+struct ProcessObjects {
+    HINSTANCE instance = nullptr;
+    HBRUSH inputBrush = nullptr;  // RGB 2C 2C 30
+    HBRUSH panelBrush = nullptr;  // RGB 16 1A 23
+    HFONT fieldFont = nullptr;
+};
+
+ProcessObjects& objects() {
+    static ProcessObjects o;
+    return o;
+}
+
+// The named fields' font: 16 px, not scaled with the DPI, made once.
+void makeFieldFont() {
+    if (objects().fieldFont != nullptr) return;
+    objects().fieldFont = CreateFontW(-16, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                                      OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
+                                      DEFAULT_PITCH, L"Microsoft YaHei UI");
+}
+
+void releaseProcessObjects() {
+    ProcessObjects& o = objects();
+    if (o.fieldFont != nullptr) DeleteObject(o.fieldFont);
+    if (o.inputBrush != nullptr) DeleteObject(o.inputBrush);
+    if (o.panelBrush != nullptr) DeleteObject(o.panelBrush);
+    o.fieldFont = nullptr;
+    o.inputBrush = o.panelBrush = nullptr;
+}
+
+// ---- window classes --------------------------------------------------------------------
+
+void registerClass(HINSTANCE instance, const wchar_t* name, WNDPROC procedure, HBRUSH background) {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = procedure;
+    wc.hInstance = instance;
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.hbrBackground = background;
+    wc.lpszClassName = name;
+    // A class that fails to register makes its windows fail to open later.
+    RegisterClassExW(&wc);
+}
+
+// The player's classes are registered with the default procedure until the
+// player brings its own; nothing creates their windows before that.
+void registerPlayerClasses(HINSTANCE instance) {
+    HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    registerClass(instance, L"QuorvexPlayer", DefWindowProcW, black);
+    registerClass(instance, L"QuorvexVideo", DefWindowProcW, black);
+    registerClass(instance, L"QuorvexSide", DefWindowProcW, nullptr);
+    registerClass(instance, L"QuorvexOverlay", DefWindowProcW, nullptr);
+    registerClass(instance, L"QuorvexSpin", DefWindowProcW, nullptr);
+    registerClass(instance, L"QuorvexDmHost", DefWindowProcW, objects().inputBrush);
+}
+
+void setDarkTitleBar(HWND window) {
+    // DWMWA_USE_IMMERSIVE_DARK_MODE; older headers lack the name.
+    constexpr DWORD kImmersiveDarkMode = 20;
+    BOOL on = TRUE;
+    DwmSetWindowAttribute(window, kImmersiveDarkMode, &on, sizeof on);
+}
+
+// ---- state from the core -------------------------------------------------------------------
+
+void loadStateFromCore(AppState& state) {
+    loadStoredDocuments(state);
+    // setImageUserAgent keeps "QuorvexPC" for an empty text.
+    setImageUserAgent(takeCoreString(coreApi().qv_user_agent()));
+    std::string folder = defaultImagesFolder();
+    imageCache().setImagesFolder(folder);
+    createImagesFolder(folder);
+}
+
+void traceToStandardError(const canvas::Action& action) {
+    std::string line = "action " + describeAction(action) + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+}
+
+// Milliseconds since this process was created.
+double msSinceProcessStart() {
+    FILETIME created{}, exited{}, kernel{}, user{};
+    GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
+    FILETIME now{};
+    GetSystemTimePreciseAsFileTime(&now);
+    auto ticks = [](const FILETIME& t) {
+        return (static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+    };
+    return static_cast<double>(ticks(now) - ticks(created)) / 10000.0;
+}
+
+void traceFirstFrames(bool whole, bool ready) {
+    static bool framed = false;
+    static bool paged = false;
+    if (!whole || (framed && (paged || !ready))) return;
+    std::string line;
+    if (!framed) {
+        framed = true;
+        line += "first frame " + std::to_string(msSinceProcessStart()) + " ms\n";
+    }
+    if (ready && !paged) {
+        paged = true;
+        line += "first page " + std::to_string(msSinceProcessStart()) + " ms\n";
+    }
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+}
+
+}  // namespace
+
+HINSTANCE programInstance() { return objects().instance; }
+HBRUSH inputBrush() { return objects().inputBrush; }
+HBRUSH panelBrush() { return objects().panelBrush; }
+
+// ---- runProgram ----------------------------------------------------------------------------
+
+int runProgram(HINSTANCE instance, int showCommand, const ProgramOptions& options) {
+    setShellPlatform(&windowsShellPlatform());
+    setCoreApi(&linkedCoreApi());
+
+    SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+
+    Gdiplus::GdiplusStartupInput gdiplusInput;
+    ULONG_PTR gdiplusToken = 0;
+    if (Gdiplus::GdiplusStartup(&gdiplusToken, &gdiplusInput, nullptr) != Gdiplus::Ok) return 1;
+
+    if (char* error = coreApi().qv_init()) {
+        std::string text = takeCoreString(error);
+        MessageBoxW(nullptr, utf8ToWide(text).c_str(), L"核心启动失败", MB_OK | MB_ICONERROR);
+        Gdiplus::GdiplusShutdown(gdiplusToken);
+        return 1;
+    }
+
+    objects().instance = instance;
+    registerClass(instance, kMainWindowClass, mainWndProc, nullptr);
+    objects().inputBrush = CreateSolidBrush(RGB(0x2C, 0x2C, 0x30));
+    objects().panelBrush = CreateSolidBrush(RGB(0x16, 0x1A, 0x23));
+    registerPlayerClasses(instance);
+
+    const uint32_t systemDpi = GetDpiForSystem();
+    HWND window = CreateWindowExW(
+        0, kMainWindowClass, kMainWindowTitle, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT,
+        CW_USEDEFAULT, dipToPixels(kMainWidthDip, systemDpi),
+        dipToPixels(kMainHeightDip, systemDpi), nullptr, nullptr, instance, nullptr);
+    if (window == nullptr) return 1;
+    setDarkTitleBar(window);
+
+    AppState& state = AppState::instance();
+    state.mainWindow = window;
+    state.scale = scaleForDpi(GetDpiForWindow(window));
+
+    uiWindow.store(window, std::memory_order_release);
+    uiAlive.store(true, std::memory_order_release);
+    canvas::setFieldOwner(window);
+    makeFieldFont();
+    canvas::setFieldFont(objects().fieldFont);
+    if (options.traceActions) setActionTrace(traceToStandardError);
+    if (options.traceFirstFrames) setPaintObserver(traceFirstFrames);
+
+    loadStateFromCore(state);
+    state.startBootstrap(false);
+
+    ShowWindow(window, showCommand);
+    UpdateWindow(window);
+    SetTimer(window, kMainTimerId, kMainTimerMs, nullptr);
+    coreApi().qv_update_ready();
+
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+
+    // The main window and its children are gone; nothing more runs on the UI.
+    discardPostedClosures();
+    canvas::releasePageCaches();
+    releaseLogoImage();
+    canvas::releaseCanvasCaches();
+    releaseProcessObjects();
+    coreApi().qv_online_stop();
+    Gdiplus::GdiplusShutdown(gdiplusToken);
+    // Detached workers may still be inside the core: end them with the process
+    // instead of running the exit-time destructors under them.
+    ExitProcess(0);
+}
+
+}  // namespace qv

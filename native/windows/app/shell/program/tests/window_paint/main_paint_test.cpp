@@ -1,0 +1,450 @@
+// The main window's layers through a recording canvas: where the sidebar,
+// the header, the start screens, the mini-player bar, the suggestions and the
+// user menu draw, and the regions a click then lands in.
+#include "native/windows/app/shell/program/main_paint.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "native/windows/app/canvas/toolkit/hit_regions.h"
+#include "native/windows/app/canvas/toolkit/recording_canvas.h"
+#include "native/windows/app/canvas/toolkit/region_ids.h"
+#include "native/windows/app/shell/base/text_helpers.h"
+#include "native/windows/app/shell/model/tests/fakes/app_state_env.h"
+
+namespace qv {
+namespace {
+
+using canvas::Action;
+using canvas::ActionKind;
+using canvas::DrawOp;
+using canvas::HitRegion;
+using canvas::PagePainter;
+using canvas::RecordingCanvas;
+using canvas::Rect;
+
+class RecordingClip : public ContentClip {
+  public:
+    explicit RecordingClip(RecordingCanvas& c) : canvas_(c) {}
+    void clipTo(const Rect& r) override {
+        saved_ = canvas_.clip;
+        canvas_.clip = r;
+        clips.push_back(r);
+    }
+    void restore() override { canvas_.clip = saved_; }
+    std::vector<Rect> clips;
+
+  private:
+    RecordingCanvas& canvas_;
+    Rect saved_;
+};
+
+struct PaintEnv : shelltest::AppStateEnv {
+    RecordingCanvas canvas;
+    RecordingClip clip{canvas};
+    float width = 1280, height = 800;
+
+    PaintEnv() {
+        state.ready = false;
+        state.connecting = true;
+    }
+    ~PaintEnv() { canvas::hitRegions().clear(); }
+
+    void paint(const std::optional<canvas::PageImage>& logo = std::nullopt) {
+        canvas.ops.clear();
+        PagePainter p(canvas, state);
+        p.mouseX = static_cast<float>(state.mouseX);
+        p.mouseY = static_cast<float>(state.mouseY);
+        paintMainWindow(p, clip, width, height, logo);
+    }
+    const HitRegion* region(int32_t id) const {
+        for (const HitRegion& r : canvas::hitRegions()) {
+            if (r.id == id) return &r;
+        }
+        return nullptr;
+    }
+    // Fills of exactly this rect and colour.
+    int fills(const Rect& r, canvas::Color c) const {
+        int n = 0;
+        for (const DrawOp& op : canvas.ops) {
+            n += op.kind == DrawOp::Kind::FillRoundRect && op.rect == r && op.brush.color == c;
+        }
+        return n;
+    }
+};
+
+constexpr canvas::Color kHoverFill = 0xff3a2a24;     // #242A3A
+constexpr canvas::Color kSelectedFill = 0x248140ff;  // #FF4081, alpha 0x24
+constexpr canvas::Color kPink = 0xff8140ff;
+
+TEST(SidebarTable, RoutesAndTheirEntries) {
+    struct Case {
+        int32_t index;
+        const char* key;
+    };
+    const Case cases[] = {{0, "0::0"},        {1, "1:movie:0"}, {2, "1:tv:0"}, {3, "1:anime:0"},
+                          {4, "1:variety:0"}, {5, "2::0"},      {6, "5::0"},   {7, "7::0"},
+                          {8, "8::0"},        {9, "9::0"},      {10, "10::0"}, {11, "11::0"},
+                          {12, "12::0"},      {13, "14::0"},    {14, "0::0"},  {-1, "0::0"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.index);
+        EXPECT_EQ(sidebarRoute(c.index).key(), c.key);
+    }
+}
+
+TEST(SidebarTable, SelectedEntryOfEachPage) {
+    struct Case {
+        const char* name;
+        Route route;
+        int32_t want;  // -1: none
+    };
+    const Case cases[] = {
+        {"home", {PageKind::Home, "", 0}, 0},
+        {"tv channel", {PageKind::Channel, "tv", 0}, 2},
+        {"unknown channel", {PageKind::Channel, "sports", 0}, -1},
+        {"playlist detail", {PageKind::PlaylistDetail, "", 9}, 6},
+        {"recharge", {PageKind::Recharge, "", 0}, 12},
+        {"settings", {PageKind::Settings, "", 0}, 13},
+        {"search", {PageKind::Search, "x", 0}, -1},
+        {"detail", {PageKind::Detail, "", 5}, -1},
+        {"about", {PageKind::About, "", 0}, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int32_t selected = -1;
+        for (int32_t i = 0; i < kSidebarEntries; ++i) {
+            if (sidebarEntrySelected(i, c.route)) {
+                EXPECT_EQ(selected, -1) << "one entry at most";
+                selected = i;
+            }
+        }
+        EXPECT_EQ(selected, c.want);
+    }
+}
+
+TEST(MainPaint, SidebarEntriesAndSectionsAtTwoScales) {
+    struct Case {
+        float scale;
+        std::vector<float> tops;  // entries 0, 5, 6, 9, 13
+    };
+    const Case cases[] = {
+        {1.0f, {84, 274, 344, 490, 642}},
+        {1.5f, {126, 411, 516, 735, 963}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scale);
+        PaintEnv env;
+        env.state.scale = c.scale;
+        env.width = 1280 * c.scale;
+        env.height = 1100 * c.scale;
+        env.paint();
+        EXPECT_EQ(env.fills(Rect{0, 0, 200 * c.scale, env.height}, 0xff231a16), 1)
+            << "the sidebar is 200 DIP wide";
+        const int32_t entries[] = {0, 5, 6, 9, 13};
+        for (std::size_t k = 0; k < 5; ++k) {
+            const HitRegion* r = env.region(10 + entries[k]);
+            ASSERT_NE(r, nullptr);
+            EXPECT_EQ(r->rect, (Rect{10 * c.scale, c.tops[k], 180 * c.scale, 36 * c.scale}));
+            EXPECT_EQ(r->action, Action(ActionKind::NavItem, entries[k]));
+        }
+        const DrawOp* community = env.canvas.findText("社区");
+        ASSERT_NE(community, nullptr);
+        EXPECT_EQ(community->rect.y, 322 * c.scale);
+        ASSERT_NE(env.canvas.findText("我的"), nullptr);
+    }
+}
+
+TEST(MainPaint, SelectedAndHoveredEntries) {
+    PaintEnv env;
+    env.state.route = Route{PageKind::Channel, "anime", 0};
+    env.state.mouseX = 20;
+    env.state.mouseY = 130;  // over entry 1
+    env.paint();
+    EXPECT_EQ(env.fills(Rect{10, 198, 180, 36}, kSelectedFill), 1) << "动漫 selected";
+    EXPECT_EQ(env.fills(Rect{10, 122, 180, 36}, kHoverFill), 1) << "电影 hovered";
+    const DrawOp* label = env.canvas.findText("动漫");
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(label->bold);
+    EXPECT_EQ(label->brush.color, kPink);
+    EXPECT_EQ(env.state.hoverIndex, canvas::hitTest(20, 130));
+    EXPECT_EQ(canvas::hitRegions()[static_cast<std::size_t>(env.state.hoverIndex)].id,
+              regions::kSidebar[1]);
+
+    env.state.modal = ModalKind::Confirm;
+    env.paint();
+    EXPECT_EQ(env.fills(Rect{10, 122, 180, 36}, kHoverFill), 0) << "no hover under a dialog";
+    for (const HitRegion& r : canvas::hitRegions()) {
+        EXPECT_FALSE(r.id >= regions::kSidebar.first && r.id < regions::kSidebar.end())
+            << "the dialog took the clicks";
+    }
+}
+
+TEST(MainPaint, LogoOrItsName) {
+    PaintEnv env;
+    env.paint();
+    const DrawOp* name = env.canvas.findText("Lumavo");
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->rect, (Rect{18, 24, 176, 40}));
+
+    canvas::PageImage logo{&env, 200, 100};
+    env.paint(logo);
+    EXPECT_EQ(env.canvas.findText("Lumavo"), nullptr);
+    auto images = env.canvas.ofKind(DrawOp::Kind::Image);
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_EQ(images[0]->rect, (Rect{18, 22, 92, 46})) << "46 high, aspect kept";
+}
+
+TEST(MainPaint, VersionLabelFromTheCoreEnvironment) {
+    PaintEnv env;
+    env.paint();
+    for (const DrawOp* t : env.canvas.texts()) EXPECT_NE(t->text.substr(0, 1), "v");
+    env.state.env = parseJson(R"({"app_version":"1.0.6"})");
+    env.paint();
+    const DrawOp* label = env.canvas.findText("v1.0.6");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->rect, (Rect{20, 772, 170, 16}));
+}
+
+TEST(MainPaint, HeaderRightPartByLogin) {
+    struct Case {
+        const char* name;
+        const char* auth;
+        std::optional<Rect> vipButton;
+        std::optional<Rect> chip;
+        std::optional<Rect> login;
+    };
+    // "小明" measures 26 at 13 px: the name box is 34 wide.
+    const Case cases[] = {
+        {"logged out", "null", std::nullopt, std::nullopt, Rect{1152, 13, 110, 30}},
+        {"member", R"({"token":"t","user_id":3,"nickname":"小明"})", Rect{1170, 13, 92, 30},
+         Rect{1088, 10, 70, 36}, std::nullopt},
+        {"VIP", R"({"token":"t","user_id":3,"nickname":"小明","is_vip":true})", std::nullopt,
+         Rect{1152, 10, 110, 36}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PaintEnv env;
+        env.state.auth = parseJson(c.auth);
+        env.paint();
+        const HitRegion* vip = env.region(4);
+        const HitRegion* chip = env.region(5);
+        const HitRegion* login = env.region(6);
+        ASSERT_EQ(vip != nullptr, c.vipButton.has_value());
+        ASSERT_EQ(chip != nullptr, c.chip.has_value());
+        ASSERT_EQ(login != nullptr, c.login.has_value());
+        if (vip) {
+            EXPECT_EQ(vip->rect, *c.vipButton);
+            EXPECT_EQ(vip->action, Action(ActionKind::NavItem, 12));
+        }
+        if (chip) {
+            EXPECT_EQ(chip->rect, *c.chip);
+        }
+        if (login) {
+            EXPECT_EQ(login->rect, *c.login);
+        }
+        EXPECT_EQ(env.canvas.findText("VIP") != nullptr, std::string(c.name) == "VIP");
+    }
+}
+
+TEST(MainPaint, BackAndForwardOnlyWithHistory) {
+    PaintEnv env;
+    env.paint();
+    EXPECT_EQ(env.region(1), nullptr);
+    EXPECT_EQ(env.region(2), nullptr);
+    env.state.backStack.push_back(Route{});
+    env.paint();
+    ASSERT_NE(env.region(1), nullptr);
+    EXPECT_EQ(env.region(1)->rect, (Rect{218, 13, 30, 30}));
+    EXPECT_EQ(env.region(2), nullptr);
+    ASSERT_NE(env.state.searchBoxRect.width, 0);
+    EXPECT_EQ(env.state.searchBoxRect, (Rect{302, 11, 380, 34}));
+}
+
+TEST(MainPaint, ConnectingThenFailureScreen) {
+    PaintEnv env;
+    env.paint();
+    const DrawOp* connecting = env.canvas.findText("正在连接服务器…");
+    ASSERT_NE(connecting, nullptr);
+    EXPECT_EQ(connecting->rect, (Rect{228, 244, 1024, 30}));
+    EXPECT_EQ(env.region(7), nullptr);
+
+    env.state.connecting = false;
+    env.state.bootstrapError = "入口获取配置失败: timeout";
+    env.paint();
+    EXPECT_EQ(env.canvas.findText("正在连接服务器…"), nullptr);
+    ASSERT_NE(env.canvas.findText("连接失败"), nullptr);
+    const DrawOp* error = env.canvas.findText("入口获取配置失败: timeout");
+    ASSERT_NE(error, nullptr);
+    EXPECT_TRUE(error->wrap);
+    const HitRegion* retry = env.region(7);
+    const HitRegion* network = env.region(8);
+    ASSERT_NE(retry, nullptr);
+    ASSERT_NE(network, nullptr);
+    EXPECT_EQ(retry->rect, (Rect{646, 304, 88, 36}));
+    EXPECT_EQ(retry->action, Action(ActionKind::Retry));
+    EXPECT_EQ(network->rect, (Rect{746, 304, 88, 36}));
+    EXPECT_EQ(network->action, Action(ActionKind::NavItem, 13));
+    ASSERT_EQ(env.clip.clips.size(), 2u);
+    EXPECT_EQ(env.clip.clips.back(), (Rect{200, 56, 1080, 744}));
+}
+
+TEST(MainPaint, ScrollIsPulledBackToThePagesEnd) {
+    struct Case {
+        const char* name;
+        float height;
+        int32_t stored, want;
+    };
+    // The failure screen ends at 300 DIP: the content is 324 high.
+    const Case cases[] = {
+        {"view taller than the content", 800, 5000, 0},
+        {"short window", 300, 5000, 96},
+        {"within range stays", 300, 40, 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PaintEnv env;
+        env.height = c.height;
+        env.state.connecting = false;
+        env.state.bootstrapError = "x";
+        env.state.scrollOffsets["0::0"] = c.stored;
+        env.paint();
+        EXPECT_EQ(env.state.scrollOffsets["0::0"], c.want);
+    }
+}
+
+TEST(MainPaint, MiniPlayerBar) {
+    PaintEnv env;
+    env.state.playbackOpen = true;
+    env.state.playing = true;
+    env.state.playerTitle = "第一集";
+    env.state.position = 30;
+    env.state.duration = 120;
+    env.paint();
+    EXPECT_EQ(env.fills(Rect{200, 744, 1080, 56}, 0xff231a16), 1);
+    EXPECT_EQ(env.fills(Rect{200, 744, 270, 2}, kPink), 1) << "a quarter played";
+    const DrawOp* time = env.canvas.findText(formatDuration(30) + " / " + formatDuration(120));
+    ASSERT_NE(time, nullptr);
+    EXPECT_EQ(time->rect, (Rect{258, 772, 200, 16}));
+    struct Want {
+        int32_t id;
+        Rect rect;
+        ActionKind kind;
+    };
+    const Want wants[] = {{30, {1030, 756, 32, 32}, ActionKind::MiniTogglePause},
+                          {31, {1080, 757, 96, 30}, ActionKind::MiniShowPlayer},
+                          {32, {1232, 760, 24, 24}, ActionKind::MiniClosePlayer}};
+    for (const Want& w : wants) {
+        SCOPED_TRACE(w.id);
+        const HitRegion* r = env.region(w.id);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->rect, w.rect);
+        EXPECT_EQ(r->action.kind, w.kind);
+    }
+    EXPECT_EQ(env.clip.clips.back(), (Rect{200, 56, 1080, 688})) << "the page stops above the bar";
+
+    env.state.duration = 0;
+    env.paint();
+    EXPECT_EQ(env.fills(Rect{200, 744, 0, 2}, kPink), 1) << "no duration, no progress";
+}
+
+TEST(MainPaint, SuggestionsHangUnderTheSearchBoxAtAnyScale) {
+    PaintEnv env;
+    env.state.scale = 1.5f;
+    env.width = 1920;
+    env.height = 1200;
+    env.state.suggestionsOpen = true;
+    env.state.suggestions = {"流浪地球", "流浪地球2"};
+    env.paint();
+    const HitRegion* first = env.region(200);
+    const HitRegion* second = env.region(201);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(first->rect, (Rect{462, 85.5f, 552, 48}));
+    EXPECT_EQ(second->rect.y, 85.5f + 48);
+    EXPECT_EQ(second->action, Action(ActionKind::Suggest, 1));
+
+    env.state.modal = ModalKind::Login;
+    env.paint();
+    EXPECT_EQ(env.canvas.findText("流浪地球"), nullptr) << "hidden under a dialog";
+}
+
+TEST(MainPaint, UserMenuClosesOnAnyClickOutsideItsEntries) {
+    PaintEnv env;
+    env.state.auth = parseJson(R"({"token":"t","user_id":3,"nickname":"小明"})");
+    env.state.userMenuOpen = true;
+    env.paint();
+    const HitRegion* backdrop = env.region(40);
+    ASSERT_NE(backdrop, nullptr);
+    EXPECT_EQ(backdrop->rect, (Rect{0, 0, 1280, 800}));
+    const Action wants[] = {Action(ActionKind::NavItem, 11), Action(ActionKind::NavItem, 12),
+                            Action(ActionKind::NavItem, 9), Action(ActionKind::NavItem, 10),
+                            Action(ActionKind::Logout)};
+    for (int32_t j = 0; j < 5; ++j) {
+        SCOPED_TRACE(j);
+        const HitRegion* entry = env.region(50 + j);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->rect, (Rect{1106, 64 + 34.0f * static_cast<float>(j), 148, 32}));
+        EXPECT_EQ(entry->action, wants[j]);
+        int32_t hit = canvas::hitTest(1110, 70 + 34 * j);
+        EXPECT_EQ(canvas::hitRegions()[static_cast<std::size_t>(hit)].id, 50 + j);
+    }
+    int32_t elsewhere = canvas::hitTest(20, 90);  // over the sidebar's first entry
+    EXPECT_EQ(canvas::hitRegions()[static_cast<std::size_t>(elsewhere)].id, 40);
+    EXPECT_EQ(env.canvas.findText("退出登录")->brush.color, 0xff5f5aff);
+}
+
+TEST(MainPaint, AForcedUpdateImposesItsDialogOnEveryPaint) {
+    PaintEnv env;
+    env.state.env = parseJson(R"({"app_version":"1.0.0"})");
+    env.state.update = parseJson(R"({"version":"1.2.0","must":1})");
+    env.state.modal = ModalKind::Login;
+    env.paint();
+    EXPECT_EQ(env.state.modal, ModalKind::Update);
+
+    PaintEnv installing;
+    installing.state.updateInstalling = true;
+    installing.paint();
+    EXPECT_EQ(installing.state.modal, ModalKind::Update);
+}
+
+TEST(LoginDialogRepaint, OnlyAClipWellInsideTheDialog) {
+    struct Case {
+        const char* name;
+        LoginMode mode;
+        Rect clip;
+        bool clipEmpty;
+        bool want;
+    };
+    // Login mode box: (426, 225, 428, 350); 16 in: x 442..838, y 241..559.
+    const Case cases[] = {
+        {"a field inside", LoginMode::Login, {450, 300, 300, 40}, false, true},
+        {"the inner edges", LoginMode::Login, {442, 241, 396, 318}, false, true},
+        {"one pixel too far left", LoginMode::Login, {441, 300, 100, 40}, false, false},
+        {"past the bottom", LoginMode::Login, {450, 540, 100, 40}, false, false},
+        {"empty clip", LoginMode::Login, {450, 300, 100, 40}, true, false},
+        {"register box is taller", LoginMode::Register, {450, 160, 100, 40}, false, true},
+        {"above the login box", LoginMode::Login, {450, 160, 100, 40}, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PaintEnv env;
+        env.state.modal = ModalKind::Login;
+        env.state.loginMode = c.mode;
+        EXPECT_EQ(paintsLoginDialogOnly(env.state, c.clip, c.clipEmpty, 1280, 800), c.want);
+    }
+    PaintEnv other;
+    other.state.modal = ModalKind::Confirm;
+    EXPECT_FALSE(paintsLoginDialogOnly(other.state, Rect{450, 300, 10, 10}, false, 1280, 800));
+    PaintEnv installing;
+    installing.state.modal = ModalKind::Login;
+    installing.state.updateInstalling = true;
+    EXPECT_FALSE(paintsLoginDialogOnly(installing.state, Rect{450, 300, 10, 10}, false, 1280, 800));
+    EXPECT_EQ(loginDialogBox(LoginMode::Reset, 1280, 300, 1), (Rect{426, 24, 428, 454}))
+        << "never closer than 24 DIP to the top";
+}
+
+}  // namespace
+}  // namespace qv
