@@ -13,13 +13,21 @@ bash scripts/install-deps.sh
 
 port=18080
 python3_bin=/usr/bin/python3
+mkdir -p "$root/build"
 "$python3_bin" tests/fakeservice/fakeservice.py --serve-world --port "$port" >"$root/build/fakeservice-run.log" 2>&1 &
 fake_pid=$!
 trap 'kill $fake_pid 2>/dev/null || true' EXIT
-for _ in $(seq 1 50); do
-  (exec 3<>/dev/tcp/127.0.0.1/$port) 2>/dev/null && break
+up=no
+for _ in $(seq 1 100); do
+  if (exec 3<>/dev/tcp/127.0.0.1/$port) 2>/dev/null; then up=yes; break; fi
+  kill -0 "$fake_pid" 2>/dev/null || break
   sleep 0.1
 done
+if [ "$up" != yes ]; then
+  echo "run: the fake service did not start on 127.0.0.1:$port; its log:" >&2
+  cat "$root/build/fakeservice-run.log" >&2
+  exit 1
+fi
 
 if [ "$what" = native ]; then
   cmake --preset native >/dev/null
@@ -30,7 +38,7 @@ if [ "$what" = native ]; then
 fi
 
 cmake --preset windows >/dev/null
-cmake --build --preset windows -j "$jobs"
+cmake --build --preset windows -j "$jobs" --target QuorvexNative
 export QV_BUILD_ROOT="$root/build"
 # shellcheck source=wine-env.sh
 . scripts/wine-env.sh
