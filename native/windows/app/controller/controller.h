@@ -9,7 +9,7 @@
 //   title_actions.cpp       favourites, votes, ratings, comments, playlists, history
 //   dialog_actions.cpp      opening and submitting the form dialogs
 //   payment_actions.cpp     VIP purchase, recharge orders, payment queries
-//   page_loader.cpp         AppState::loadPage (each kind's requests: pages/page_loads.cpp)
+//   page_loader.cpp         AppState::loadPage (each kind's requests: its file in pages/)
 //   login_dialog.cpp        AppState::submitLoginForm, sendEmailCode and their tasks
 //   navigation.cpp, bootstrap.cpp   history and the start-up bootstrap
 #pragma once

@@ -16,7 +16,7 @@
 #include "native/windows/app/controller/controller.h"
 #include "native/windows/app/controller/fields.h"
 #include "native/windows/app/controller/handlers.h"
-#include "native/windows/app/pages/page_loads.h"
+#include "native/windows/app/pages/page_replies.h"
 #include "native/windows/app/shell/model/sidebar.h"
 #include "native/windows/app/shell/model/request_layer.h"
 #include "native/windows/app/shell/base/text_helpers.h"

@@ -4,7 +4,7 @@
 //   step 1  the page state: what survives the load, the rest starts fresh
 //   step 2  a new page generation (replies of older ones are dropped)
 //   step 3  page-kind preparation (filter category, settings draft)
-//   step 4  the page table's loader of the route's kind (pages/page_loads.cpp)
+//   step 4  the page table's loader of the route's kind (in the page's file in pages/)
 #include <algorithm>
 
 #include "native/windows/app/controller/controller.h"

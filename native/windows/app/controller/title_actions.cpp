@@ -12,7 +12,7 @@
 #include "native/windows/app/controller/controller.h"
 #include "native/windows/app/controller/fields.h"
 #include "native/windows/app/controller/handlers.h"
-#include "native/windows/app/pages/page_loads.h"
+#include "native/windows/app/pages/page_replies.h"
 #include "native/windows/app/player/playback.h"
 #include "native/windows/app/shell/base/link_opener.h"
 #include "native/windows/app/shell/base/records.h"

@@ -1,18 +1,16 @@
-// The requests of each page kind's load: the loader column of the page
-// table. Each runs inside AppState::loadPage (the controller's), after the
-// page state was rebuilt and the new generation taken; every request carries
-// that generation and its reply (page_replies.h) is dropped once it is old.
+// The loaders of the page table: the requests of each page kind's load, each
+// defined in its page's file. Each runs inside AppState::loadPage (the
+// controller's), after the page state was rebuilt and the new generation
+// taken; every request carries that generation, and its reply is dropped once
+// the generation is no longer the current one.
 #pragma once
-
-#include <string>
-#include <string_view>
 
 #include "native/windows/app/shell/model/app_state.h"
 
 namespace qv::pages {
 
-void loadHome(AppState& s);
-void loadChannel(AppState& s);
+void loadHome(AppState& s);     // home_page.cpp
+void loadChannel(AppState& s);  // home_page.cpp
 void loadFilter(AppState& s);
 void loadSearch(AppState& s);
 void loadDetail(AppState& s);
@@ -27,10 +25,5 @@ void loadVip(AppState& s);
 void loadRecharge(AppState& s);
 void loadSettingsPage(AppState& s);
 void loadAbout(AppState& s);
-
-// A text as one path segment: letters, digits and - _ . ! ~ * ' ( ) kept,
-// every other byte as %XX; a segment of only "." or ".." has its dots
-// encoded too, so a query can never step to another endpoint.
-std::string percentEncode(std::string_view text);
 
 }  // namespace qv::pages

@@ -2,30 +2,54 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
+#include <cstdint>
 
 namespace qv::pages {
 
-namespace {
-
-bool stale(const AppState& s, int32_t generation) { return generation != s.page.pageGeneration; }
-
-int32_t clampToInt(int64_t v) {
-    return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
-                                                    std::numeric_limits<int32_t>::max()));
+void fetchForPage(AppState& s, const std::string& path, const ApiParams& params, int slot,
+                  double maxAgeSeconds) {
+    fetchCached(&s, s.page.pageGeneration, path, params, slot, maxAgeSeconds);
 }
 
-// The decimal integer at the start of a text (leading digits; 0 when none).
-int32_t leadingDigits(const std::string& text) {
-    int64_t v = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') break;
-        v = std::min<int64_t>(v * 10 + (c - '0'), std::numeric_limits<int32_t>::max());
+void loadPagedList(AppState& s, const std::string& path, const char* perPage) {
+    AppState* state = &s;
+    int32_t g = s.page.pageGeneration;
+    apiRequest("GET", path, {{"page", std::to_string(s.page.pageNumber)}, {"per_page", perPage}},
+               {}, [state, g](ApiResponse r) { onListLoaded(state, g, r); });
+}
+
+void onListLoaded(AppState* state, int32_t generation, const ApiResponse& r) {
+    AppState& s = *state;
+    if (generation != s.page.pageGeneration) return;
+    if (!r.succeeded()) return handlePageResponse(s, generation, r);
+    s.page.data1 = r.data;
+    int64_t total = r.data.member("total").asInt64();
+    s.page.pageTotal = static_cast<int32_t>(std::clamp<int64_t>(total, 0, INT32_MAX));
+    s.page.pageLoading = false;
+    s.repaint();
+}
+
+std::string percentEncode(std::string_view text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    // "." and ".." are path steps, not names: their dots go encoded.
+    bool dotSegment = text == "." || text == "..";
+    std::string out;
+    out.reserve(text.size() * 3);
+    for (char ch : text) {
+        auto c = static_cast<unsigned char>(ch);
+        bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                    c == '-' || c == '_' || c == '!' || c == '~' || c == '*' || c == '\'' ||
+                    c == '(' || c == ')' || (c == '.' && !dotSegment);
+        if (keep) {
+            out += ch;
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 0x0F];
+        }
     }
-    return static_cast<int32_t>(v);
+    return out;
 }
-
-}  // namespace
 
 std::string replyText(const JsonValue& value) {
     if (value.isNumber()) {
@@ -39,148 +63,6 @@ std::string replyText(const JsonValue& value) {
         return value.toJson();
     }
     return value.asString();
-}
-
-void onListLoaded(AppState* state, int32_t generation, const ApiResponse& r) {
-    AppState& s = *state;
-    if (stale(s, generation)) return;
-    if (!r.succeeded()) return handlePageResponse(s, generation, r);
-    s.page.data1 = r.data;
-    s.page.pageTotal = clampToInt(std::max<int64_t>(0, r.data.member("total").asInt64()));
-    s.page.pageLoading = false;
-    s.repaint();
-}
-
-void onMovieLoaded(AppState* state, int32_t generation, const ApiResponse& r) {
-    AppState& s = *state;
-    if (stale(s, generation)) return;
-    if (!r.succeeded()) return handlePageResponse(s, generation, r);
-    s.page.data1 = r.data;
-    s.page.pageLoading = false;
-    if (s.playbackOpen && s.playingVodId == s.route.extra) s.page.detailLine = s.lineIndex;
-    s.repaint();
-    apiRequest("POST", "/vods/" + std::to_string(s.route.extra) + "/hits", {}, "{}", {});
-}
-
-void onPlaylistDetailLoaded(AppState* state, int32_t generation, const ApiResponse& r) {
-    AppState& s = *state;
-    if (stale(s, generation)) return;
-    if (r.succeeded()) {
-        s.page.data1 = r.data;
-        s.page.pageLoading = false;
-        s.repaint();
-        return;
-    }
-    // The detail list failed: the playlist's own record is shown instead.
-    apiRequest(
-        "GET", "/playlists/" + std::to_string(s.route.extra), {}, {},
-        [state, generation](ApiResponse reply) { onPlaylistInfoLoaded(state, generation, reply); });
-}
-
-void onPlaylistInfoLoaded(AppState* state, int32_t generation, const ApiResponse& r) {
-    AppState& s = *state;
-    if (stale(s, generation)) return;
-    if (!r.succeeded()) return handlePageResponse(s, generation, r);
-    s.page.data1 = r.data;
-    s.page.pageLoading = false;
-    s.repaint();
-}
-
-void onVoteChecked(AppState* state, int32_t generation, const ApiResponse& r) {
-    AppState& s = *state;
-    if (stale(s, generation) || !r.succeeded()) return;
-    std::string vote = replyText(r.data.firstPresent("vote_type", "type"));
-    if (vote == "like" || vote == "1") {
-        s.page.myVote = "like";
-    } else if (vote == "dislike" || vote == "2" || vote == "-1") {
-        s.page.myVote = "dislike";
-    } else {
-        s.page.myVote.clear();
-    }
-    s.repaint();
-}
-
-void onMyRatingLoaded(AppState* state, int32_t generation, const ApiResponse& r) {
-    AppState& s = *state;
-    if (stale(s, generation) || !r.succeeded()) return;
-    double rating = r.data.firstPresent("rating", "score").asNumber();
-    double rounded = std::round(rating);  // halves away from zero
-    s.page.myRating =
-        std::isfinite(rounded)
-            ? clampToInt(static_cast<int64_t>(std::clamp(rounded, -2147483648.0, 2147483647.0)))
-            : 0;
-    s.repaint();
-}
-
-void onFavoriteChecked(AppState* state, int32_t generation, const ApiResponse& r) {
-    AppState& s = *state;
-    if (stale(s, generation) || !r.succeeded()) return;
-    bool favorite = r.data.firstPresent("is_favorite", "favorited", "exists").asBool();
-    if (!favorite) favorite = r.data.asBool();
-    s.page.isFavorite = favorite;
-    s.repaint();
-}
-
-void onEpisodeProgressLoaded(AppState* state, int32_t generation, const std::string& videoId,
-                             const ApiResponse& r) {
-    AppState& s = *state;
-    if (stale(s, generation) || !r.succeeded()) return;
-    int32_t bestEpisode = 0;
-    std::string bestTime;
-    double bestPosition = 0;
-    for (const auto& [key, entry] : r.data.member(videoId).asObject()) {
-        int32_t episode = leadingDigits(key);
-        std::string time = entry.member("update_time").asString();
-        bool better =
-            bestEpisode == 0 || time > bestTime || (time == bestTime && episode > bestEpisode);
-        if (!better) continue;
-        bestEpisode = episode;
-        bestTime = time;
-        bestPosition = entry.member("position").asNumber();
-    }
-    if (bestEpisode >= 1 && bestPosition > 0) {
-        s.page.resumeEpisode = bestEpisode;
-        s.page.resumePosition = bestPosition;
-        s.repaint();
-    }
-}
-
-void onRequestConfigLoaded(AppState* state, const ApiResponse& r) {
-    if (!r.succeeded()) return;
-    int32_t minimum = 0;
-    for (const char* key : {"min_coin_cost", "min_coin", "cost"}) {
-        const JsonValue& v = r.data.member(key);
-        if (v.isNull() || (v.isString() && v.asString().empty())) continue;
-        minimum = v.asInt();
-        break;
-    }
-    state->minRequestCoins = minimum;
-}
-
-void onFilterOptionsLoaded(AppState* state, int32_t generation, const std::string& key,
-                           const ApiResponse& r) {
-    AppState& s = *state;
-    if (stale(s, generation)) return;
-    if (r.succeeded() && r.data.isObject() && !r.data.asObject().empty()) {
-        s.cacheResponse(key, r.data);
-        s.page.data3 = r.data;
-    } else if (s.page.data3.isNull()) {
-        // No options will come: the filter bar must not wait for them.
-        s.page.data3 = makeJsonObject();
-    }
-    s.repaint();
-}
-
-void onEnvLoaded(AppState* state, int32_t generation, const std::string& text) {
-    AppState& s = *state;
-    if (stale(s, generation)) return;
-    s.env = parseJson(text);
-    s.repaint();
-}
-
-void onSearchHistoryLoaded(AppState* state, const std::string& text) {
-    state->searchHistory = parseJson(text).asStringList();
-    state->repaint();
 }
 
 }  // namespace qv::pages

@@ -1,10 +1,11 @@
-// The replies of the page loader's requests and worker tasks. Each runs on
-// the UI thread; those given a generation do nothing at all when the page
-// load that sent them is no longer the current one.
+// What several pages' loads share: the cached fetch of the current load, the
+// paged-list request and its reply, the encoding of a query as a path
+// segment, and reply members read as text.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "native/windows/app/shell/base/json_value.h"
 #include "native/windows/app/shell/model/app_state.h"
@@ -12,25 +13,23 @@
 
 namespace qv::pages {
 
+// fetchCached for the current page load (its generation).
+void fetchForPage(AppState& s, const std::string& path, const ApiParams& params, int slot,
+                  double maxAgeSeconds);
+
+// GET path with "page" and "per_page"; the reply goes to onListLoaded.
+void loadPagedList(AppState& s, const std::string& path, const char* perPage);
+
+// The reply of a paged list (search results, playlists, movie requests,
+// history, favourites): data1 and the list's total.
+void onListLoaded(AppState* s, int32_t generation, const ApiResponse& r);
+
+// A text as one path segment: letters, digits and - _ . ! ~ * ' ( ) kept,
+// every other byte as %XX; a segment of only "." or ".." has its dots
+// encoded too, so a query can never step to another endpoint.
+std::string percentEncode(std::string_view text);
+
 // A reply member as text; a number as its decimal digits ("1", not "1.0").
 std::string replyText(const JsonValue& value);
-
-// Search results, playlists, movie requests, history and favourites.
-void onListLoaded(AppState* s, int32_t generation, const ApiResponse& r);
-void onMovieLoaded(AppState* s, int32_t generation, const ApiResponse& r);
-void onPlaylistDetailLoaded(AppState* s, int32_t generation, const ApiResponse& r);
-void onPlaylistInfoLoaded(AppState* s, int32_t generation, const ApiResponse& r);
-void onVoteChecked(AppState* s, int32_t generation, const ApiResponse& r);
-void onMyRatingLoaded(AppState* s, int32_t generation, const ApiResponse& r);
-void onFavoriteChecked(AppState* s, int32_t generation, const ApiResponse& r);
-void onEpisodeProgressLoaded(AppState* s, int32_t generation, const std::string& videoId,
-                             const ApiResponse& r);
-// No generation: the minimum survives page loads.
-void onRequestConfigLoaded(AppState* s, const ApiResponse& r);
-void onFilterOptionsLoaded(AppState* s, int32_t generation, const std::string& key,
-                           const ApiResponse& r);
-void onEnvLoaded(AppState* s, int32_t generation, const std::string& text);
-// No generation: the history is shown wherever the user is.
-void onSearchHistoryLoaded(AppState* s, const std::string& text);
 
 }  // namespace qv::pages

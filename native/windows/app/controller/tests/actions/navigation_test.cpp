@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "native/windows/app/controller/controller.h"
-#include "native/windows/app/pages/page_loads.h"
+#include "native/windows/app/pages/page_replies.h"
 #include "native/windows/app/controller/tests/support/controller_env.h"
 
 namespace qv {
