@@ -4,6 +4,7 @@
 
 #include "native/windows/app/controller/controller.h"
 #include "native/windows/app/controller/tests/support/controller_env.h"
+#include "native/windows/app/controller/tests/support/fake_player.h"
 
 namespace qv {
 namespace {
@@ -392,6 +393,10 @@ TEST(Dialogs, RestoringTheDefaultsIsAnnouncedOnlyWhenItWorked) {
         EXPECT_EQ(env.core.callsOf("qv_reset_settings").size(), 1u);
         EXPECT_EQ(env.state.toastText, c.toast);
         EXPECT_EQ(env.state.toastKind, c.kind);
+        bool applied = c.kind == ToastKind::Success;
+        EXPECT_EQ(controllertest::playerCalls(),
+                  applied ? std::vector<std::string>{"applyDanmakuSettings"}
+                          : std::vector<std::string>{});
     }
 }
 

@@ -248,6 +248,9 @@ TEST(Dispatcher, SaveSettingsStoresTheDraftOnceWhileASaveRuns) {
     EXPECT_EQ(env.core.callsOf("qv_save_settings").size(), 1u);
     EXPECT_EQ(env.state.toastText, "设置已保存");
     EXPECT_FALSE(env.state.formBusy);
+    // The player takes the stored volume (80 when the record has none) and danmaku over.
+    EXPECT_EQ(playerCalls(),
+              (std::vector<std::string>{"applyPlayerVolume 80", "applyDanmakuSettings"}));
 }
 
 }  // namespace
