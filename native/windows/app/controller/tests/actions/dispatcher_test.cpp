@@ -73,6 +73,19 @@ TEST(Dispatcher, AForcedUpdateLetsOnlyCheckAndStartThrough) {
         "1.2.0");
 }
 
+TEST(Dispatcher, CheckUpdateRunsTheBootstrapAsAManualCheck) {
+    ControllerEnv env;
+    env.core.replies["qv_bootstrap"] = R"({"version":{"version":"1.0.0"}})";
+    env.core.replies["qv_env"] = R"({"app_version":"1.0.0"})";
+    env.act(ActionKind::CheckUpdate);
+    EXPECT_TRUE(env.state.bootstrapRunning);
+    EXPECT_FALSE(env.state.connecting) << "the page stays as it is";
+    env.settle();
+    EXPECT_EQ(env.core.callsOf("qv_bootstrap").size(), 1u);
+    EXPECT_EQ(env.state.toastText, "已是最新版本");
+    EXPECT_TRUE(env.state.ready);
+}
+
 TEST(Dispatcher, StartUpdate) {
     struct Case {
         const char* name;
