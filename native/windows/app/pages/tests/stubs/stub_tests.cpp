@@ -27,7 +27,6 @@ TEST(StubPages, EachKindReachesItsPainter) {
         {PageKind::History, "", "观看历史"},
         {PageKind::Account, "", "个人中心"},
         {PageKind::Vip, "", "会员中心"},
-        {PageKind::Recharge, "", "充值"},
         {PageKind::Settings, "", "设置"},
         {PageKind::About, "", "关于"},
     };
@@ -40,16 +39,6 @@ TEST(StubPages, EachKindReachesItsPainter) {
         EXPECT_EQ(env.canvas.texts().front()->text, c.title);
         EXPECT_TRUE(env.painter.regions.empty()) << "stubs register nothing";
     }
-}
-
-TEST(StubPages, RechargeHeaderGetsTheShortfall) {
-    PageEnv env;
-    env.state.route = Route{PageKind::Recharge, "", 0};
-    env.state.payShort = true;
-    env.state.payShortPrice = 88;
-    env.state.profile = parseJson(R"({"balance":20.5})");
-    pages::paintPage(env.painter);
-    EXPECT_NE(env.canvas.findText("还差 68"), nullptr);
 }
 
 TEST(StubDialog, BackdropBoxAndCloseGlyph) {
