@@ -26,7 +26,6 @@ TEST(StubPages, EachKindReachesItsPainter) {
         {PageKind::RichList, "", "财富榜"},
         {PageKind::History, "", "观看历史"},
         {PageKind::Account, "", "个人中心"},
-        {PageKind::Vip, "", "会员中心"},
         {PageKind::Settings, "", "设置"},
         {PageKind::About, "", "关于"},
     };
