@@ -67,4 +67,10 @@ std::string updatePrimaryLabel(const AppState& state);
 // The confirmation's button: its label and whether it is drawn as destructive.
 std::string confirmLabel(const AppState& state);
 
+// ---- the about page (about_page.cpp) -----------------------------------------------------
+
+// The description: the "/about" reply's content as text, or the tagline when
+// there is no reply or its content is empty.
+std::string aboutDescription(const JsonValue& about);
+
 }  // namespace qv::pages

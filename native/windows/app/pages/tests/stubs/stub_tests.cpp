@@ -25,8 +25,6 @@ TEST(StubPages, EachKindReachesItsPainter) {
         {PageKind::Requests, "", "求片"},
         {PageKind::RichList, "", "财富榜"},
         {PageKind::History, "", "观看历史"},
-        {PageKind::Settings, "", "设置"},
-        {PageKind::About, "", "关于"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
