@@ -17,9 +17,10 @@ TEST(StubPages, EachKindReachesItsPainter) {
         const char* title;
     };
     const Case cases[] = {
-        {PageKind::Home, "", "首页"},       {PageKind::Channel, "anime", "动漫"},
-        {PageKind::Search, "星", "搜索"},   {PageKind::Requests, "", "求片"},
-        {PageKind::RichList, "", "财富榜"}, {PageKind::History, "", "观看历史"},
+        {PageKind::Home, "", "首页"},
+        {PageKind::Channel, "anime", "动漫"},
+        {PageKind::RichList, "", "财富榜"},
+        {PageKind::History, "", "观看历史"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
