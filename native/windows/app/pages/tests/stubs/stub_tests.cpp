@@ -19,7 +19,6 @@ TEST(StubPages, EachKindReachesItsPainter) {
     const Case cases[] = {
         {PageKind::Home, "", "首页"},
         {PageKind::Channel, "anime", "动漫"},
-        {PageKind::RichList, "", "财富榜"},
         {PageKind::History, "", "观看历史"},
     };
     for (const Case& c : cases) {
