@@ -237,8 +237,9 @@ void paintBalanceCard(PagePainter& p, const Rect& r) {
     Color ink = rgb(0x4A2703);
     float mid = g + (b - g) / 2;
     p.drawGlyph(u'\uE710', Rect{mid - p.dip(46), button.y, p.dip(18), p.dip(44)}, ink, p.dip(16));
-    p.drawTextCentered(Rect{mid - p.dip(24), button.y, p.dip(72), p.dip(44)}, "立即充值", ink,
-                       p.dip(16), true);
+    p.drawTextCentered(fitAround(p, Rect{mid - p.dip(24), button.y, p.dip(72), p.dip(44)},
+                                 "立即充值", p.dip(16), true),
+                       "立即充值", ink, p.dip(16), true);
     p.drawNavIcon("forward", b - p.dip(hot ? 32 : 35), button.y + p.dip(12), p.dip(20), ink);
     p.addRegion(button, Action(ActionKind::OpenRecharge), regions::kAccountRecharge);
 }
@@ -300,8 +301,9 @@ void paintProfileHeader(PagePainter& p, bool active) {
         p.fillGradientRoundRect(badge, rgb(0xFFE89F), rgb(0xF7AD3C), GradientMode::ForwardDiagonal,
                                 p.dip(12));
         p.drawNavIcon("crown", badge.x + p.dip(7), badge.y + p.dip(2), p.dip(20), rgb(0x4A2B03));
-        p.drawTextCentered(Rect{badge.x + p.dip(27), badge.y, p.dip(55), p.dip(24)}, "VIP 会员",
-                           rgb(0x4A2B03), p.dip(12), true);
+        p.drawTextCentered(fitAround(p, Rect{badge.x + p.dip(27), badge.y, p.dip(55), p.dip(24)},
+                                     "VIP 会员", p.dip(12), true),
+                           "VIP 会员", rgb(0x4A2B03), p.dip(12), true);
     } else {
         p.fillRoundRect(badge, rgb(0xFFFFFF, 24), p.dip(12));
         p.drawTextCentered(badge, "普通会员", kLight, p.dip(12));

@@ -24,6 +24,15 @@ inline constexpr canvas::Color kAmber = rgb(0xF59E0B);
 inline constexpr canvas::Color kAmberText = rgb(0xFBBF24);
 inline constexpr canvas::Color kGreen = rgb(0x3CCF91);
 
+// A box for a centred label, widened about its centre when the label does
+// not fit (fonts differ by machine; a fixed box would cut the label short).
+inline canvas::Rect fitAround(canvas::PagePainter& p, const canvas::Rect& r, std::string_view text,
+                              float size, bool bold) {
+    float need = p.measureText(text, size, bold) + p.dip(2);
+    if (need <= r.width) return r;
+    return canvas::Rect{r.x - (need - r.width) / 2, r.y, need, r.height};
+}
+
 // ---- the dialog frame (dialogs.cpp) ----------------------------------------------------
 
 // The dim layer over the whole client area, the box with its title and,

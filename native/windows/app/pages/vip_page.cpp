@@ -202,8 +202,8 @@ void paintVipPlanCard(PagePainter& p, const Rect& r, const PlanCard& card, int32
     std::snprintf(price, sizeof price, "%.2f", card.plan.price);
     float priceSize = fittedSize(p, price, p.dip(32), r.width - p.dip(32) - p.dip(month ? 46 : 16));
     float pw = p.measureText(price, priceSize, true);
-    p.drawText(Rect{r.x + p.dip(16), f + p.dip(14), p.dip(16), p.dip(20)}, "¥", s.text, p.dip(16),
-               true);
+    float yen = std::max(p.dip(16), p.measureText("¥", p.dip(16), true) + p.dip(2));
+    p.drawText(Rect{r.x + p.dip(16), f + p.dip(14), yen, p.dip(20)}, "¥", s.text, p.dip(16), true);
     p.drawText(Rect{r.x + p.dip(32), f, pw + p.dip(4), p.dip(40)}, price, s.text, priceSize, true);
     if (month) {
         p.drawText(Rect{r.x + p.dip(34) + pw, f + p.dip(16), p.dip(28), p.dip(18)}, "/月",
