@@ -12,7 +12,7 @@
 #include "native/windows/app/controller/controller.h"
 #include "native/windows/app/controller/handlers.h"
 #include "native/windows/app/pages/page_replies.h"
-#include "native/windows/app/pages/vip_plans.h"
+#include "native/windows/app/shell/model/vip_plans.h"
 #include "native/windows/app/shell/base/link_opener.h"
 #include "native/windows/app/shell/model/request_layer.h"
 #include "native/windows/app/shell/base/text_helpers.h"

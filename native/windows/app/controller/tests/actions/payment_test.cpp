@@ -3,7 +3,7 @@
 
 #include "native/windows/app/controller/controller.h"
 #include "native/windows/app/controller/tests/support/controller_env.h"
-#include "native/windows/app/pages/vip_plans.h"
+#include "native/windows/app/shell/model/vip_plans.h"
 
 namespace qv {
 namespace {

@@ -443,8 +443,8 @@ TEST(CommentsSection, VotePillsCountsAndRegions) {
     env.state.page.commentDislikeDelta[5001] = 1;
     env.paint();
 
-    const HitRegion* like = env.regionWithId(30000 + 2 * 5001 + 1);
-    const HitRegion* dislike = env.regionWithId(30000 + 2 * 5001);
+    const HitRegion* like = env.regionWithId(regions::kCommentVotes[2 * 5001 + 1]);
+    const HitRegion* dislike = env.regionWithId(regions::kCommentVotes[2 * 5001]);
     ASSERT_NE(like, nullptr);
     ASSERT_NE(dislike, nullptr);
     EXPECT_EQ(like->action, Action(ActionKind::VoteComment, 5001, 0, "like"));

@@ -223,21 +223,21 @@ TEST(FieldsWin, TheLoginFormPlacesItsFieldsByName) {
     EXPECT_EQ(GetParent(user), w.host);
     EXPECT_TRUE(IsWindowVisible(user));
     EXPECT_TRUE(IsWindowVisible(pass));
-    // The stub dialog: box (386, 203, 428, 350), rows of 36 from y 271, 46 apart.
+    // Box (386, 203, 428, 350); input boxes of 36 from y 281, 66 apart.
     RECT u = w.placed("login_user");
     EXPECT_EQ(u.left, 420);
-    EXPECT_EQ(u.top, 280);
+    EXPECT_EQ(u.top, 290);
     EXPECT_EQ(u.right - u.left, 360);
     EXPECT_EQ(u.bottom - u.top, 20);
     RECT p = w.placed("login_pass");
-    EXPECT_EQ(p.top, 326);
+    EXPECT_EQ(p.top, 356);
     EXPECT_EQ(p.right - p.left, 328) << "room for the show-password button";
     EXPECT_EQ(SendMessageW(pass, EM_GETPASSWORDCHAR, 0, 0), 0x25CF);
     EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageW(user, WM_GETFONT, 0, 0)), w.font.get());
 
     wchar_t cue[64] = {};
     SendMessageW(pass, EM_GETCUEBANNER, reinterpret_cast<WPARAM>(cue), 64);
-    EXPECT_STREQ(cue, L"密码");
+    EXPECT_STREQ(cue, L"请输入密码");
 
     w.state.modal = ModalKind::None;
     w.paint();
@@ -328,7 +328,7 @@ TEST(FieldsWin, AFieldCutByTheClipIsHiddenAndColoursComeFromItsRecord) {
     w.paintLogin(LoginMode::Login);
     HWND user = w.field("login_user");
     ASSERT_TRUE(IsWindowVisible(user));
-    Gdiplus::RectF clip(0, 300, 1200, 456);  // cuts the first row at y 271
+    Gdiplus::RectF clip(0, 300, 1200, 456);  // cuts the first input box at y 281
     w.paint(&clip);
     EXPECT_FALSE(IsWindowVisible(user));
     EXPECT_TRUE(IsWindowVisible(w.field("login_pass")));

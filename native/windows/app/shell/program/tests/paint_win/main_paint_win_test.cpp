@@ -220,7 +220,7 @@ TEST_F(PaintTest, AHoverOverTheLoginButtonKeepsTheFieldsAndTheFocus) {
     // The focus ring's whole repaint.
     UpdateWindow(window);
 
-    const HitRegion* submit = region(regions::kDialogSubmit);
+    const HitRegion* submit = region(regions::kLoginSubmit);
     ASSERT_NE(submit, nullptr);
     Rect button = submit->rect;
     std::vector<COLORREF> whole = pixels(button);
@@ -231,7 +231,7 @@ TEST_F(PaintTest, AHoverOverTheLoginButtonKeepsTheFieldsAndTheFocus) {
     EXPECT_TRUE(IsWindowVisible(userWindow)) << "a field outside the repainted box stays";
     EXPECT_TRUE(IsWindowVisible(passWindow));
     EXPECT_EQ(GetFocus(), userWindow) << "the focused field keeps the focus";
-    EXPECT_NE(region(regions::kDialogSubmit), nullptr);
+    EXPECT_NE(region(regions::kLoginSubmit), nullptr);
     EXPECT_EQ(pixels(button), whole) << "the button is drawn as a whole paint draws it";
 }
 
