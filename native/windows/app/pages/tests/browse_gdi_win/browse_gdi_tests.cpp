@@ -86,7 +86,7 @@ struct GdiPage : shelltest::AppStateEnv {
     Gdiplus::Bitmap bitmap{1200, 1600, PixelFormat32bppARGB};
     Gdiplus::Graphics graphics{&bitmap};
     GdiCanvas gdi{&graphics};
-    GdiPageCanvas gdiSurface{gdi, [](std::string_view) -> Gdiplus::Image* { return nullptr; }};
+    GdiPageCanvas gdiSurface{gdi, [](std::string_view) -> GdiPicture* { return nullptr; }};
     GlyphsWhenAvailable surface{gdiSurface};
     PagePainter painter{surface, state};
 
