@@ -5,10 +5,15 @@
 #include <algorithm>
 #include <string>
 #include <vector>
+#include <cmath>
 
 #include "native/windows/app/canvas/toolkit/region_ids.h"
+#include "native/windows/app/pages/blocks.h"
+#include "native/windows/app/pages/page_loads.h"
+#include "native/windows/app/pages/page_replies.h"
 #include "native/windows/app/pages/page_table.h"
 #include "native/windows/app/shell/base/text_helpers.h"
+#include "native/windows/app/shell/model/request_layer.h"
 
 namespace qv::pages {
 
@@ -111,5 +116,9 @@ void paintHistoryPage(PagePainter& p) {
         static_cast<float>(rows) * p.dip(kCardHeight) + static_cast<float>(rows - 1) * p.dip(kGap);
     p.drawPager(page.pageNumber, page.pageTotal, 24, false);
 }
+
+// ---- the page's load ----------------------------------------------------------------
+
+void loadHistory(AppState& s) { loadPagedList(s, "/watch-time/history", "24"); }
 
 }  // namespace qv::pages

@@ -6,7 +6,10 @@
 
 #include "native/windows/app/canvas/toolkit/region_ids.h"
 #include "native/windows/app/pages/blocks.h"
+#include "native/windows/app/pages/page_loads.h"
+#include "native/windows/app/pages/page_replies.h"
 #include "native/windows/app/pages/page_table.h"
+#include "native/windows/app/shell/model/request_layer.h"
 
 namespace qv::pages {
 
@@ -14,4 +17,11 @@ using namespace canvas;
 using namespace canvas::colors;
 
 void paintPlaylistsPage(PagePainter& p) { p.drawPageTitle("片单", ""); }
+
+// ---- the page's load ----------------------------------------------------------------
+
+void loadPlaylists(AppState& s) {
+    loadPagedList(s, s.page.tab == "my" ? "/playlists/my" : "/playlists", "24");
+}
+
 }  // namespace qv::pages

@@ -6,7 +6,10 @@
 
 #include "native/windows/app/canvas/toolkit/region_ids.h"
 #include "native/windows/app/pages/blocks.h"
+#include "native/windows/app/pages/page_loads.h"
+#include "native/windows/app/pages/page_replies.h"
 #include "native/windows/app/pages/page_table.h"
+#include "native/windows/app/shell/model/request_layer.h"
 
 namespace qv::pages {
 
@@ -20,4 +23,12 @@ void paintRechargePage(PagePainter& p) {
     p.drawPageTitle("充值", shortfall > 0 ? "还差 " + std::to_string(shortfall) : "");
     p.clipRegionsToView(first);
 }
+
+// ---- the page's load ----------------------------------------------------------------
+
+void loadRecharge(AppState& s) {
+    s.reloadProfile({});
+    fetchForPage(s, "/site/info", {}, 1, 1800);
+}
+
 }  // namespace qv::pages

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "native/windows/app/shell/json_value.h"
+#include "native/windows/app/shell/base/json_value.h"
 
 namespace qv::player {
 

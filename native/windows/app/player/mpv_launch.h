@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "native/windows/app/shell/platform.h"
+#include "native/windows/app/shell/base/platform.h"
 
 namespace qv::player {
 

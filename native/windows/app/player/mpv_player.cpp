@@ -4,9 +4,9 @@
 #include <cmath>
 #include <utility>
 
-#include "native/windows/app/shell/app_state.h"
-#include "native/windows/app/shell/request_layer.h"
-#include "native/windows/app/shell/workers.h"
+#include "native/windows/app/shell/model/app_state.h"
+#include "native/windows/app/shell/model/request_layer.h"
+#include "native/windows/app/shell/base/workers.h"
 
 namespace qv::player {
 

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "native/windows/app/shell/json_value.h"
-#include "native/windows/app/shell/platform.h"
+#include "native/windows/app/shell/base/json_value.h"
+#include "native/windows/app/shell/base/platform.h"
 
 namespace qv::player {
 

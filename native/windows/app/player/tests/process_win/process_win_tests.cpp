@@ -16,9 +16,9 @@
 #include "internal/winutil/wide.h"
 #include "native/windows/app/player/mpv_instance_win.h"
 #include "native/windows/app/player/mpv_player.h"
-#include "native/windows/app/shell/app_state.h"
-#include "native/windows/app/shell/platform.h"
-#include "native/windows/app/shell/workers.h"
+#include "native/windows/app/shell/model/app_state.h"
+#include "native/windows/app/shell/base/platform.h"
+#include "native/windows/app/shell/base/workers.h"
 
 namespace qv::player {
 namespace {

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "native/windows/app/player/mpv_player.h"
-#include "native/windows/app/shell/app_state.h"
-#include "native/windows/app/shell/tests/fakes/fake_core.h"
-#include "native/windows/app/shell/tests/fakes/fake_platform.h"
-#include "native/windows/app/shell/workers.h"
+#include "native/windows/app/shell/model/app_state.h"
+#include "native/windows/app/shell/model/tests/fakes/fake_core.h"
+#include "native/windows/app/shell/model/tests/fakes/fake_platform.h"
+#include "native/windows/app/shell/base/workers.h"
 
 namespace qv::player {
 namespace {

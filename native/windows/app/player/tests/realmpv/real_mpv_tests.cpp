@@ -21,7 +21,7 @@
 
 #include "native/windows/app/player/mpv_ipc.h"
 #include "native/windows/app/player/mpv_stream_posix.h"
-#include "native/windows/app/shell/json_value.h"
+#include "native/windows/app/shell/base/json_value.h"
 
 extern char** environ;
 
