@@ -26,7 +26,7 @@ class WinRead final : public ReadFile {
         at.OffsetHigh = static_cast<DWORD>(offset >> 32);
         DWORD read = 0;
         DWORD want = n > (1u << 30) ? (1u << 30) : static_cast<DWORD>(n);
-        if (!ReadFile(h_.get(), buf, want, &read, &at)) {
+        if (!::ReadFile(h_.get(), buf, want, &read, &at)) {
             if (GetLastError() == ERROR_HANDLE_EOF) {
                 got = 0;
                 return true;
@@ -50,7 +50,7 @@ class WinWrite final : public WriteFile {
         while (n > 0) {
             DWORD chunk = n > (1u << 30) ? (1u << 30) : static_cast<DWORD>(n);
             DWORD wrote = 0;
-            if (!WriteFile(h_.get(), p, chunk, &wrote, nullptr) || wrote == 0) return false;
+            if (!::WriteFile(h_.get(), p, chunk, &wrote, nullptr) || wrote == 0) return false;
             p += wrote;
             n -= wrote;
         }
