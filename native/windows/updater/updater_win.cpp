@@ -5,8 +5,9 @@
 // puts the old version back and starts it again.
 //
 // Sections: output and alerts; the restart confirmation; the run; entry.
-#include <tlhelp32.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <tlhelp32.h>
 
 #include <condition_variable>
 #include <memory>

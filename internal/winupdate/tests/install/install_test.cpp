@@ -6,6 +6,10 @@
 
 #include <map>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "internal/winupdate/unpack.h"
 #include "tests/support/test_env.h"
 
@@ -57,6 +61,20 @@ class FaultyFileSystem final : public FileSystem {
 };
 
 const std::vector<std::string> kAll(kManifest.begin(), kManifest.end());
+
+// A link to a folder; false where the system cannot make one (Wine 8 says
+// it made one and makes nothing).
+bool makeFolderLink(const fs::path& target, const fs::path& link) {
+#ifdef _WIN32
+    CreateSymbolicLinkW(link.c_str(), target.c_str(),
+                        SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE);
+    return GetFileAttributesW(link.c_str()) != INVALID_FILE_ATTRIBUTES;
+#else
+    std::error_code ec;
+    fs::create_directory_symlink(target, link, ec);
+    return !ec;
+#endif
+}
 
 class InstallTest : public ::testing::Test {
   public:
@@ -153,7 +171,9 @@ TEST_F(InstallTest, FailuresPutTheOldFilesBack) {
          [](InstallTest& t) {
              fs::remove_all(t.program() / "mpv");
              fs::create_directories(t.root_.path() / "elsewhere");
-             fs::create_directory_symlink(t.root_.path() / "elsewhere", t.program() / "mpv");
+             if (!makeFolderLink(t.root_.path() / "elsewhere", t.program() / "mpv")) {
+                 writeBytes(t.program() / "mpv", "no links here: a file stands in");
+             }
          },
          "", 0, "", kAll, "更新失败，已恢复旧版本：资源目录无效：" + mpvDir},
         {"target is a folder",
