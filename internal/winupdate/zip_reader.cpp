@@ -40,7 +40,9 @@ bool readFully(ReadFile& f, uint64_t offset, void* buf, size_t n) {
 EntryKind ZipEntry::kind() const {
     if (!name.empty() && name.back() == '/') return EntryKind::Directory;
     const uint32_t mode = externalAttributes >> 16;
-    if ((madeBy >> 8) == 3 && mode != 0) {  // made on Unix: the mode is there
+    // Made on Unix with a file type in the mode (Python's writestr leaves
+    // the type out and gives only permissions: then the DOS bits decide).
+    if ((madeBy >> 8) == 3 && (mode & 0170000) != 0) {
         switch (mode & 0170000) {
             case 0100000:
                 return EntryKind::Regular;

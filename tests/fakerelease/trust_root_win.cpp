@@ -3,8 +3,9 @@
 //   qv_trust_root add|remove CA.der
 // Only the test prefix ever runs this; release builds trust the system store
 // as it is.
-#include <wincrypt.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <wincrypt.h>
 
 #include <cstdio>
 #include <fstream>

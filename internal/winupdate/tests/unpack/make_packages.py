@@ -95,6 +95,9 @@ def main(out):
     write_zip(z("full"), regular(ALL))
     write_zip(z("full-stored"), regular(ALL), zipfile.ZIP_STORED)
     write_zip(z("program-only"), regular(ALL[:1]))
+    with zipfile.ZipFile(z("plain-writestr"), "w", zipfile.ZIP_DEFLATED) as plain:
+        for name in ALL:  # permissions without a file type in the mode
+            plain.writestr(name, FILES[name])
     write_zip(z("two"), regular(ALL[:2]))
     write_zip(z("three"), regular(ALL[:3]))
     write_zip(z("five"), regular(ALL) + [("extra.txt", b"x", 0o100644, None)])

@@ -65,7 +65,7 @@ TEST_F(UnpackTest, GoodPackagesExtractTheirManifestFiles) {
         size_t files;
     } cases[] = {
         {"full", 4},        {"full-stored", 4},   {"program-only", 1},
-        {"zipcli-full", 4}, {"zipcli-stored", 4},
+        {"zipcli-full", 4}, {"zipcli-stored", 4}, {"plain-writestr", 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.package);
