@@ -2,13 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
-#include <nlohmann/json.hpp>
+
+#include "internal/apiclient/client.h"
 
 namespace qv::core::update {
 
 namespace {
-
-using ojson = nlohmann::ordered_json;
 
 std::string_view trimSpace(std::string_view s) {
     auto space = [](unsigned char c) {
@@ -17,14 +16,6 @@ std::string_view trimSpace(std::string_view s) {
     while (!s.empty() && space(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
     while (!s.empty() && space(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
     return s;
-}
-
-bool textMember(const ojson& j, const char* key, std::string* out) {
-    auto it = j.find(key);
-    if (it == j.end() || it->is_null()) return true;
-    if (!it->is_string()) return false;
-    if (out) *out = it->get<std::string>();
-    return true;
 }
 
 std::string lastPathElement(const std::string& path) {
@@ -42,18 +33,14 @@ bool equalsIgnoreCase(std::string_view a, std::string_view b) {
 }  // namespace
 
 std::optional<VersionRecord> parseVersionRecord(std::string_view text) {
-    ojson j = ojson::parse(text.begin(), text.end(), nullptr, false);
+    // The same strict reading as the version record of the bootstrap: a
+    // member of the wrong type, or "must" that is not a whole number, makes
+    // the record unreadable.
+    apiclient::Json j = apiclient::Json::parse(text.begin(), text.end(), nullptr, false);
     if (j.is_discarded() || !j.is_object()) return std::nullopt;
-    VersionRecord v;
-    bool ok = textMember(j, "version", &v.version) && textMember(j, "title", nullptr) &&
-              textMember(j, "content", nullptr) && textMember(j, "downlink", &v.downlink) &&
-              textMember(j, "domain", nullptr) && textMember(j, "update_url", &v.updateUrl) &&
-              textMember(j, "sha256", &v.sha256) && textMember(j, "signature", &v.signature);
-    if (auto must = j.find("must"); must != j.end() && !must->is_null() && !must->is_number()) {
-        ok = false;
-    }
-    if (!ok) return std::nullopt;
-    return v;
+    apiclient::AppVersion v;
+    if (apiclient::readVersion(j, v)) return std::nullopt;
+    return VersionRecord{v.version, v.downlink, v.updateUrl, v.sha256, v.signature};
 }
 
 winupdate::Request buildRequest(const VersionRecord& v, int64_t parentPid) {
@@ -70,7 +57,8 @@ winupdate::Request buildRequest(const VersionRecord& v, int64_t parentPid) {
 
 std::string readyLine() { return std::string("QuorvexReady:") + QV_APP_VERSION; }
 
-std::string runUpdater(UpdatePlatform& platform, const VersionRecord& v, const StatusSink& publish) {
+std::string runUpdater(UpdatePlatform& platform, const VersionRecord& v,
+                       const StatusSink& publish) {
     auto exe = platform.executablePath();
     if (!exe || !equalsIgnoreCase(lastPathElement(*exe), kProgramFileName)) {
         return "请使用原文件名 " + std::string(kProgramFileName) + " 启动客户端";

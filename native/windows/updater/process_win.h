@@ -17,13 +17,14 @@ struct Started {
 };
 
 // Starts `program` (full path, no arguments) in its own folder with the
-// given environment block ("NAME=value\0...\0"). With pipeOutput its
+// given environment ("NAME=value" entries, each ended by a null character),
+// through the one child-process start of the project. With pipeOutput its
 // standard output comes back through Started::output. 0 or the error code.
 DWORD startProcess(const std::wstring& program, const std::wstring& environment, bool pipeOutput,
                    Started& out);
 
-// The updater's own environment block, without any entry of `drop` and with
-// `add` ("NAME=value") appended when not empty.
+// The updater's own environment entries, without any entry of `drop` and
+// with `add` ("NAME=value") appended when not empty.
 std::wstring environmentBlock(const std::wstring& drop, const std::wstring& add);
 
 }  // namespace qv::updater
