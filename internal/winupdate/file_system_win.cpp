@@ -88,7 +88,7 @@ class WinFileSystem final : public FileSystem {
     std::string createDirectories(const fs::path& p) override {
         std::error_code ec;
         fs::create_directories(p, ec);
-        return ec ? "mkdir " + pathText(p) + ": " + winutil::systemMessage(ec.value()) : "";
+        return ec ? "mkdir " + pathText(p) + ": " + ec.message() : "";
     }
     std::string rename(const fs::path& from, const fs::path& to) override {
         // Without MOVEFILE_REPLACE_EXISTING an existing target is refused.
