@@ -43,5 +43,7 @@ int wmain(int argc, wchar_t** argv) {
         if (cert) CertFreeCertificateContext(cert);
     }
     CertCloseStore(store, 0);
+    // Have Wine write the change out now rather than at its next save.
+    RegFlushKey(HKEY_LOCAL_MACHINE);
     return rc;
 }

@@ -25,7 +25,7 @@ from cryptography.hazmat.primitives.asymmetric.ed25519 import Ed25519PrivateKey
 HERE = os.path.dirname(os.path.abspath(__file__))
 KEY_FILE = os.path.join(HERE, "..", "..", "..", "..", "..", "tests", "fakerelease", "test_release_key.txt")
 MANIFEST = ["QuorvexNative.exe", "logo_lumavo.png", "mpv/mpv.exe", "mpv/mpv/fonts.conf"]
-LIMIT = 60  # seconds a case may take before it counts as hung
+LIMIT = 120  # seconds a case may take before it counts as hung
 
 
 def win(path):
@@ -79,6 +79,12 @@ class Run:
 
     def case(self, name, entries=None, sha=None, signer=None, url_path=None, mode="", expect=None):
         print("== " + name, flush=True)
+        began = time.monotonic()
+        # The run's authority again: a wineserver that crashed since the
+        # fixture added it comes back with the registry as last saved.
+        subprocess.run(["wine", self.a.trust, "add", win(os.path.join(self.a.server, "ca.der"))],
+                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                       timeout=LIMIT, check=True)
         entries = entries if entries is not None else list(self.new_files().items())
         pkg = self.package(name + ".zip", entries)
         digest = sha or hashlib.sha256(open(pkg, "rb").read()).hexdigest()
@@ -132,16 +138,17 @@ class Run:
                 problems.append("%s is not the expected file" % f)
         for p in problems:
             print("   FAIL " + p, flush=True)
+        took = "%.1f s" % (time.monotonic() - began)
         if problems:
-            print("   log:\n     " + "\n     ".join(lines), flush=True)
+            print("   after " + took + ", log:\n     " + "\n     ".join(lines), flush=True)
             self.failures.append(name)
         else:
-            print("   ok", flush=True)
+            print("   ok (" + took + ")", flush=True)
 
 
 def main():
     ap = argparse.ArgumentParser()
-    for opt in ("work", "updater", "old", "new", "watcher", "old-version", "new-version",
+    for opt in ("work", "updater", "old", "new", "watcher", "trust", "old-version", "new-version",
                 "release-key", "context", "server"):
         ap.add_argument("--" + opt, required=True)
     a = ap.parse_args()
