@@ -4,8 +4,8 @@
 //   (no arguments)  answers the updater, logs "started VERSION ack=0|1", ends
 //   --update        also starts the update offered in $QV_E2E_OFFER, logs
 //                   every status and ends at "ready", as the GUI does
-// $QV_E2E_NEW_MODE changes the answer of a new version: "silent" answers
-// nothing, "wrong" announces another version.
+// $QV_E2E_NEW_MODE changes the answer of a new version: "silent" ends
+// without one, "hang" never gives one, "wrong" announces another version.
 #include <windows.h>
 
 #include <cstdio>
@@ -40,9 +40,12 @@ int wmain(int argc, wchar_t** argv) {
     const std::wstring mode = env(L"QV_E2E_NEW_MODE");
     // Logged first: the updater may end a new version as soon as it answered.
     log(std::string("started ") + QV_APP_VERSION + " ack=" + (ack ? "1" : "0"));
-    if (std::string(QV_APP_VERSION) != QV_E2E_OLD_VERSION && mode == L"silent") {
-        // Says nothing, as a new version that never comes up.
-    } else if (std::string(QV_APP_VERSION) != QV_E2E_OLD_VERSION && mode == L"wrong") {
+    const bool isNew = std::string(QV_APP_VERSION) != QV_E2E_OLD_VERSION;
+    if (isNew && mode == L"silent") {
+        // Says nothing and ends, as a new version that fails at start.
+    } else if (isNew && mode == L"hang") {
+        Sleep(120000);  // says nothing and stays: the updater's wait runs out
+    } else if (isNew && mode == L"wrong") {
         if (ack) {
             const char line[] = "QuorvexReady:9.9.9\n";
             DWORD wrote = 0;

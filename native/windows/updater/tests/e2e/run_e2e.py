@@ -164,7 +164,7 @@ def main():
                  expect=(dict(run.old_files(), **{"QuorvexNative.exe": run.new_files()["QuorvexNative.exe"]}),
                          ["started %s ack=1" % new], None))
         rolled_back = "更新失败，已恢复旧版本：新版启动失败或版本号不匹配"
-        for name, mode in (("never-ready", "silent"), ("other-version", "wrong")):
+        for name, mode in (("never-ready", "silent"), ("other-version", "wrong"), ("hangs", "hang")):
             run.case(name, mode=mode,
                      expect=(run.old_files(), [started_old, "status {\"stage\":\"ready\"}",
                                                "started %s ack=1" % new, "started %s ack=0" % old],
