@@ -66,8 +66,9 @@ const std::vector<std::string> kAll(kManifest.begin(), kManifest.end());
 // it made one and makes nothing).
 bool makeFolderLink(const fs::path& target, const fs::path& link) {
 #ifdef _WIN32
-    CreateSymbolicLinkW(link.c_str(), target.c_str(),
-                        SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE);
+    CreateSymbolicLinkW(
+        link.c_str(), target.c_str(),
+        SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE);
     return GetFileAttributesW(link.c_str()) != INVALID_FILE_ATTRIBUTES;
 #else
     std::error_code ec;
