@@ -1,6 +1,7 @@
 // Test helper: closes the updater's message boxes (caption "Lumavo更新") as
 // they appear and logs their text, one line each ("alert: TEXT", line feeds
-// as "\n"), to the file given. Runs until it is ended.
+// as "\n"), to the file given, after a first line "watching". Runs until it
+// is ended.
 #include <windows.h>
 
 #include <cstdio>
@@ -37,6 +38,11 @@ BOOL CALLBACK onWindow(HWND w, LPARAM) {
 int wmain(int argc, wchar_t** argv) {
     if (argc != 2) return 2;
     logPath = argv[1];
+    // Tells the test that the watch has begun.
+    if (FILE* f = _wfopen(logPath, L"ab")) {
+        std::fprintf(f, "watching\n");
+        std::fclose(f);
+    }
     for (;;) {
         EnumWindows(onWindow, 0);
         Sleep(50);

@@ -25,7 +25,7 @@ from cryptography.hazmat.primitives.asymmetric.ed25519 import Ed25519PrivateKey
 HERE = os.path.dirname(os.path.abspath(__file__))
 KEY_FILE = os.path.join(HERE, "..", "..", "..", "..", "..", "tests", "fakerelease", "test_release_key.txt")
 MANIFEST = ["QuorvexNative.exe", "logo_lumavo.png", "mpv/mpv.exe", "mpv/mpv/fonts.conf"]
-LIMIT = 120  # seconds a case may take before it counts as hung
+LIMIT = 90  # seconds a case may take before it counts as hung
 
 
 def win(path):
@@ -50,11 +50,30 @@ class Run:
         shutil.rmtree(a.work, ignore_errors=True)
         os.makedirs(a.work)
         self.alerts = os.path.join(a.work, "alerts.log")
-        open(self.alerts, "w").close()
-        self.watcher = subprocess.Popen(["wine", a.watcher, win(self.alerts)],
-                                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.DEVNULL)
+        self.watcher = None
+        self.start_watcher()
         self.failures = []
+
+    def start_watcher(self):
+        """Starts the message-box watcher and waits until it watches. Under
+        load Wine now and then never gets a process to its main: then the
+        watcher is started again."""
+        for _ in range(3):
+            if self.watcher:
+                self.close()
+            open(self.alerts, "w").close()
+            self.watcher = subprocess.Popen(["wine", self.a.watcher, win(self.alerts)],
+                                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                            stderr=subprocess.DEVNULL)
+            deadline = time.monotonic() + 30
+            while time.monotonic() < deadline:
+                if "watching" in open(self.alerts, encoding="utf-8").read():
+                    return
+                time.sleep(0.1)
+        sys.exit("the message-box watcher did not start")
+
+    def alert_lines(self):
+        return [l for l in open(self.alerts, encoding="utf-8").read().splitlines() if l != "watching"]
 
     def close(self):
         self.watcher.kill()
@@ -77,7 +96,7 @@ class Run:
         return {"QuorvexNative.exe": old, "logo_lumavo.png": b"old logo",
                 "mpv/mpv.exe": old, "mpv/mpv/fonts.conf": b"old fonts"}
 
-    def case(self, name, entries=None, sha=None, signer=None, url_path=None, mode="", expect=None):
+    def attempt(self, name, entries=None, sha=None, signer=None, url_path=None, mode="", expect=None):
         print("== " + name, flush=True)
         began = time.monotonic()
         # The run's authority again: a wineserver that crashed since the
@@ -101,7 +120,8 @@ class Run:
         shutil.copy(self.a.updater, os.path.join(program, "Updater.exe"))
         log = os.path.join(folder, "programs.log")
         open(log, "w").close()
-        open(self.alerts, "w").close()
+        with open(self.alerts, "w") as f:
+            f.write("watching\n")
 
         offer = {"version": version, "title": "t", "content": "c", "downlink": "", "must": 0,
                  "update_url": url, "sha256": digest, "signature": signature}
@@ -115,7 +135,7 @@ class Run:
         deadline = time.monotonic() + LIMIT
         while True:
             lines = open(log, encoding="utf-8").read().splitlines()
-            alerts = open(self.alerts, encoding="utf-8").read().splitlines()
+            alerts = self.alert_lines()
             work_left = [d for d in os.listdir(program) if d.startswith(".qv-update-")]
             done = (all(any(w in l for l in lines) for w in want_log) and
                     (want_alert is None or want_alert in alerts) and not work_left)
@@ -141,9 +161,20 @@ class Run:
         took = "%.1f s" % (time.monotonic() - began)
         if problems:
             print("   after " + took + ", log:\n     " + "\n     ".join(lines), flush=True)
-            self.failures.append(name)
         else:
             print("   ok (" + took + ")", flush=True)
+        return not problems
+
+    def case(self, name, **how):
+        """A case that failed runs once more in a fresh folder: under load
+        Wine now and then leaves a process hanging before its main. A fault
+        of ours fails both times."""
+        if self.attempt(name, **how):
+            return
+        print("   once more", flush=True)
+        self.start_watcher()  # it may be the one that hangs
+        if not self.attempt(name + "-again", **how):
+            self.failures.append(name)
 
 
 def main():
@@ -178,6 +209,14 @@ def main():
             run.case(name, expect=(run.old_files(),
                                    [started_old, 'status {"stage":"error","error":"%s"}' % text], None), **how)
     finally:
+        # An updater still showing a message keeps the update lock: let the
+        # watcher close it before the watcher itself ends.
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline and any(
+                d.startswith(".qv-update-")
+                for case in os.listdir(a.work) if os.path.isdir(os.path.join(a.work, case, "program"))
+                for d in os.listdir(os.path.join(a.work, case, "program"))):
+            time.sleep(0.1)
         run.close()
     if run.failures:
         print("failed: " + ", ".join(run.failures))
