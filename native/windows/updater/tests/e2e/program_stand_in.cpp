@@ -4,6 +4,7 @@
 //   (no arguments)  answers the updater, logs "started VERSION ack=0|1", ends
 //   --update        also starts the update offered in $QV_E2E_OFFER, logs
 //                   every status and ends at "ready", as the GUI does
+//                   (unless $QV_E2E_OLD_MODE is "stay")
 // $QV_E2E_NEW_MODE changes the answer of a new version: "silent" ends
 // without one, "hang" never gives one, "wrong" announces another version.
 #include <windows.h>
@@ -64,8 +65,9 @@ int wmain(int argc, wchar_t** argv) {
     std::string err =
         runUpdater(systemUpdatePlatform(), *offer, [](const qv::winupdate::Status& s) {
             log("status " + qv::winupdate::encodeStatus(s));
-            // The GUI closes at "ready" so the updater can replace it.
-            if (s.stage == "ready") ExitProcess(0);
+            // The GUI closes at "ready" so the updater can replace it; with
+            // $QV_E2E_OLD_MODE "stay" it does not, and the updater gives up.
+            if (s.stage == "ready" && env(L"QV_E2E_OLD_MODE") != L"stay") ExitProcess(0);
         });
     if (!err.empty()) log("launcher error " + err);
     return 0;

@@ -96,7 +96,8 @@ class Run:
         return {"QuorvexNative.exe": old, "logo_lumavo.png": b"old logo",
                 "mpv/mpv.exe": old, "mpv/mpv/fonts.conf": b"old fonts"}
 
-    def attempt(self, name, entries=None, sha=None, signer=None, url_path=None, mode="", expect=None):
+    def attempt(self, name, entries=None, sha=None, signer=None, url_path=None, mode="", old_mode="",
+                expect=None):
         print("== " + name, flush=True)
         began = time.monotonic()
         # The run's authority again: a wineserver that crashed since the
@@ -125,7 +126,8 @@ class Run:
 
         offer = {"version": version, "title": "t", "content": "c", "downlink": "", "must": 0,
                  "update_url": url, "sha256": digest, "signature": signature}
-        env = dict(os.environ, QV_E2E_LOG=win(log), QV_E2E_OFFER=json.dumps(offer), QV_E2E_NEW_MODE=mode)
+        env = dict(os.environ, QV_E2E_LOG=win(log), QV_E2E_OFFER=json.dumps(offer), QV_E2E_NEW_MODE=mode,
+                   QV_E2E_OLD_MODE=old_mode)
         subprocess.run(["wine", os.path.join(program, "QuorvexNative.exe"), "--update"], env=env,
                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                        timeout=LIMIT, check=False)
@@ -200,6 +202,11 @@ def main():
                      expect=(run.old_files(), [started_old, "status {\"stage\":\"ready\"}",
                                                "started %s ack=1" % new, "started %s ack=0" % old],
                              "alert: " + rolled_back))
+        # The program does not close at "ready": after 30 s the updater gives
+        # up and installs nothing.
+        run.case("program-stays", old_mode="stay",
+                 expect=(run.old_files(), [started_old, "status {\"stage\":\"ready\"}"],
+                         "alert: 主程序未正常退出，已取消更新。"))
         failing = (
             ("bad-hash", dict(sha=hashlib.sha256(b"another package").hexdigest()), "更新包校验失败，请重新下载"),
             ("bad-signature", dict(signer=Ed25519PrivateKey.generate()), "更新包签名无效，已停止更新"),
