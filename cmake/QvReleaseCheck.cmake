@@ -15,3 +15,18 @@ function(qv_release_check entry key test_key)
     message(FATAL_ERROR "QV_RELEASE: QV_EXCHANGE_KEY must have 33 characters")
   endif()
 endfunction()
+
+# qv_release_key_check(key test_key): the updater of a shipped build must
+# carry the production release key: 44 characters of Base64, not the test key.
+function(qv_release_key_check key test_key)
+  if(key STREQUAL "" OR key STREQUAL test_key)
+    message(FATAL_ERROR "QV_RELEASE: pass the production QV_RELEASE_KEY (it is not in this repository)")
+  endif()
+  if(NOT key MATCHES "^[A-Za-z0-9+/]+=$")
+    message(FATAL_ERROR "QV_RELEASE: QV_RELEASE_KEY must be the Base64 text of a 32-byte key")
+  endif()
+  string(LENGTH "${key}" length)
+  if(NOT length EQUAL 44)
+    message(FATAL_ERROR "QV_RELEASE: QV_RELEASE_KEY must have 44 characters")
+  endif()
+endfunction()

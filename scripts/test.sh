@@ -22,6 +22,9 @@ if [ "$what" = all ] || [ "$what" = native ]; then
   echo "== fuzzing the JSON reader for 30 s"
   bash scripts/fuzz.sh 30 >build/fuzz.log 2>&1 || { tail -40 build/fuzz.log; status=1; }
   tail -3 build/fuzz.log
+  echo "== fuzzing the updater's ZIP reader for 30 s"
+  bash scripts/fuzz.sh 30 zip >build/fuzz-zip.log 2>&1 || { tail -40 build/fuzz-zip.log; status=1; }
+  tail -3 build/fuzz-zip.log
 fi
 
 if [ "$what" = all ] || [ "$what" = windows ]; then

@@ -218,7 +218,7 @@ bool shorterThanAnnounced(const HttpRequest& req, const HttpResponse& resp) {
     unsigned long long n = 0;
     const auto [p, ec] = std::from_chars(cl.data(), cl.data() + cl.size(), n);
     if (ec != std::errc() || p != cl.data() + cl.size()) return false;
-    return resp.body.size() < n;
+    return std::max<std::uint64_t>(resp.body.size(), resp.bodyBytes) < n;
 }
 
 }  // namespace transport_detail

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -17,20 +19,26 @@ namespace qv::apiclient {
 
 using Headers = std::vector<std::pair<std::string, std::string>>;
 
+// Receives a reply body piece by piece instead of keeping it, with the
+// reply's status and headers; returning false ends the exchange.
+using BodySink = std::function<bool(int status, const Headers& headers, std::string_view piece)>;
+
 struct HttpRequest {
-    std::string method;  // upper case, no control characters or spaces
-    std::string url;     // absolute http:// or https:// address
-    Headers headers;     // names in canonical form, one value each
-    std::string body;    // sent when not empty, or always for POST/PUT/PATCH
-    MonoTime deadline;   // the call's own deadline; the transport adds its 30 s cap
+    std::string method;               // upper case, no control characters or spaces
+    std::string url;                  // absolute http:// or https:// address
+    Headers headers;                  // names in canonical form, one value each
+    std::string body;                 // sent when not empty, or always for POST/PUT/PATCH
+    MonoTime deadline;                // the call's own deadline; the transport adds its 30 s cap
     std::size_t maxBody = 32u << 20;  // a longer body is cut at this size
+    BodySink onBody;                  // when set, the body goes here and maxBody does not apply
 };
 
 struct HttpResponse {
     int status = 0;
     Headers headers;  // as received; look-ups ignore case
     std::string body;
-    bool truncated = false;  // the body was cut at maxBody
+    bool truncated = false;       // the body was cut at maxBody
+    std::uint64_t bodyBytes = 0;  // received, whether kept or handed to onBody
 
     // First value of a header, compared without regard to case; "" when absent.
     std::string header(const std::string& name) const;
@@ -44,14 +52,19 @@ struct HttpResponse {
 //   connection reset      -> "connection reset"   (Network)
 //   stream cut short      -> "unexpected EOF"     (UnexpectedEof)
 //   bad address / method  -> kind Other
+//   onBody said stop      -> "body refused"       (Other)
 struct TransportOptions {
     Millis connectTimeout{10000};
     Millis totalTimeout{30000};  // per exchange: connect, send and read
     std::string userAgent;       // default User-Agent when a request has none
+    // Tests only: a PEM file of the certificate authorities to trust in place
+    // of the system store (libcurl; the Windows build always uses the system
+    // store).
+    std::string caFile;
 };
 
 class HttpTransport {
-public:
+  public:
     virtual ~HttpTransport() = default;
     // Thread-safe: many threads may send through one transport at once.
     virtual Error send(const HttpRequest& req, HttpResponse& out) = 0;

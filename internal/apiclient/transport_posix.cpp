@@ -35,6 +35,8 @@ std::string envFirst(const char* upper, const char* lower) {
 struct Exchange {
     HttpResponse* out = nullptr;
     std::size_t maxBody = 0;
+    const BodySink* sink = nullptr;
+    bool refused = false;   // the sink said stop
     bool headDone = false;  // a final (non-1xx) reply head arrived
     int headStatus = 0;
     bool replayable = false;  // a method that may be sent twice
@@ -53,6 +55,12 @@ int onSend(void* user, char*, char*, int, int) {
 size_t onBody(char* data, size_t size, size_t n, void* user) {
     auto* x = static_cast<Exchange*>(user);
     const std::size_t len = size * n;
+    x->out->bodyBytes += len;
+    if (x->sink && *x->sink) {
+        if ((*x->sink)(x->headStatus, x->out->headers, std::string_view(data, len))) return len;
+        x->refused = true;
+        return 0;
+    }
     std::string& body = x->out->body;
     const std::size_t room = x->maxBody - std::min(x->maxBody, body.size());
     if (len > room) {
@@ -110,7 +118,7 @@ class CurlTransport final : public HttpTransport {
 
         CURL* h = acquire();
         if (!h) return failure(req, Failure::Network, "cannot create a transfer");
-        Exchange x{&out, req.maxBody};
+        Exchange x{&out, req.maxBody, &req.onBody};
         x.replayable = req.method == "GET" || req.method == "HEAD" || req.method == "OPTIONS" ||
                        req.method == "TRACE";
         char errbuf[CURL_ERROR_SIZE] = {};
@@ -124,6 +132,10 @@ class CurlTransport final : public HttpTransport {
         curl_easy_getinfo(h, CURLINFO_OS_ERRNO, &osErrno);
         release(h);
 
+        if (x.refused) {
+            out.status = int(status);
+            return Error::other(req.method + " \"" + req.url + "\": body refused");
+        }
         if (rc != CURLE_OK && !(rc == CURLE_WRITE_ERROR && out.truncated))
             return mapError(req, rc, int(osErrno), x.headDone, errbuf);
         out.status = int(status);
@@ -164,6 +176,8 @@ class CurlTransport final : public HttpTransport {
         curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
         curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+        // The pooled handles all belong to this transport, so this never changes.
+        if (!opts_.caFile.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, opts_.caFile.c_str());
         // An empty proxy turns off curl's own reading of the environment.
         curl_easy_setopt(h, CURLOPT_PROXY, proxy.c_str());
         curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);

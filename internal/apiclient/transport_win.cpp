@@ -322,6 +322,13 @@ class WinHttpTransport final : public HttpTransport {
             }
             if (Error e = await(req, x, Step::Read, start, true)) return e;
             if (x.bytesRead == 0) return Error::none();
+            out.bodyBytes += x.bytesRead;
+            if (req.onBody) {
+                if (!req.onBody(out.status, out.headers,
+                                std::string_view(x.buffer.data(), x.bytesRead)))
+                    return Error::other(req.method + " \"" + req.url + "\": body refused");
+                continue;
+            }
             const std::size_t room = req.maxBody - std::min(req.maxBody, out.body.size());
             if (x.bytesRead > room) {
                 out.body.append(x.buffer.data(), room);

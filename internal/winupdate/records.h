@@ -11,10 +11,10 @@
 namespace qv::winupdate {
 
 struct Request {
-    int64_t parent = 0;     // process id of the GUI program
-    std::string current;    // running application version
-    std::string version;    // offered version
-    std::string url;        // release package address
+    int64_t parent = 0;   // process id of the GUI program
+    std::string current;  // running application version
+    std::string version;  // offered version
+    std::string url;      // release package address
     std::string sha256;
     std::string signature;
 };

@@ -35,6 +35,35 @@ foreach(row IN LISTS cases)
   endif()
 endforeach()
 
+# The updater's release key.
+set(test_release_key "LyVFRvNkD2gGqJfucmPLJq/lOAyHf27hG1SRWN5pVj0=")
+set(key_cases
+  "a production key|sWu8F5x3SUo8zJlLGvQLBs0xNiC3SZt+Ud3U1Ja7X4s=|accepted"
+  "no release key||refused"
+  "the test release key|${test_release_key}|refused"
+  "not Base64|sWu8F5x3SUo8zJlLGvQLBs0xNiC3SZt+Ud3U1Ja7X4s!|refused"
+  "too short|sWu8F5x3SUo8zJlLGvQLBs0xNiC3SZt+Ud3U1Ja7X4=|refused")
+foreach(row IN LISTS key_cases)
+  string(REPLACE "|" ";" fields "${row}")
+  list(GET fields 0 name)
+  list(GET fields 1 key)
+  list(GET fields 2 want)
+  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/release_check_case.cmake
+    "include(${QV_SOURCE_DIR}/cmake/QvReleaseCheck.cmake)\n"
+    "qv_release_key_check(\"${key}\" \"${test_release_key}\")\n")
+  execute_process(COMMAND ${CMAKE_COMMAND} -P ${CMAKE_CURRENT_BINARY_DIR}/release_check_case.cmake
+    RESULT_VARIABLE rc OUTPUT_QUIET ERROR_QUIET)
+  if(rc EQUAL 0)
+    set(got accepted)
+  else()
+    set(got refused)
+  endif()
+  if(NOT got STREQUAL want)
+    message(SEND_ERROR "${name}: ${got}, want ${want}")
+    math(EXPR failures "${failures} + 1")
+  endif()
+endforeach()
+
 # The project itself, configured as a release with the development defaults,
 # stops at the check.
 set(tree ${CMAKE_CURRENT_BINARY_DIR}/release_check_tree)
