@@ -312,6 +312,11 @@ void runPlayerTick(PlayerWindowOps& ops, uint64_t now) {
     }
 }
 
+int32_t stepOverlayAlpha(int32_t alpha, int32_t target) {
+    if (alpha < target) return std::min(alpha + 24, target);
+    return std::max(alpha - 24, target);
+}
+
 // ---- heartbeat --------------------------------------------------------------------------
 
 bool heartbeatDue(const PlayerState& ps, bool playbackOpen, uint64_t now) {

@@ -146,6 +146,12 @@ struct PlayerWindowHooks {
     std::function<void()> leaveDanmakuInput;  // when it has the focus
     std::function<void()> placeDanmakuInput;
     std::function<void()> paintOverlay;
+    // The fade: the overlay's image again at a constant alpha (0..255).
+    std::function<void(int32_t alpha)> applyOverlayAlpha;
+    // The danmaku settings into the player's state, when the window is made.
+    std::function<void()> loadDanmakuSettings;
+    // The close box: ends the playback (the window only hides).
+    std::function<void()> closePlayer;
     std::function<bool(ScreenPoint cursor)> isInControlZone;
     std::function<void(bool on)> setFullscreen;
     // The side panel's current-episode cell (first tab, no dialog).
@@ -164,6 +170,9 @@ void runPlayerTick(PlayerWindowOps& ops, uint64_t now);
 // Step 8's values: "m:ss / m:ss" and the progress pixel (-1 without a duration).
 std::string playerTimeText(double position, double duration);
 float playerProgressX(const PixelBox& videoRectScreen, double position, double duration);
+
+// The overlay fade: alpha moved 24 toward target, never past it.
+int32_t stepOverlayAlpha(int32_t alpha, int32_t target);
 
 // ---- heartbeat --------------------------------------------------------------------------
 

@@ -26,6 +26,9 @@
 #include "native/windows/app/canvas/toolkit/gdi_canvas_win.h"
 #include "native/windows/app/canvas/toolkit/gdi_page_canvas_win.h"
 #include "native/windows/app/controller/actions.h"
+#include "native/windows/app/player/playback.h"
+#include "native/windows/app/player/player_window.h"
+#include "native/windows/app/player/player_window_win.h"
 #include "native/windows/app/shell/base/image_cache.h"
 #include "native/windows/app/shell/base/image_cache_win.h"
 #include "native/windows/app/shell/base/json_value.h"
@@ -87,16 +90,25 @@ void registerClass(HINSTANCE instance, const wchar_t* name, WNDPROC procedure, H
     RegisterClassExW(&wc);
 }
 
-// The player's classes are registered with the default procedure until the
-// player brings its own; nothing creates their windows before that.
+// The overlay and the danmaku host keep the default procedure until their
+// own code comes; the player creates the overlay, not the host.
 void registerPlayerClasses(HINSTANCE instance) {
     HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-    registerClass(instance, L"QuorvexPlayer", DefWindowProcW, black);
-    registerClass(instance, L"QuorvexVideo", DefWindowProcW, black);
-    registerClass(instance, L"QuorvexSide", DefWindowProcW, nullptr);
+    registerClass(instance, L"QuorvexPlayer", player::playerWndProc, black);
+    registerClass(instance, L"QuorvexVideo", player::videoWndProc, black);
+    registerClass(instance, L"QuorvexSide", player::sideWndProc, nullptr);
     registerClass(instance, L"QuorvexOverlay", DefWindowProcW, nullptr);
-    registerClass(instance, L"QuorvexSpin", DefWindowProcW, nullptr);
+    registerClass(instance, L"QuorvexSpin", player::spinnerWndProc, nullptr);
     registerClass(instance, L"QuorvexDmHost", DefWindowProcW, objects().inputBrush.get());
+}
+
+// The player's window code reaches the playback operations through hooks:
+// the player library sits below the code that closes a playback.
+void installPlayer() {
+    player::installPlayerWindow();
+    player::PlayerWindowHooks& h = player::playerWindowHooks();
+    h.closePlayer = [] { closePlayer(AppState::instance()); };
+    h.loadDanmakuSettings = [] { applyDanmakuSettings(AppState::instance()); };
 }
 
 void setDarkTitleBar(HWND window) {
@@ -180,6 +192,7 @@ int runUiThread(HINSTANCE instance, int showCommand, const ProgramOptions& optio
     objects().inputBrush.reset(CreateSolidBrush(RGB(0x2C, 0x2C, 0x30)));
     objects().panelBrush.reset(CreateSolidBrush(RGB(0x16, 0x1A, 0x23)));
     registerPlayerClasses(instance);
+    installPlayer();
 
     const uint32_t systemDpi = GetDpiForSystem();
     HWND window = CreateWindowExW(
@@ -224,6 +237,7 @@ int runUiThread(HINSTANCE instance, int showCommand, const ProgramOptions& optio
     releaseMainPaint();
     imageCache().clear();
     canvas::releaseCanvasCaches();
+    player::releasePlayerWindowObjects();
     releaseProcessObjects();
     coreApi().qv_online_stop();
     return 0;

@@ -258,6 +258,14 @@ TEST(PlayerSpinner, CardSizeAndPlace) {
     EXPECT_DOUBLE_EQ(spinnerAngle(6000, 5000), 0);
 }
 
+TEST(PlayerFade, TwentyFourStepsTowardTheTarget) {
+    EXPECT_EQ(stepOverlayAlpha(255, 0), 231);
+    EXPECT_EQ(stepOverlayAlpha(20, 0), 0);
+    EXPECT_EQ(stepOverlayAlpha(0, 255), 24);
+    EXPECT_EQ(stepOverlayAlpha(240, 255), 255);
+    EXPECT_EQ(stepOverlayAlpha(255, 255), 255);
+}
+
 TEST(PlayerViewerId, GuidTextAndFallback) {
     GuidParts g;
     g.data1 = 0x0A1B2C3D;
