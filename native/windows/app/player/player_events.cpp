@@ -50,7 +50,15 @@ void onOpenError(AppState& state, const std::string& message) {
     std::string text = reason != nullptr ? takeCoreString(reason) : message;
     ps.errorText = "播放失败：" + text;
     // A failure while loading keeps the start position of that attempt.
-    if (!ps.loading) ps.restartPosition = mpvProperties().timePos.load();
+    if (!ps.loading) {
+        ps.restartPosition = mpvProperties().timePos.load();
+        // This address played: it is where a failed switch falls back to
+        // (mpv is stopped below, so the reply could not take it any more).
+        if (ps.lastPlayableQualities.isNull()) {
+            ps.lastPlayableQualities = state.playSources;
+            ps.lastPlayableIndex = state.sourceIndex;
+        }
+    }
 
     if (switchable != 0 && !isSwitchBlocked(state)) {
         if (!ps.switching) {
