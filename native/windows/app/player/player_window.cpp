@@ -108,23 +108,23 @@ PlayerKeyCommand playerKeyCommand(unsigned key, const KeyContext& c) {
 bool runPlayerKeyCommand(PlayerKeyCommand command) {
     using K = PlayerKeyCommand;
     PlayerState& ps = playerState();
-    PlayerWindowHooks& wh = playerWindowHooks();
+    PlayerHooks& h = playerHooks();
     double pos = mpvProperties().timePos.load();
     switch (command) {
         case K::None:
             return false;
         // The two prompts take Esc without the controls showing up.
         case K::CloseSideDialog:
-            call(wh.closeSideDialog);
+            call(h.closeSideDialog);
             return true;
         case K::CloseVipPrompt:
-            call(wh.closeVipPrompt);
+            call(h.closeVipPrompt);
             return true;
         case K::ClosePopup:
-            call(wh.closePopupMenu);
+            call(h.closePopupMenu);
             break;
         case K::LeaveFullscreen:
-            if (wh.setFullscreen) wh.setFullscreen(false);
+            if (h.setFullscreen) h.setFullscreen(false);
             break;
         case K::TogglePause:
             togglePause();
@@ -142,13 +142,13 @@ bool runPlayerKeyCommand(PlayerKeyCommand command) {
             setVolume(ps.volume - 5, true);
             break;
         case K::ToggleDanmaku:
-            call(wh.toggleDanmaku);
+            call(playerWindowHooks().toggleDanmaku);
             break;
         case K::ToggleFullscreen:
-            if (wh.setFullscreen) wh.setFullscreen(!ps.fullscreen);
+            if (h.setFullscreen) h.setFullscreen(!ps.fullscreen);
             break;
     }
-    call(playerHooks().showControls);
+    call(h.showControls);
     return true;
 }
 

@@ -138,10 +138,9 @@ class PlayerWindowOps {
     virtual void startFadeTimer() = 0;
 };
 
+// Beside PlayerHooks (mpv_player.h), which holds what the playback code also
+// calls (setFullscreen, closeSideDialog, closeVipPrompt, closePopupMenu).
 struct PlayerWindowHooks {
-    std::function<void()> closeSideDialog;
-    std::function<void()> closeVipPrompt;
-    std::function<void()> closePopupMenu;
     std::function<void()> toggleDanmaku;
     std::function<void()> leaveDanmakuInput;  // when it has the focus
     std::function<void()> placeDanmakuInput;
@@ -153,7 +152,6 @@ struct PlayerWindowHooks {
     // The close box: ends the playback (the window only hides).
     std::function<void()> closePlayer;
     std::function<bool(ScreenPoint cursor)> isInControlZone;
-    std::function<void(bool on)> setFullscreen;
     // The side panel's current-episode cell (first tab, no dialog).
     std::function<void()> invalidatePlayingEpisode;
     std::function<bool()> sidePanelVisible;

@@ -18,7 +18,6 @@
 #include "internal/winutil/handles.h"
 #include "internal/winutil/wide.h"
 #include "native/windows/app/canvas/toolkit/gdi_canvas_win.h"
-#include "native/windows/app/player/mpv_instance_win.h"
 #include "native/windows/app/player/mpv_player.h"
 #include "native/windows/app/player/player_window.h"
 #include "native/windows/app/shell/base/platform.h"
@@ -349,6 +348,17 @@ void setFullscreen(bool on) {
     call(playerHooks().showControls);
     call(playerHooks().requestOverlayRedraw);
     repaintSidePanel();
+}
+
+void presentPlayerWindow() {
+    HWND w = hwnd(playerState().playerWindow);
+    if (w == nullptr) return;
+    if (!IsWindowVisible(w)) {
+        ShowWindow(w, SW_SHOW);
+    } else if (IsIconic(w)) {
+        ShowWindow(w, SW_RESTORE);
+    }
+    SetForegroundWindow(w);
 }
 
 void toggleMaximize() {
@@ -708,13 +718,19 @@ void installPlayerWindow() {
         if (w != nullptr) SetWindowTextW(hwnd(w), winutil::toWide(text).c_str());
     };
     if (!h.requestOverlayRedraw) h.requestOverlayRedraw = requestOverlayRedraw;
+    h.setFullscreen = setFullscreen;
+    h.isPlayerWindowShown = isPlayerWindowShown;
+    h.presentPlayerWindow = presentPlayerWindow;
+    h.hidePlayerWindow = [] {
+        HWND w = hwnd(playerState().playerWindow);
+        if (w != nullptr) ShowWindow(w, SW_HIDE);
+        hidePlayerPopups();
+    };
     PlayerWindowHooks& wh = playerWindowHooks();
-    wh.setFullscreen = setFullscreen;
     wh.sidePanelVisible = [] {
         HWND side = hwnd(playerState().sidePanelWindow);
         return side != nullptr && IsWindowVisible(side) != 0;
     };
-    setMpvBackend(&programMpvInstance());
 }
 
 }  // namespace qv::player

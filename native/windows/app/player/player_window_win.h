@@ -24,8 +24,8 @@ LRESULT CALLBACK videoWndProc(HWND window, UINT message, WPARAM wParam, LPARAM l
 LRESULT CALLBACK sideWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK spinnerWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-// Connects the window operations to the player's hooks and the program's
-// mpv instance. Called once at start-up, after the classes are registered.
+// Connects the window operations to the player's hooks. Called once at
+// start-up, after the classes are registered.
 void installPlayerWindow();
 
 // Creates every player window once (nothing when the player window exists).
@@ -34,6 +34,8 @@ void layoutPlayerChildren();
 void placeOverlay();
 void setFullscreen(bool on);
 void toggleMaximize();
+// Shown when hidden, restored when minimised, brought to the foreground.
+void presentPlayerWindow();
 void hidePlayerPopups();
 bool isPlayerWindowShown();
 void updateSpinner();

@@ -26,6 +26,7 @@
 #include "native/windows/app/canvas/toolkit/gdi_canvas_win.h"
 #include "native/windows/app/canvas/toolkit/gdi_page_canvas_win.h"
 #include "native/windows/app/controller/actions.h"
+#include "native/windows/app/player/mpv_instance_win.h"
 #include "native/windows/app/player/playback.h"
 #include "native/windows/app/player/player_window.h"
 #include "native/windows/app/player/player_window_win.h"
@@ -40,6 +41,7 @@
 #include "native/windows/app/shell/program/main_paint_win.h"
 #include "native/windows/app/shell/program/main_window.h"
 #include "native/windows/app/shell/program/main_window_win.h"
+#include "native/windows/app/shell/program/player_wiring.h"
 #include "native/windows/app/shell/program/text_fields_win.h"
 #include "native/windows/app/shell/program/ui_thread_scope_win.h"
 
@@ -218,6 +220,8 @@ int runUiThread(HINSTANCE instance, int showCommand, const ProgramOptions& optio
     if (options.traceFirstFrames) setPaintObserver(traceFirstFrames);
 
     loadStateFromCore(state);
+    player::setMpvBackend(&player::programMpvInstance());
+    connectPlayer(state);
     state.startBootstrap(false);
 
     ShowWindow(window, showCommand);

@@ -97,11 +97,11 @@ struct Tick : ::testing::Test {
         wh.requestSlowNodeSwitch = [this](const std::string& k) { switches.push_back(k); };
         wh.isSwitchBlocked = [this] { return switchBlocked; };
         wh.isInControlZone = [this](ScreenPoint) { return inControlZone; };
-        wh.setFullscreen = [this](bool on) {
+        playerHooks().setFullscreen = [this](bool on) {
             log.push_back(on ? "fullscreen on" : "fullscreen off");
         };
         wh.toggleDanmaku = [this] { log.push_back("danmaku"); };
-        wh.closePopupMenu = [this] { log.push_back("close popup"); };
+        playerHooks().closePopupMenu = [this] { log.push_back("close popup"); };
     }
     void TearDown() override {
         playerHooks() = PlayerHooks();
