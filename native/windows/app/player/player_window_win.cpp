@@ -460,7 +460,11 @@ void paintSpinner() {
     if (!image.prepare(size.x, size.y)) return;
     std::memset(image.bits, 0, static_cast<size_t>(size.x) * size.y * 4);
     {
-        Gdiplus::Graphics g(image.dc.get());
+        // GDI+ over the DIB's own bits as premultiplied ARGB: drawing through
+        // the DC would leave the alpha channel undefined for the layered window.
+        Gdiplus::Bitmap surface(size.x, size.y, size.x * 4, PixelFormat32bppPARGB,
+                                static_cast<BYTE*>(image.bits));
+        Gdiplus::Graphics g(&surface);
         g.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
         g.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAliasGridFit);
         drawSpinnerCard(g, s, tickCount());
