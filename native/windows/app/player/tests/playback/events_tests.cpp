@@ -77,7 +77,9 @@ TEST_F(Events, EndOfFileReportsOnceAndPlaysTheNextEpisode) {
         EXPECT_EQ(requestsTo("POST /watch-time/update").size(), 1u);
         Lines next = requestsTo("GET /play/");
         EXPECT_EQ(next.size(), *c.next ? 1u : 0u);
-        if (*c.next) EXPECT_EQ(next[0].rfind(c.next, 0), 0u);
+        if (*c.next) {
+            EXPECT_EQ(next[0].rfind(c.next, 0), 0u);
+        }
     }
 }
 
