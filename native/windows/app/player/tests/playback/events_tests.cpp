@@ -272,6 +272,21 @@ TEST_F(Events, SwitchableOpenErrorSwitchesAndFallsBack) {
     EXPECT_EQ(core.unreleased(), 0u);
 }
 
+TEST_F(Events, AFallbackWithoutAWebAddressIsNotStarted) {
+    playing(0);
+    played();
+    core.reasonSwitchable = 1;
+    core.failureKey = "6131";
+    core.routes["GET /play/11"] = addresses("https://edge2.test/1080.m3u8");
+    event(PlayerEvent::OpenError, "loading failed");
+    ASSERT_EQ(backend.starts.size(), 2u);
+    playerState().lastPlayableQualities = parseJson(R"([{"url":"file:///C:/x.mp4"}])");
+    core.failureKey.reset();
+    event(PlayerEvent::OpenError, "loading failed");
+    EXPECT_EQ(backend.starts.size(), 2u);
+    EXPECT_EQ(playerState().toastText, "播放失败：loading failed");
+}
+
 TEST_F(Events, OpenErrorWhileLoadingKeepsTheStartPosition) {
     setJsonMember(app.settings, "resume_playback", makeJsonBool(false));
     core.routes["GET /play/11"] = ok(kAddresses);
