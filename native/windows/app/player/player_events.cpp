@@ -263,11 +263,12 @@ void requestNodeSwitch(AppState& state, char* key, bool segmentFailure) {
 
 void restoreLastPlayableUrl(AppState& state) {
     PlayerState& ps = playerState();
+    std::string url = ps.lastPlayableQualities.at(ps.lastPlayableIndex).member("url").asString();
     if (!ps.lastPlayableQualities.isNull() && ps.switched && !ps.fetchingAddress &&
-        state.playbackOpen && state.settingEnabled("auto_switch_cdn")) {
+        state.playbackOpen && state.settingEnabled("auto_switch_cdn") && isPlayableAddress(url)) {
         state.playSources = ps.lastPlayableQualities;
         state.sourceIndex = ps.lastPlayableIndex;
-        state.playingUrl = state.playSources.at(state.sourceIndex).member("url").asString();
+        state.playingUrl = url;
         state.position = ps.restartPosition;
         startPlayback(state.playingUrl, ps.restartPosition, state.playerTitle);
         showPlayerToast("新节点不可用，恢复上次可播放的地址");

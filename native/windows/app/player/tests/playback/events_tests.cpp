@@ -77,7 +77,9 @@ TEST_F(Events, EndOfFileReportsOnceAndPlaysTheNextEpisode) {
         EXPECT_EQ(requestsTo("POST /watch-time/update").size(), 1u);
         Lines next = requestsTo("GET /play/");
         EXPECT_EQ(next.size(), *c.next ? 1u : 0u);
-        if (*c.next) EXPECT_EQ(next[0].rfind(c.next, 0), 0u);
+        if (*c.next) {
+            EXPECT_EQ(next[0].rfind(c.next, 0), 0u);
+        }
     }
 }
 
@@ -268,6 +270,21 @@ TEST_F(Events, SwitchableOpenErrorSwitchesAndFallsBack) {
     EXPECT_NE(backend.starts.back().commandLine.find("--start=200.000"), std::string::npos);
     EXPECT_EQ(playerState().toastText, "新节点不可用，恢复上次可播放的地址");
     EXPECT_EQ(core.unreleased(), 0u);
+}
+
+TEST_F(Events, AFallbackWithoutAWebAddressIsNotStarted) {
+    playing(0);
+    played();
+    core.reasonSwitchable = 1;
+    core.failureKey = "6131";
+    core.routes["GET /play/11"] = addresses("https://edge2.test/1080.m3u8");
+    event(PlayerEvent::OpenError, "loading failed");
+    ASSERT_EQ(backend.starts.size(), 2u);
+    playerState().lastPlayableQualities = parseJson(R"([{"url":"file:///C:/x.mp4"}])");
+    core.failureKey.reset();
+    event(PlayerEvent::OpenError, "loading failed");
+    EXPECT_EQ(backend.starts.size(), 2u);
+    EXPECT_EQ(playerState().toastText, "播放失败：loading failed");
 }
 
 TEST_F(Events, OpenErrorWhileLoadingKeepsTheStartPosition) {
