@@ -464,4 +464,23 @@ std::vector<GradientStop> parseGradient(std::string_view text) {
     return stops;
 }
 
+std::string initialOf(std::string_view name) {
+    if (name.empty()) return "U";
+    auto lead = static_cast<unsigned char>(name[0]);
+    if (lead < 0x80) {
+        char c = static_cast<char>(lead);
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        return std::string(1, c);
+    }
+    std::size_t length = 1;
+    if ((lead & 0xE0) == 0xC0) {
+        length = 2;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4;
+    }
+    return std::string(name.substr(0, std::min(length, name.size())));
+}
+
 }  // namespace qv
