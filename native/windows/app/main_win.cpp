@@ -8,6 +8,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
 #ifdef QV_SMOKE_BUILD
     options.traceActions = true;
     options.traceFirstFrames = true;
+    options.smokePlay = true;
 #endif
     return qv::runProgram(instance, showCommand, options);
 }

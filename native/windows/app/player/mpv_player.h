@@ -59,6 +59,24 @@ struct PlayerHooks {
         handlePlayerEvent;
     // A network log line of mpv for the CDN watch.
     std::function<void(int32_t generation, const std::string& text)> onSegmentLogLine;
+
+    // --- used by the playback controller and the event handler ---
+    // Shows the player window when hidden, restores it when minimised and
+    // brings it to the foreground.
+    std::function<void()> presentPlayerWindow;
+    // Hides the player window and its popups.
+    std::function<void()> hidePlayerWindow;
+    std::function<bool()> isPlayerWindowShown;
+    std::function<void(bool on)> setFullscreen;
+    std::function<void()> closeVipPrompt;
+    std::function<void()> closePopupMenu;
+    std::function<void()> closeSideDialog;
+    // The bullet comments of the playing episode (once per play generation).
+    std::function<void()> loadDanmakuList;
+    // Main-window operations of the layers above: the VIP centre page, and
+    // the main window brought in front of the player.
+    std::function<void()> openVipCentre;
+    std::function<void()> bringMainToFront;
 };
 
 PlayerHooks& playerHooks();

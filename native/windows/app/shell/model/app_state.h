@@ -322,6 +322,17 @@ class AppState {
     // --- defined by the pages (pages/) ---
     void loadComments(int32_t generation);
 
+    // --- defined by the player (player/playback_controller.cpp) ---
+    // Plays episode `index` of play line `line` of vod. quality empty keeps
+    // the current one or takes the default; start >= 0 plays from there,
+    // start < 0 from the resume position (or 0).
+    void playVod(const JsonValue& vod, int32_t line, int32_t index, const std::string& quality,
+                 double start);
+    // playVod of the detail page's title (else the playing one), no quality, start -1.
+    void playEpisodeAt(int32_t line, int32_t index);
+    // Sends the watch-time report when one is due.
+    void reportWatchTime();
+
     // --- defined by the program (shell/program/) ---
     void bringToFront();
 };

@@ -26,6 +26,10 @@
 #include "native/windows/app/canvas/toolkit/gdi_canvas_win.h"
 #include "native/windows/app/canvas/toolkit/gdi_page_canvas_win.h"
 #include "native/windows/app/controller/actions.h"
+#include "native/windows/app/player/mpv_instance_win.h"
+#include "native/windows/app/player/playback.h"
+#include "native/windows/app/player/player_window.h"
+#include "native/windows/app/player/player_window_win.h"
 #include "native/windows/app/shell/base/image_cache.h"
 #include "native/windows/app/shell/base/image_cache_win.h"
 #include "native/windows/app/shell/base/json_value.h"
@@ -37,6 +41,8 @@
 #include "native/windows/app/shell/program/main_paint_win.h"
 #include "native/windows/app/shell/program/main_window.h"
 #include "native/windows/app/shell/program/main_window_win.h"
+#include "native/windows/app/shell/program/player_wiring.h"
+#include "native/windows/app/shell/program/smoke_play_win.h"
 #include "native/windows/app/shell/program/text_fields_win.h"
 #include "native/windows/app/shell/program/ui_thread_scope_win.h"
 
@@ -87,16 +93,25 @@ void registerClass(HINSTANCE instance, const wchar_t* name, WNDPROC procedure, H
     RegisterClassExW(&wc);
 }
 
-// The player's classes are registered with the default procedure until the
-// player brings its own; nothing creates their windows before that.
+// The overlay and the danmaku host keep the default procedure until their
+// own code comes; the player creates the overlay, not the host.
 void registerPlayerClasses(HINSTANCE instance) {
     HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-    registerClass(instance, L"QuorvexPlayer", DefWindowProcW, black);
-    registerClass(instance, L"QuorvexVideo", DefWindowProcW, black);
-    registerClass(instance, L"QuorvexSide", DefWindowProcW, nullptr);
+    registerClass(instance, L"QuorvexPlayer", player::playerWndProc, black);
+    registerClass(instance, L"QuorvexVideo", player::videoWndProc, black);
+    registerClass(instance, L"QuorvexSide", player::sideWndProc, nullptr);
     registerClass(instance, L"QuorvexOverlay", DefWindowProcW, nullptr);
-    registerClass(instance, L"QuorvexSpin", DefWindowProcW, nullptr);
+    registerClass(instance, L"QuorvexSpin", player::spinnerWndProc, nullptr);
     registerClass(instance, L"QuorvexDmHost", DefWindowProcW, objects().inputBrush.get());
+}
+
+// The player's window code reaches the playback operations through hooks:
+// the player library sits below the code that closes a playback.
+void installPlayer() {
+    player::installPlayerWindow();
+    player::PlayerWindowHooks& h = player::playerWindowHooks();
+    h.closePlayer = [] { closePlayer(AppState::instance()); };
+    h.loadDanmakuSettings = [] { applyDanmakuSettings(AppState::instance()); };
 }
 
 void setDarkTitleBar(HWND window) {
@@ -180,6 +195,7 @@ int runUiThread(HINSTANCE instance, int showCommand, const ProgramOptions& optio
     objects().inputBrush.reset(CreateSolidBrush(RGB(0x2C, 0x2C, 0x30)));
     objects().panelBrush.reset(CreateSolidBrush(RGB(0x16, 0x1A, 0x23)));
     registerPlayerClasses(instance);
+    installPlayer();
 
     const uint32_t systemDpi = GetDpiForSystem();
     HWND window = CreateWindowExW(
@@ -205,12 +221,15 @@ int runUiThread(HINSTANCE instance, int showCommand, const ProgramOptions& optio
     if (options.traceFirstFrames) setPaintObserver(traceFirstFrames);
 
     loadStateFromCore(state);
+    player::setMpvBackend(&player::programMpvInstance());
+    connectPlayer(state);
     state.startBootstrap(false);
 
     ShowWindow(window, showCommand);
     UpdateWindow(window);
     SetTimer(window, kMainTimerId, kMainTimerMs, nullptr);
     coreApi().qv_update_ready();
+    if (options.smokePlay) startSmokePlay(smokePlayFromEnvironment());
 
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
@@ -224,6 +243,7 @@ int runUiThread(HINSTANCE instance, int showCommand, const ProgramOptions& optio
     releaseMainPaint();
     imageCache().clear();
     canvas::releaseCanvasCaches();
+    player::releasePlayerWindowObjects();
     releaseProcessObjects();
     coreApi().qv_online_stop();
     return 0;

@@ -33,6 +33,8 @@ struct ProgramOptions {
     // The first painted frame and the first painted page are written to the
     // standard error stream with the milliseconds since the process started.
     bool traceFirstFrames = false;
+    // The smoke build: play a title once ready (smoke_play_win.h).
+    bool smokePlay = false;
 };
 
 // The whole life of the GUI program from wWinMain; returns only when start-up

@@ -1,0 +1,511 @@
+// What to play and what to tell the service about it.
+//
+// Sections: helpers | playVod and its replies | reports | moving, closing, showing
+#include "native/windows/app/player/playback_controller.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "native/windows/app/player/mpv_player.h"
+#include "native/windows/app/player/playback.h"
+#include "native/windows/app/shell/base/json_value.h"
+#include "native/windows/app/shell/base/platform.h"
+#include "native/windows/app/shell/base/text_helpers.h"
+#include "native/windows/app/shell/base/workers.h"
+#include "native/windows/app/shell/model/app_state.h"
+#include "native/windows/app/shell/model/request_layer.h"
+
+namespace qv::player {
+
+namespace {
+
+void call(const std::function<void()>& f) {
+    if (f) f();
+}
+
+bool allDigits(const std::string& text) {
+    if (text.empty()) return false;
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool lowerEquals(std::string_view text, std::string_view lower) {
+    if (text.size() != lower.size()) return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(text[i])) != lower[i]) return false;
+    }
+    return true;
+}
+
+// The side panel's per-video state, for a different video.
+void resetSidePanelForVideo(PlayerState& ps) {
+    ps.favorited = false;
+    ps.favoriteDelta = 0;
+    ps.sideTab = 0;
+    ps.episodesScroll = 0;
+    ps.detailsScroll = 0;
+    ps.episodeRangeKey = -1;  // re-centre on the playing episode
+    ps.ratings.clear();
+    ps.ratingsTotal = 0;
+    ps.ratingsVodId = 0;
+    ps.switchGen += 1;
+    ps.switching = false;
+    if (ps.sideDialog != 0) call(playerHooks().closeSideDialog);
+}
+
+std::string playerTitleFor(const JsonValue& vod, const PlayLine& line, const Episode& episode,
+                           int32_t number) {
+    std::string title = trimCopy(vod.member("title").asString());
+    if (title.empty()) title = "影片";
+    if (line.episodes.size() > 1) {
+        std::string label = trimCopy(episode.name);
+        if (label.empty() || allDigits(label)) label = "第" + std::to_string(number) + "集";
+        title += " " + label;
+    }
+    return title;
+}
+
+void onPlayUrlReply(AppState& app, int32_t g, int32_t number, const std::string& quality,
+                    bool explicitQuality, double start, const ApiResponse& response);
+void onResumePosition(AppState& app, int32_t g, const ApiResponse& response);
+
+}  // namespace
+
+// ---- helpers ----
+
+bool isPlayableAddress(std::string_view url) {
+    size_t colon = url.find("://");
+    if (colon == std::string_view::npos) return false;
+    std::string_view scheme = url.substr(0, colon);
+    if (!lowerEquals(scheme, "http") && !lowerEquals(scheme, "https")) return false;
+    for (char c : url) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7f) return false;
+    }
+    std::string_view rest = url.substr(colon + 3);
+    std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
+    size_t at = authority.rfind('@');
+    if (at != std::string_view::npos) authority = authority.substr(at + 1);
+    std::string_view host = authority;
+    std::string_view port;
+    if (!authority.empty() && authority.front() == '[') {
+        size_t close = authority.find(']');
+        if (close == std::string_view::npos) return false;
+        host = authority.substr(1, close - 1);
+        std::string_view after = authority.substr(close + 1);
+        if (!after.empty()) {
+            if (after.front() != ':') return false;
+            port = after.substr(1);
+        }
+    } else {
+        size_t portColon = authority.find(':');
+        if (portColon != std::string_view::npos) {
+            host = authority.substr(0, portColon);
+            port = authority.substr(portColon + 1);
+        }
+    }
+    if (host.empty()) return false;
+    for (char c : host) {
+        if (c == ' ' || c == '\\') return false;
+    }
+    if (!port.empty()) {
+        if (port.size() > 5) return false;
+        for (char c : port) {
+            if (c < '0' || c > '9') return false;
+        }
+        if (std::stoi(std::string(port)) > 65535) return false;
+    }
+    return true;
+}
+
+std::string qualityQueryValue(const std::string& quality) {
+    if (quality == "2160000" || quality == "2160") return "4k";
+    return quality;
+}
+
+void showPlayerToast(const std::string& text) {
+    PlayerState& ps = playerState();
+    ps.toastText = text;
+    ps.toastExpiry = tickCount() + 2600;
+    call(playerHooks().requestOverlayRedraw);
+}
+
+double currentDuration(const AppState& state) {
+    double d = mpvProperties().duration.load();
+    return d > 0 ? d : state.duration;
+}
+
+bool hasNextEpisode(const AppState& state) {
+    if (state.lineIndex < 0 || static_cast<size_t>(state.lineIndex) >= state.playLines.size()) {
+        return false;
+    }
+    const PlayLine& line = state.playLines[static_cast<size_t>(state.lineIndex)];
+    return state.episodeIndex >= 0 &&
+           static_cast<size_t>(state.episodeIndex) + 1 < line.episodes.size();
+}
+
+// ---- playVod and its replies ----
+
+}  // namespace qv::player
+
+namespace qv {
+
+using namespace qv::player;
+
+void AppState::playVod(const JsonValue& vod, int32_t line, int32_t index,
+                       const std::string& qualityArg, double start) {
+    PlayerState& ps = playerState();
+    PlayerHooks& hooks = playerHooks();
+    const int32_t vodId = vod.member("id").asInt();
+
+    std::vector<PlayLine> lines = parsePlayLines(vod);
+    if (lines.empty() && !playLines.empty() && playingVodId == vodId) lines = playLines;
+
+    if (line < 0 || static_cast<size_t>(line) >= lines.size() || index < 0 ||
+        static_cast<size_t>(index) >= lines[static_cast<size_t>(line)].episodes.size()) {
+        showErrorToast(kNothingToPlay);
+        if (ps.playerWindow != nullptr) showPlayerToast(kNothingToPlay);
+        return;
+    }
+    const PlayLine& playLine = lines[static_cast<size_t>(line)];
+    const Episode& episode = playLine.episodes[static_cast<size_t>(index)];
+    const int32_t number = episode.num >= 1 ? episode.num : index + 1;
+
+    // VIP gate; a limited-free title and the first free episodes play for everybody.
+    bool vipOnly = vod.firstPresent("is_vip", "isvip").asBool() &&
+                   !vod.firstPresent("limit_free", "limitfree").asBool() && !isVip();
+    if (vipOnly) {
+        int32_t freeEpisodes = vod.member("play_rule").member("free_episodes").asInt();
+        if (!(freeEpisodes >= 1 && number <= freeEpisodes)) {
+            if (ps.playerWindow != nullptr) showPlayerToast(kVipOnly);
+            if (!isLoggedIn()) {
+                showLoginDialog();
+            } else {
+                showErrorToast(kVipOnly);
+                call(hooks.openVipCentre);
+            }
+            if (hooks.isPlayerWindowShown && hooks.isPlayerWindowShown()) {
+                call(hooks.bringMainToFront);
+            }
+            repaint();
+            return;
+        }
+    }
+
+    reportWatchTime();
+    lastReportedPosition = 0;
+
+    std::string chosenQuality = qualityArg;
+    if (chosenQuality.empty() && !this->quality.empty() && playbackOpen) {
+        chosenQuality = this->quality;
+    }
+    if (chosenQuality.empty()) chosenQuality = settingString("default_quality", "1080");
+
+    playGeneration += 1;
+    const int32_t g = playGeneration;
+    const bool sameVideo = playbackOpen && playingVodId == vodId;
+
+    playbackOpen = true;
+    playbackLoading = true;
+    playingVod = vod;
+    playingVodId = vodId;
+    playingPoster = vod.firstPresent("cover", "poster").asString();
+    playerError.clear();
+    lineIndex = line;
+    episodeIndex = index;
+    episodeNumber = number;
+    playerTitle = playerTitleFor(vod, playLine, episode, number);
+    const int32_t pid = episode.pid;
+    playLines = std::move(lines);
+
+    if (!sameVideo) {
+        resetSidePanelForVideo(ps);
+        if (ps.viewerVodId != vodId) {
+            ps.viewerVodId = vodId;
+            ps.viewerCount = 0;
+            ps.viewerHeartbeatTick = 0;
+        }
+        if (isLoggedIn() && vodId > 0) {
+            apiRequest("GET", "/favorites/check/" + std::to_string(vodId), {}, "",
+                       [vodId, self = this](ApiResponse r) {
+                           if (self->playingVodId != vodId || !r.succeeded()) return;
+                           const JsonValue& d = r.data;
+                           JsonValue flag = d.firstPresent("is_favorite", "favorited", "exists");
+                           playerState().favorited = flag.asBool();
+                           call(playerHooks().invalidateSidePanel);
+                       });
+        }
+        call(hooks.invalidateSidePanel);
+    }
+
+    ps.switchGen += 1;
+    ps.fetchingAddress = true;
+    ps.switching = false;
+    ps.switched = false;
+    ps.lastPlayableQualities = JsonValue();
+    ps.errorText.clear();
+    if (ps.playerWindow != nullptr) {
+        call(hooks.updateSpinner);
+        call(hooks.requestOverlayRedraw);
+        call(hooks.invalidateSidePanel);
+    }
+    showPlayerWindow(*this);
+    repaint();
+
+    ApiParams query{{"vid", std::to_string(vodId)},
+                    {"nid", std::to_string(number)},
+                    {"ep", std::to_string(number)},
+                    {"q", qualityQueryValue(chosenQuality)},
+                    {"user_id", std::to_string(userId())}};
+    if (settingEnabled("auto_switch_cdn") && tickCount() < cdnSwitchUntil &&
+        !cdnSwitchToken.empty()) {
+        query["ts"] = cdnSwitchToken;
+    }
+    const bool explicitQuality = !qualityArg.empty();
+    apiRequest("GET", "/play/" + std::to_string(pid), query, "",
+               [self = this, g, number, chosenQuality, explicitQuality, start](ApiResponse r) {
+                   onPlayUrlReply(*self, g, number, chosenQuality, explicitQuality, start, r);
+               });
+}
+
+void AppState::playEpisodeAt(int32_t line, int32_t index) {
+    JsonValue vod;
+    if (route.page == PageKind::Detail) vod = page.data1.member("vod_info");
+    if (vod.isNull() || vod.member("id").asInt() == 0) vod = playingVod;
+    playVod(vod, line, index, "", -1);
+}
+
+void AppState::reportWatchTime() {
+    if (!playbackOpen || !isLoggedIn() || playingVodId <= 0) return;
+    const double pos = position;
+    if (!(pos >= 3) || std::fabs(pos - lastReportedPosition) < 3) return;
+    JsonValue body = makeJsonObject();
+    setJsonMember(body, "vod_id", makeJsonInteger(playingVodId));
+    setJsonMember(body, "episode", makeJsonInteger(std::max(episodeNumber, 1)));
+    setJsonMember(body, "position", makeJsonInteger(static_cast<int64_t>(pos)));
+    if (duration > 0) {
+        setJsonMember(body, "duration", makeJsonInteger(static_cast<int64_t>(duration)));
+    }
+    ApiParams query;
+    if (lastReportedPosition > 0) {
+        query["last_position"] = std::to_string(static_cast<int64_t>(lastReportedPosition));
+    }
+    lastReportedPosition = pos;
+    apiRequest("POST", "/watch-time/update", query, body.toJson(), {});
+}
+
+}  // namespace qv
+
+namespace qv::player {
+
+namespace {
+
+void startAndShow(AppState& app, double start) {
+    app.position = start;
+    startPlayback(app.playingUrl, start, app.playerTitle);
+    showPlayerWindow(app);
+    app.repaint();
+}
+
+void onPlayUrlReply(AppState& app, int32_t g, int32_t number, const std::string& quality,
+                    bool explicitQuality, double start, const ApiResponse& response) {
+    if (g != app.playGeneration) return;
+    app.playbackLoading = false;
+    PlayerState& ps = playerState();
+
+    std::string error;
+    if (!response.succeeded()) {
+        error = trimCopy(response.message).empty() ? kAddressFailed : response.message;
+    } else {
+        app.playSources = response.data.member("quality_urls");
+        const int32_t current = response.data.member("current_quality").asInt();
+        const JsonElements& entries = app.playSources.asArray();
+        bool refusedAddress = false;
+        auto playable = [&](const JsonValue& e) {
+            std::string url = e.member("url").asString();
+            if (url.empty() || e.member("locked").asBool()) return false;
+            if (!isPlayableAddress(url)) {
+                refusedAddress = true;
+                return false;
+            }
+            return true;
+        };
+        int32_t chosen = -1;
+        if (current >= 0 && static_cast<size_t>(current) < entries.size() &&
+            playable(entries[static_cast<size_t>(current)])) {
+            chosen = current;
+        }
+        for (size_t i = 0; chosen < 0 && i < entries.size(); ++i) {
+            if (playable(entries[i])) chosen = static_cast<int32_t>(i);
+        }
+        if (chosen < 0) {
+            error = entries.empty()  ? kNoAddresses
+                    : refusedAddress ? kAddressInvalid
+                                     : kQualityNeedsVip;
+        } else {
+            const JsonValue& entry = entries[static_cast<size_t>(chosen)];
+            app.sourceIndex = chosen;
+            app.playingUrl = entry.member("url").asString();
+            const int32_t bitrate = entry.member("bitrate").asInt();
+            app.quality = bitrate > 0 ? std::to_string(bitrate) : quality;
+            if (explicitQuality) {
+                app.setSetting("default_quality", makeJsonString(app.quality));
+                if (ps.playerWindow != nullptr) {
+                    std::string label = trimCopy(entry.member("title").asString());
+                    showPlayerToast("已切换到 " + (label.empty() ? app.quality : label));
+                }
+            }
+            if (start >= 0) {
+                startAndShow(app, start);
+            } else if (app.settingEnabled("resume_playback") && app.isLoggedIn()) {
+                ApiParams query{{"vod_id", std::to_string(app.playingVodId)},
+                                {"episode", std::to_string(std::max(number, 1))}};
+                apiRequest("GET", "/watch-time", query, "",
+                           [&app, g](ApiResponse r) { onResumePosition(app, g, r); });
+            } else {
+                startAndShow(app, 0);
+            }
+            apiRequest("POST", "/vods/" + std::to_string(app.playingVodId) + "/play", {}, "{}", {});
+            return;
+        }
+    }
+
+    app.playerError = error;
+    ps.fetchingAddress = false;
+    if (ps.playerWindow != nullptr) {
+        call(playerHooks().updateSpinner);
+        call(playerHooks().requestOverlayRedraw);
+        call(playerHooks().invalidateSidePanel);
+    }
+    ps.errorText = app.playerError;
+    app.showErrorToast(app.playerError);
+    app.repaint();
+}
+
+void onResumePosition(AppState& app, int32_t g, const ApiResponse& response) {
+    double position = 0;
+    if (response.succeeded()) {
+        double p = response.data.member("position").asNumber();
+        if (p > 5) position = p;
+    }
+    if (g != app.playGeneration) return;
+    startAndShow(app, position);
+}
+
+}  // namespace
+
+// ---- moving, closing, showing ----
+
+void playAdjacentEpisode(AppState& state, int32_t offset) {
+    if (state.lineIndex < 0 || static_cast<size_t>(state.lineIndex) >= state.playLines.size()) {
+        return;
+    }
+    const PlayLine& line = state.playLines[static_cast<size_t>(state.lineIndex)];
+    int64_t target = static_cast<int64_t>(state.episodeIndex) + offset;
+    if (target < 0 || target >= static_cast<int64_t>(line.episodes.size())) return;
+    JsonValue vod = state.playingVod;
+    state.playVod(vod, state.lineIndex, static_cast<int32_t>(target), "", -1);
+}
+
+}  // namespace qv::player
+
+namespace qv {
+
+void playEpisodeAt(AppState& state, int32_t line, int32_t episodeIndex) {
+    state.playEpisodeAt(line, episodeIndex);
+}
+
+void togglePause(AppState&) { player::togglePause(); }
+
+void syncPlaybackState(AppState& state) {
+    using namespace qv::player;
+    MpvProperties& props = mpvProperties();
+    state.position = props.timePos.load();
+    double d = props.duration.load();
+    if (d > 0) state.duration = d;
+    state.playing = state.playbackOpen && playerState().mpvActive && !props.paused.load() &&
+                    state.playerError.empty();
+}
+
+void showPlayerWindow(AppState& state) {
+    using namespace qv::player;
+    PlayerState& ps = playerState();
+    PlayerHooks& hooks = playerHooks();
+    call(hooks.createPlayerWindow);
+    if (hooks.setWindowText && ps.playerWindow != nullptr) {
+        hooks.setWindowText(ps.playerWindow,
+                            state.playerTitle.empty() ? std::string("Lumavo") : state.playerTitle);
+    }
+    call(hooks.presentPlayerWindow);
+    call(hooks.layoutPlayerChildren);
+    call(hooks.showControls);
+    call(hooks.updateSpinner);
+    call(hooks.requestOverlayRedraw);
+    if (!hooks.isPlayerWindowShown || hooks.isPlayerWindowShown()) {
+        call(hooks.invalidateSidePanel);
+    }
+}
+
+void closePlayer(AppState& state) {
+    using namespace qv::player;
+    PlayerState& ps = playerState();
+    PlayerHooks& hooks = playerHooks();
+    state.reportWatchTime();
+
+    if (ps.fullscreen && hooks.setFullscreen) hooks.setFullscreen(false);
+    if (ps.vipPromptOpen) call(hooks.closeVipPrompt);
+    if (ps.popupKind != PopupKind::None) call(hooks.closePopupMenu);
+    if (ps.sideDialog != 0) call(hooks.closeSideDialog);
+
+    ps.fetchingAddress = false;
+    ps.viewerCount = 0;
+    ps.viewerVodId = 0;
+    ps.errorText.clear();
+
+    state.playGeneration += 1;
+    ps.danmaku.generation = -1;
+    call(hooks.clearDanmaku);
+
+    ps.switchGen += 1;
+    ps.switching = false;
+    coreApi().qv_cdn_load("", "", "", 0);
+    stopMpv();
+
+    ps.seekPending = false;
+    ps.mpvActive = false;
+    ps.loading = false;
+    ps.ended = false;
+
+    if (ps.playerWindow != nullptr) {
+        call(hooks.updateSpinner);
+        call(hooks.requestOverlayRedraw);
+    }
+    state.playing = false;
+    state.playbackOpen = false;
+    state.playbackLoading = false;
+    state.position = 0;
+    state.duration = 0;
+    if (ps.playerWindow != nullptr) call(hooks.hidePlayerWindow);
+    state.repaint();
+}
+
+void applyPlayerVolume(AppState&, int32_t volume) {
+    player::playerState().volume = std::clamp(volume, 0, 100);
+    if (player::playerState().mpvActive) {
+        player::setMpvProperty("volume", std::to_string(player::playerState().volume));
+    }
+}
+
+void applyDanmakuSettings(AppState& state) {
+    player::PlayerState& ps = player::playerState();
+    ps.danmakuEnabled = state.settingEnabled("danmaku_enabled");
+    JsonValue size = state.settings.member("danmaku_font_size");
+    if (!size.isNull()) ps.danmakuFontSize = size.asInt();
+    ps.danmakuColorSpec = state.settingString("danmaku_color", "#FFFFFF");
+    call(player::playerHooks().requestOverlayRedraw);
+}
+
+}  // namespace qv

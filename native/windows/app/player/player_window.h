@@ -1,0 +1,180 @@
+// The player window's rules, free of Windows calls so that they run natively.
+//
+//   geometry      first size and place, children layout, minimum size, caption
+//   keys          which command a key asks for
+//   spinner       when the loading card shows, its texts and its place
+//   viewer id     the GUID text (or its fallback)
+//   the tick      runPlayerTick: the 100 ms timer's duties in order, through
+//                 PlayerWindowOps (what the window code asks of Windows) and
+//                 PlayerWindowHooks (operations of the overlay, danmaku, side
+//                 panel and node-switch code; unset ones do nothing)
+//   heartbeat     the viewer heartbeat and its reply
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "native/windows/app/player/player_state.h"
+
+namespace qv::player {
+
+// ---- geometry -------------------------------------------------------------------------
+
+inline constexpr int32_t kPlayerMinWidthDip = 1120;
+inline constexpr int32_t kPlayerMinHeightDip = 620;
+inline constexpr int32_t kSidePanelWidthDip = 400;
+inline constexpr int32_t kMinVideoWidthDip = 240;
+inline constexpr int32_t kCaptionDip = 32;
+inline constexpr int32_t kTopResizeDip = 5;
+inline constexpr const char* kPlayerDefaultTitle = "Lumavo";
+
+// a * b / c rounded to the nearest integer, as Windows' MulDiv does.
+int32_t mulDivRound(int32_t a, int32_t b, int32_t c);
+
+// The window's first rectangle in the primary monitor's work area at system DPI.
+PixelBox initialPlayerRect(const PixelBox& workArea, uint32_t dpi);
+
+// Minimum track size at a window DPI (0: 96).
+ScreenPoint playerMinTrackSize(uint32_t dpi);
+
+struct ChildLayout {
+    PixelBox video;  // client coordinates
+    PixelBox side;
+    bool sideVisible = false;
+};
+
+// Video and side panel for a client of w x h pixels at scale s.
+ChildLayout layoutChildren(int32_t w, int32_t h, float scale, bool sidePanelShown);
+
+enum class FrameHit { Client, Caption, TopEdge };
+
+// Where a point y pixels below the client top lands, when the default
+// hit test said client: the custom frame's caption and top resize edge.
+FrameHit customFrameHit(int32_t y, float scale, bool maximized, bool fullscreen);
+
+// ---- keys -------------------------------------------------------------------------------
+
+enum class PlayerKeyCommand {
+    None,  // default handling
+    CloseSideDialog,
+    CloseVipPrompt,
+    ClosePopup,
+    LeaveFullscreen,
+    TogglePause,
+    SeekBack,
+    SeekForward,
+    VolumeUp,
+    VolumeDown,
+    ToggleDanmaku,
+    ToggleFullscreen,
+};
+
+struct KeyContext {
+    bool sideDialogOpen = false;
+    bool vipPromptOpen = false;
+    bool ctrl = false;
+    bool alt = false;
+    bool popupOpen = false;
+    bool fullscreen = false;
+};
+
+// Virtual-key codes the player knows (the Windows values).
+inline constexpr unsigned kKeyEscape = 0x1B;
+inline constexpr unsigned kKeySpace = 0x20;
+inline constexpr unsigned kKeyLeft = 0x25;
+inline constexpr unsigned kKeyUp = 0x26;
+inline constexpr unsigned kKeyRight = 0x27;
+inline constexpr unsigned kKeyDown = 0x28;
+inline constexpr unsigned kKeyD = 'D';
+inline constexpr unsigned kKeyF = 'F';
+
+PlayerKeyCommand playerKeyCommand(unsigned virtualKey, const KeyContext& context);
+
+// Runs a command on the player's state; false for None (default handling).
+bool runPlayerKeyCommand(PlayerKeyCommand command);
+
+// ---- spinner ----------------------------------------------------------------------------
+
+inline constexpr int32_t kSpinnerWidthDip = 180;
+inline constexpr int32_t kSpinnerHeightDip = 72;
+inline constexpr uint64_t kQuickSeekMs = 180;
+
+bool spinnerWanted(const PlayerState& ps, const MpvProperties& props, uint64_t now);
+std::string spinnerStatusText(const PlayerState& ps, const MpvProperties& props);
+// The download speed line: empty when mpv is idle, an address is fetched
+// or the speed is not a positive finite number.
+std::string spinnerSpeedText(const PlayerState& ps, double bytesPerSecond);
+std::string formatDownloadSpeed(double bytesPerSecond);
+// Card size in pixels at scale s, and its top-left over the video's centre.
+ScreenPoint spinnerCardSize(float scale);
+ScreenPoint spinnerCardOrigin(const PixelBox& videoRectScreen, ScreenPoint size);
+// Rotation in degrees, one clockwise turn a second from the show.
+double spinnerAngle(uint64_t now, uint64_t startTick);
+
+// ---- viewer id --------------------------------------------------------------------------
+
+struct GuidParts {
+    uint32_t data1 = 0;
+    uint16_t data2 = 0, data3 = 0;
+    uint8_t data4[8] = {};
+};
+std::string formatViewerId(const GuidParts& guid);
+std::string fallbackViewerId(uint32_t processId, uint64_t tick);
+
+// ---- the tick ---------------------------------------------------------------------------
+
+inline constexpr uint64_t kIdleHideMs = 3000;
+inline constexpr uint64_t kSeekPendingMs = 20000;
+inline constexpr uint64_t kHeartbeatMs = 30000;
+
+class PlayerWindowOps {
+  public:
+    virtual ~PlayerWindowOps() = default;
+    virtual bool playerShown() = 0;  // exists, visible, not minimised
+    virtual ScreenPoint cursorPos() = 0;
+    virtual bool playerIsForeground() = 0;
+    virtual void hideCursor() = 0;
+    virtual void startFadeTimer() = 0;
+};
+
+// Beside PlayerHooks (mpv_player.h), which holds what the playback code also
+// calls (setFullscreen, closeSideDialog, closeVipPrompt, closePopupMenu).
+struct PlayerWindowHooks {
+    std::function<void()> toggleDanmaku;
+    std::function<void()> leaveDanmakuInput;  // when it has the focus
+    std::function<void()> placeDanmakuInput;
+    std::function<void()> paintOverlay;
+    // The fade: the overlay's image again at a constant alpha (0..255).
+    std::function<void(int32_t alpha)> applyOverlayAlpha;
+    // The danmaku settings into the player's state, when the window is made.
+    std::function<void()> loadDanmakuSettings;
+    // The close box: ends the playback (the window only hides).
+    std::function<void()> closePlayer;
+    std::function<bool(ScreenPoint cursor)> isInControlZone;
+    // The side panel's current-episode cell (first tab, no dialog).
+    std::function<void()> invalidatePlayingEpisode;
+    std::function<bool()> sidePanelVisible;
+    // Node switching: a judged slow node's key, and whether switching is held back.
+    std::function<void(const std::string& nodeKey)> requestSlowNodeSwitch;
+    std::function<bool()> isSwitchBlocked;
+};
+
+PlayerWindowHooks& playerWindowHooks();
+
+// One tick of timer 1 at now (milliseconds).
+void runPlayerTick(PlayerWindowOps& ops, uint64_t now);
+
+// Step 8's values: "m:ss / m:ss" and the progress pixel (-1 without a duration).
+std::string playerTimeText(double position, double duration);
+float playerProgressX(const PixelBox& videoRectScreen, double position, double duration);
+
+// The overlay fade: alpha moved 24 toward target, never past it.
+int32_t stepOverlayAlpha(int32_t alpha, int32_t target);
+
+// ---- heartbeat --------------------------------------------------------------------------
+
+bool heartbeatDue(const PlayerState& ps, bool playbackOpen, uint64_t now);
+void sendViewerHeartbeat(uint64_t now);
+
+}  // namespace qv::player

@@ -1,0 +1,740 @@
+// Sections: state of this file | creating | layout and popups | modes |
+// spinner | window procedures | install
+#include "native/windows/app/player/player_window_win.h"
+
+// clang-format off
+#include <objidl.h>  // gdiplus.h needs it with WIN32_LEAN_AND_MEAN
+#include <gdiplus.h>
+// clang-format on
+#include <dwmapi.h>
+#include <objbase.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "internal/winutil/handles.h"
+#include "internal/winutil/wide.h"
+#include "native/windows/app/canvas/toolkit/gdi_canvas_win.h"
+#include "native/windows/app/player/mpv_player.h"
+#include "native/windows/app/player/player_window.h"
+#include "native/windows/app/shell/base/platform.h"
+#include "native/windows/app/shell/model/app_state.h"
+
+namespace qv::player {
+
+namespace {
+
+// ---- state of this file ---------------------------------------------------------------
+
+HWND hwnd(WindowHandle w) { return static_cast<HWND>(w); }
+
+void call(const std::function<void()>& f) {
+    if (f) f();
+}
+
+// The spinner's image: a top-down 32-bit DIB selected into a memory DC.
+// Members die in reverse order: the selection goes back before the bitmap
+// is deleted, the bitmap before its DC.
+struct SpinnerImage {
+    winutil::MemoryDc dc;
+    winutil::GdiObject<HBITMAP> bitmap;
+    std::optional<winutil::SelectGuard> selection;
+    void* bits = nullptr;
+    int width = 0, height = 0;
+
+    bool prepare(int w, int h) {
+        if (bitmap && w == width && h == height) return true;
+        selection.reset();
+        bitmap.reset();
+        bits = nullptr;
+        width = height = 0;
+        if (!dc) dc.reset(CreateCompatibleDC(nullptr));
+        if (!dc) return false;
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof info.bmiHeader;
+        info.bmiHeader.biWidth = w;
+        info.bmiHeader.biHeight = -h;  // top-down
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        bitmap.reset(CreateDIBSection(dc.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+        if (!bitmap || bits == nullptr) {
+            bitmap.reset();
+            bits = nullptr;
+            return false;
+        }
+        selection.emplace(dc.get(), bitmap.get());
+        width = w;
+        height = h;
+        return true;
+    }
+    void release() {
+        selection.reset();
+        bitmap.reset();
+        dc.reset();
+        bits = nullptr;
+        width = height = 0;
+    }
+};
+
+SpinnerImage& spinnerImage() {
+    static SpinnerImage image;
+    return image;
+}
+
+class WindowOps final : public PlayerWindowOps {
+  public:
+    bool playerShown() override { return isPlayerWindowShown(); }
+    ScreenPoint cursorPos() override {
+        POINT p{};
+        if (!GetCursorPos(&p)) return playerState().lastCursorPos;
+        return {p.x, p.y};
+    }
+    bool playerIsForeground() override {
+        return GetForegroundWindow() == hwnd(playerState().playerWindow);
+    }
+    void hideCursor() override { SetCursor(nullptr); }
+    void startFadeTimer() override {
+        SetTimer(hwnd(playerState().playerWindow), kFadeTimer, 15, nullptr);
+    }
+};
+
+void repaintSidePanel() {
+    PlayerState& ps = playerState();
+    if (ps.sidePanelWindow != nullptr) InvalidateRect(hwnd(ps.sidePanelWindow), nullptr, FALSE);
+}
+
+void requestOverlayRedraw() {
+    PlayerState& ps = playerState();
+    if (ps.playerWindow == nullptr || ps.overlayRedrawPending) return;
+    if (PostMessageW(hwnd(ps.playerWindow), WM_OVERLAY_REDRAW, 0, 0)) {
+        ps.overlayRedrawPending = true;
+    }
+}
+
+// ---- creating --------------------------------------------------------------------------
+
+void setDarkTitleBar(HWND window) {
+    constexpr DWORD kImmersiveDarkMode = 20;  // older headers lack the name
+    BOOL on = TRUE;
+    DwmSetWindowAttribute(window, kImmersiveDarkMode, &on, sizeof on);
+}
+
+std::string makeViewerId() {
+    GUID g{};
+    if (CoCreateGuid(&g) != S_OK) return fallbackViewerId(GetCurrentProcessId(), GetTickCount64());
+    GuidParts parts;
+    parts.data1 = g.Data1;
+    parts.data2 = g.Data2;
+    parts.data3 = g.Data3;
+    std::memcpy(parts.data4, g.Data4, sizeof parts.data4);
+    return formatViewerId(parts);
+}
+
+HWND createChild(const wchar_t* cls, HWND parent, DWORD exStyle, DWORD style) {
+    return CreateWindowExW(exStyle, cls, L"", style, 0, 0, 10, 10, parent, nullptr,
+                           GetModuleHandleW(nullptr), nullptr);
+}
+
+}  // namespace
+
+float playerDpiScale() {
+    HWND w = hwnd(playerState().playerWindow);
+    UINT dpi = w != nullptr ? GetDpiForWindow(w) : GetDpiForSystem();
+    if (dpi == 0) dpi = 96;
+    return static_cast<float>(dpi) / 96.0f;
+}
+
+void createPlayerWindow() {
+    PlayerState& ps = playerState();
+    if (ps.playerWindow != nullptr) return;
+
+    RECT work{0, 0, 1280, 800};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    PixelBox box =
+        initialPlayerRect({work.left, work.top, work.right, work.bottom}, GetDpiForSystem());
+    HWND player = CreateWindowExW(0, L"QuorvexPlayer", winutil::toWide(kPlayerDefaultTitle).c_str(),
+                                  WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, box.left, box.top,
+                                  box.right - box.left, box.bottom - box.top, nullptr, nullptr,
+                                  GetModuleHandleW(nullptr), nullptr);
+    if (player == nullptr) return;
+    ps.playerWindow = player;
+    setDarkTitleBar(player);
+
+    const DWORD childStyle = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+    ps.videoWindow = createChild(L"QuorvexVideo", player, 0, childStyle);
+    ps.sidePanelWindow = createChild(L"QuorvexSide", player, 0, childStyle);
+    // Owned popups (a popup's parent is its owner).
+    ps.overlayWindow = createChild(L"QuorvexOverlay", player,
+                                   WS_EX_NOACTIVATE | WS_EX_LAYERED | WS_EX_TOOLWINDOW, WS_POPUP);
+    ps.spinnerWindow = createChild(
+        L"QuorvexSpin", player,
+        WS_EX_NOACTIVATE | WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TRANSPARENT, WS_POPUP);
+
+    SetWindowPos(player, nullptr, 0, 0, 0, 0,
+                 SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetTimer(player, kTickTimer, 100, nullptr);
+
+    AppState& app = AppState::instance();
+    app.playerWindow = player;
+    JsonValue volume = app.settings.member("volume");
+    ps.volume = volume.isNull() ? 80 : std::clamp(volume.asInt(), 0, 100);
+    JsonValue speed = app.settings.member("speed");
+    ps.speed = (!speed.isNull() && speed.asNumber() > 0) ? speed.asNumber() : 1.0;
+    call(playerWindowHooks().loadDanmakuSettings);
+    ps.viewerId = makeViewerId();
+}
+
+// ---- layout and popups ------------------------------------------------------------------
+
+namespace {
+
+void moveChildIfChanged(WindowHandle child, const PixelBox& r) {
+    HWND c = hwnd(child);
+    if (c == nullptr) return;
+    RECT now{};
+    GetWindowRect(c, &now);
+    MapWindowPoints(HWND_DESKTOP, GetParent(c), reinterpret_cast<POINT*>(&now), 2);
+    if (now.left == r.left && now.top == r.top && now.right == r.right && now.bottom == r.bottom) {
+        return;
+    }
+    SetWindowPos(c, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOCOPYBITS);
+}
+
+}  // namespace
+
+void layoutPlayerChildren() {
+    PlayerState& ps = playerState();
+    HWND player = hwnd(ps.playerWindow);
+    if (player == nullptr) return;
+    RECT client{};
+    GetClientRect(player, &client);
+    ChildLayout l =
+        layoutChildren(client.right, client.bottom, playerDpiScale(), ps.sidePanelShown);
+    moveChildIfChanged(ps.videoWindow, l.video);
+    if (l.sideVisible) {
+        moveChildIfChanged(ps.sidePanelWindow, l.side);
+        if (ps.sidePanelWindow != nullptr) ShowWindow(hwnd(ps.sidePanelWindow), SW_SHOWNA);
+    } else if (ps.sidePanelWindow != nullptr) {
+        ShowWindow(hwnd(ps.sidePanelWindow), SW_HIDE);
+    }
+    if (ps.overlayWindow == nullptr) return;
+    if (isPlayerWindowShown()) {
+        placeOverlay();
+    } else {
+        hidePlayerPopups();
+    }
+}
+
+void placeOverlay() {
+    PlayerState& ps = playerState();
+    HWND overlay = hwnd(ps.overlayWindow);
+    HWND video = hwnd(ps.videoWindow);
+    if (overlay == nullptr || video == nullptr) return;
+    RECT c{};
+    GetClientRect(video, &c);
+    MapWindowPoints(video, HWND_DESKTOP, reinterpret_cast<POINT*>(&c), 2);
+    PixelBox r{c.left, c.top, c.right, c.bottom};
+    PixelBox& was = ps.videoRectScreen;
+    PlayerWindowHooks& wh = playerWindowHooks();
+    bool sizeChanged = (r.right - r.left) != (was.right - was.left) ||
+                       (r.bottom - r.top) != (was.bottom - was.top);
+    if (sizeChanged) {
+        was = r;
+        call(wh.paintOverlay);
+    } else if (r.left != was.left || r.top != was.top) {
+        was = r;
+        if (IsWindowVisible(overlay)) {
+            SetWindowPos(overlay, nullptr, r.left, r.top, 0, 0,
+                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        } else {
+            call(wh.paintOverlay);
+        }
+    } else if (!IsWindowVisible(overlay)) {
+        call(wh.paintOverlay);
+    }
+    // Without its painter the overlay has no image to show yet.
+    if (!IsWindowVisible(overlay) && wh.paintOverlay) ShowWindow(overlay, SW_SHOWNOACTIVATE);
+    if (ps.spinnerShown && ps.spinnerWindow != nullptr) {
+        paintSpinner();
+        HWND spinner = hwnd(ps.spinnerWindow);
+        if (!IsWindowVisible(spinner)) ShowWindow(spinner, SW_SHOWNOACTIVATE);
+        SetWindowPos(overlay, spinner, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
+    if (ps.danmakuHost != nullptr) call(wh.placeDanmakuInput);
+}
+
+void hidePlayerPopups() {
+    PlayerState& ps = playerState();
+    call(playerHooks().resetDanmakuRenderer);
+    for (WindowHandle w : {ps.overlayWindow, ps.spinnerWindow, ps.danmakuHost}) {
+        if (w != nullptr && IsWindowVisible(hwnd(w))) ShowWindow(hwnd(w), SW_HIDE);
+    }
+}
+
+bool isPlayerWindowShown() {
+    HWND w = hwnd(playerState().playerWindow);
+    return w != nullptr && IsWindowVisible(w) && !IsIconic(w);
+}
+
+// ---- modes ------------------------------------------------------------------------------
+
+namespace {
+
+SavedPlacement fromWindows(const WINDOWPLACEMENT& p) {
+    SavedPlacement s;
+    s.flags = p.flags;
+    s.showCmd = p.showCmd;
+    s.minPosition = {p.ptMinPosition.x, p.ptMinPosition.y};
+    s.maxPosition = {p.ptMaxPosition.x, p.ptMaxPosition.y};
+    const RECT& r = p.rcNormalPosition;
+    s.normalPosition = {r.left, r.top, r.right, r.bottom};
+    return s;
+}
+
+WINDOWPLACEMENT toWindows(const SavedPlacement& s) {
+    WINDOWPLACEMENT p{};
+    p.length = sizeof p;
+    p.flags = s.flags;
+    p.showCmd = s.showCmd;
+    p.ptMinPosition = {s.minPosition.x, s.minPosition.y};
+    p.ptMaxPosition = {s.maxPosition.x, s.maxPosition.y};
+    const PixelBox& r = s.normalPosition;
+    p.rcNormalPosition = {r.left, r.top, r.right, r.bottom};
+    return p;
+}
+
+}  // namespace
+
+void setFullscreen(bool on) {
+    PlayerState& ps = playerState();
+    HWND w = hwnd(ps.playerWindow);
+    if (w == nullptr || on == ps.fullscreen) return;
+    if (on) {
+        WINDOWPLACEMENT placement{};
+        placement.length = sizeof placement;
+        GetWindowPlacement(w, &placement);
+        ps.savedPlacement = fromWindows(placement);
+        ps.savedStyle = static_cast<uint32_t>(GetWindowLongW(w, GWL_STYLE));
+        ps.sidePanelShown = false;
+        ps.fullscreen = true;
+        SetWindowLongW(w, GWL_STYLE, static_cast<LONG>(ps.savedStyle & ~0xC40000u));
+        MONITORINFO mi{};
+        mi.cbSize = sizeof mi;
+        GetMonitorInfoW(MonitorFromWindow(w, MONITOR_DEFAULTTONEAREST), &mi);
+        SetWindowPos(w, nullptr, mi.rcMonitor.left, mi.rcMonitor.top,
+                     mi.rcMonitor.right - mi.rcMonitor.left, mi.rcMonitor.bottom - mi.rcMonitor.top,
+                     SWP_NOZORDER | SWP_FRAMECHANGED);
+    } else {
+        ps.fullscreen = false;
+        ps.sidePanelShown = ps.sidePanelWanted;
+        SetWindowLongW(w, GWL_STYLE, static_cast<LONG>(ps.savedStyle));
+        WINDOWPLACEMENT placement = toWindows(ps.savedPlacement);
+        SetWindowPlacement(w, &placement);
+        SetWindowPos(w, nullptr, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
+    }
+    layoutPlayerChildren();
+    for (WindowHandle p : {ps.overlayWindow, ps.spinnerWindow, ps.danmakuHost}) {
+        if (p != nullptr && IsWindowVisible(hwnd(p))) {
+            SetWindowPos(hwnd(p), HWND_TOP, 0, 0, 0, 0,
+                         SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+        }
+    }
+    call(playerHooks().showControls);
+    call(playerHooks().requestOverlayRedraw);
+    repaintSidePanel();
+}
+
+void presentPlayerWindow() {
+    HWND w = hwnd(playerState().playerWindow);
+    if (w == nullptr) return;
+    if (!IsWindowVisible(w)) {
+        ShowWindow(w, SW_SHOW);
+    } else if (IsIconic(w)) {
+        ShowWindow(w, SW_RESTORE);
+    }
+    SetForegroundWindow(w);
+}
+
+void toggleMaximize() {
+    PlayerState& ps = playerState();
+    HWND w = hwnd(ps.playerWindow);
+    if (w == nullptr || ps.fullscreen) return;
+    ShowWindow(w, IsZoomed(w) ? SW_RESTORE : SW_MAXIMIZE);
+}
+
+// ---- spinner ----------------------------------------------------------------------------
+
+void updateSpinner() {
+    PlayerState& ps = playerState();
+    uint64_t now = tickCount();
+    bool want = spinnerWanted(ps, mpvProperties(), now);
+    if (want && !ps.spinnerShown) {
+        ps.spinnerShown = true;
+        ps.spinnerStartTick = now;
+        paintSpinner();
+        if (isPlayerWindowShown() && ps.spinnerWindow != nullptr) {
+            ShowWindow(hwnd(ps.spinnerWindow), SW_SHOWNOACTIVATE);
+            if (ps.overlayWindow != nullptr) {
+                SetWindowPos(hwnd(ps.overlayWindow), hwnd(ps.spinnerWindow), 0, 0, 0, 0,
+                             SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+            }
+        }
+        if (ps.playerWindow != nullptr) {
+            SetTimer(hwnd(ps.playerWindow), kSpinnerTimer, 16, nullptr);
+        }
+    } else if (!want && ps.spinnerShown) {
+        ps.spinnerShown = false;
+        if (ps.playerWindow != nullptr) KillTimer(hwnd(ps.playerWindow), kSpinnerTimer);
+        if (ps.spinnerWindow != nullptr) ShowWindow(hwnd(ps.spinnerWindow), SW_HIDE);
+    }
+}
+
+namespace {
+
+Gdiplus::Color argb(uint32_t rgb, int alpha) {
+    return Gdiplus::Color(static_cast<BYTE>(alpha), (rgb >> 16) & 0xff, (rgb >> 8) & 0xff,
+                          rgb & 0xff);
+}
+
+// Colour of the toolkit (0xAABBGGRR) from #RRGGBB and an alpha.
+canvas::Color toolkitColor(uint32_t rgb, uint32_t alpha) {
+    return (alpha << 24) | ((rgb & 0xff) << 16) | (rgb & 0xff00) | ((rgb >> 16) & 0xff);
+}
+
+void drawSpinnerCard(Gdiplus::Graphics& g, float s, uint64_t now) {
+    using namespace Gdiplus;
+    PlayerState& ps = playerState();
+    MpvProperties& props = mpvProperties();
+    canvas::GdiCanvas c(&g);
+    const canvas::Rect card{0, 0, 180 * s, 72 * s};
+    c.fillLinearGradient(card, {0xE4261F39u, 0xE00E111Au}, 20 * s, 25);
+    c.strokeRoundRect(card, toolkitColor(0xFFFFFF, 38), 20 * s, 1 * s);
+
+    GraphicsState saved = g.Save();
+    g.TranslateTransform(38 * s, 36 * s);
+    g.RotateTransform(static_cast<REAL>(spinnerAngle(now, ps.spinnerStartTick)));
+    const REAL r = 20 * s;
+    Pen track(argb(0xFFFFFF, 31), 3 * s);
+    g.DrawEllipse(&track, -r, -r, 2 * r, 2 * r);
+    LinearGradientBrush arcBrush(PointF(-r, -r), PointF(r, r), argb(0x9F7EFF, 255),
+                                 argb(0xFF468B, 255));
+    arcBrush.SetWrapMode(WrapModeTileFlipXY);
+    Pen arc(&arcBrush, 3.5f * s);
+    arc.SetStartCap(LineCapRound);
+    arc.SetEndCap(LineCapRound);
+    g.DrawArc(&arc, -r, -r, 2 * r, 2 * r, 10, 260);
+    SolidBrush glow(argb(0xFF5991, 64));
+    g.FillEllipse(&glow, -6 * s, -r - 6 * s, 12 * s, 12 * s);
+    SolidBrush dot(argb(0xFFFFFF, 255));
+    g.FillEllipse(&dot, -2.8f * s, -r - 2.8f * s, 5.6f * s, 5.6f * s);
+    g.Restore(saved);
+
+    PointF play[3] = {{34 * s, 29 * s}, {34 * s, 43 * s}, {45 * s, 36 * s}};
+    SolidBrush playBrush(argb(0xFFFFFF, 245));
+    g.FillPolygon(&playBrush, play, 3);
+
+    std::string status = spinnerStatusText(ps, props);
+    std::string speed = spinnerSpeedText(ps, props.cacheSpeed.load());
+    float y = speed.empty() ? 24 * s : 14 * s;
+    c.drawText({74 * s, y, 102 * s, 24 * s}, status, toolkitColor(0xFFFFFF, 255), 15 * s, 0, 1);
+    if (!speed.empty()) {
+        c.drawText({74 * s, 39 * s, 102 * s, 19 * s}, speed, toolkitColor(0xC9BFFF, 255), 13 * s, 0,
+                   0);
+    }
+}
+
+}  // namespace
+
+void paintSpinner() {
+    PlayerState& ps = playerState();
+    if (ps.spinnerWindow == nullptr || !isPlayerWindowShown()) return;
+    float s = playerDpiScale();
+    ScreenPoint size = spinnerCardSize(s);
+    SpinnerImage& image = spinnerImage();
+    if (!image.prepare(size.x, size.y)) return;
+    std::memset(image.bits, 0, static_cast<size_t>(size.x) * size.y * 4);
+    {
+        // GDI+ over the DIB's own bits as premultiplied ARGB: drawing through
+        // the DC would leave the alpha channel undefined for the layered window.
+        Gdiplus::Bitmap surface(size.x, size.y, size.x * 4, PixelFormat32bppPARGB,
+                                static_cast<BYTE*>(image.bits));
+        Gdiplus::Graphics g(&surface);
+        g.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
+        g.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAliasGridFit);
+        drawSpinnerCard(g, s, tickCount());
+    }
+    ScreenPoint at = spinnerCardOrigin(ps.videoRectScreen, size);
+    POINT dst{at.x, at.y};
+    SIZE sz{size.x, size.y};
+    POINT src{0, 0};
+    BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    UpdateLayeredWindow(hwnd(ps.spinnerWindow), nullptr, &dst, &sz, image.dc.get(), &src, 0, &blend,
+                        ULW_ALPHA);
+}
+
+void releasePlayerWindowObjects() { spinnerImage().release(); }
+
+// ---- window procedures -------------------------------------------------------------------
+
+namespace {
+
+void onKeyDown(HWND window, WPARAM key, bool& handled) {
+    PlayerState& ps = playerState();
+    KeyContext c;
+    c.sideDialogOpen = ps.sideDialog != 0;
+    c.vipPromptOpen = ps.vipPromptOpen;
+    c.ctrl = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
+    c.alt = (GetKeyState(VK_MENU) & 0x8000) != 0;
+    c.popupOpen = ps.popupKind != PopupKind::None;
+    c.fullscreen = ps.fullscreen;
+    (void)window;
+    handled = runPlayerKeyCommand(playerKeyCommand(static_cast<unsigned>(key), c));
+}
+
+void onFadeStep(HWND window) {
+    PlayerState& ps = playerState();
+    PlayerWindowHooks& wh = playerWindowHooks();
+    ps.overlayAlpha = stepOverlayAlpha(ps.overlayAlpha, ps.overlayTargetAlpha);
+    if (ps.overlayAlpha != ps.overlayTargetAlpha) {
+        if (wh.applyOverlayAlpha) wh.applyOverlayAlpha(ps.overlayAlpha);
+        return;
+    }
+    KillTimer(window, kFadeTimer);
+    if (ps.overlayTargetAlpha > 0) {
+        if (wh.applyOverlayAlpha) wh.applyOverlayAlpha(ps.overlayAlpha);
+    } else {
+        ps.chromeShown = false;
+        ps.overlayAlpha = ps.overlayTargetAlpha = 255;
+        call(wh.paintOverlay);
+    }
+}
+
+void onTimer(HWND window, WPARAM id) {
+    switch (id) {
+        case kTickTimer: {
+            WindowOps ops;
+            runPlayerTick(ops, tickCount());
+            break;
+        }
+        case kFadeTimer:
+            onFadeStep(window);
+            break;
+        case kSpinnerTimer:
+            paintSpinner();
+            break;
+        case kClickTimer:
+            KillTimer(window, kClickTimer);
+            togglePause();
+            break;
+        default:
+            break;
+    }
+}
+
+LRESULT onCalcSize(HWND window, WPARAM wParam, LPARAM lParam) {
+    PlayerState& ps = playerState();
+    if (!wParam || ps.fullscreen) return DefWindowProcW(window, WM_NCCALCSIZE, wParam, lParam);
+    auto* params = reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam);
+    LONG top = params->rgrc[0].top;
+    LRESULT result = DefWindowProcW(window, WM_NCCALCSIZE, wParam, lParam);
+    params->rgrc[0].top = top;  // no caption: the client reaches the top edge
+    if (IsZoomed(window)) {
+        UINT dpi = GetDpiForWindow(window);
+        if (dpi == 0) dpi = 96;
+        params->rgrc[0].top += GetSystemMetricsForDpi(SM_CYSIZEFRAME, dpi) +
+                               GetSystemMetricsForDpi(SM_CXPADDEDBORDER, dpi);
+    }
+    return result;
+}
+
+LRESULT onHitTest(HWND window, WPARAM wParam, LPARAM lParam) {
+    LRESULT hit = DefWindowProcW(window, WM_NCHITTEST, wParam, lParam);
+    PlayerState& ps = playerState();
+    if (hit != HTCLIENT || ps.fullscreen) return hit;
+    POINT p{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+    ScreenToClient(window, &p);
+    switch (customFrameHit(p.y, playerDpiScale(), IsZoomed(window) != 0, ps.fullscreen)) {
+        case FrameHit::TopEdge:
+            return HTTOP;
+        case FrameHit::Caption:
+            return HTCAPTION;
+        case FrameHit::Client:
+            break;
+    }
+    return hit;
+}
+
+void glueAfterMove() {
+    if (playerState().overlayWindow == nullptr) return;
+    if (isPlayerWindowShown()) {
+        placeOverlay();
+    } else {
+        hidePlayerPopups();
+    }
+}
+
+}  // namespace
+
+LRESULT CALLBACK playerWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    PlayerState& ps = playerState();
+    switch (message) {
+        case WM_SIZE:
+            if (wParam == SIZE_MINIMIZED) {
+                hidePlayerPopups();
+            } else {
+                layoutPlayerChildren();
+                call(playerHooks().requestOverlayRedraw);
+                repaintSidePanel();
+            }
+            return 0;
+        case WM_MOVE:
+            glueAfterMove();
+            return 0;
+        case WM_WINDOWPOSCHANGED: {
+            LRESULT r = DefWindowProcW(window, message, wParam, lParam);
+            glueAfterMove();
+            return r;
+        }
+        case WM_SHOWWINDOW:
+            if (!wParam) hidePlayerPopups();
+            break;
+        case WM_ACTIVATE:
+            if (LOWORD(wParam) != WA_INACTIVE &&
+                (ps.sideCommentEdit == nullptr || GetFocus() != hwnd(ps.sideCommentEdit))) {
+                SetFocus(window);
+            }
+            return 0;
+        case WM_CLOSE:
+            if (playerWindowHooks().closePlayer) {
+                playerWindowHooks().closePlayer();
+            } else {
+                ShowWindow(window, SW_HIDE);
+            }
+            return 0;
+        case WM_GETMINMAXINFO: {
+            auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
+            ScreenPoint min = playerMinTrackSize(GetDpiForWindow(window));
+            info->ptMinTrackSize.x = min.x;
+            info->ptMinTrackSize.y = min.y;
+            return 0;
+        }
+        case WM_NCCALCSIZE:
+            return onCalcSize(window, wParam, lParam);
+        case WM_NCHITTEST:
+            return onHitTest(window, wParam, lParam);
+        case WM_DPICHANGED: {
+            const RECT* r = reinterpret_cast<const RECT*>(lParam);
+            SetWindowPos(window, nullptr, r->left, r->top, r->right - r->left, r->bottom - r->top,
+                         SWP_NOZORDER | SWP_NOACTIVATE);
+            layoutPlayerChildren();
+            call(playerWindowHooks().paintOverlay);
+            repaintSidePanel();
+            return 0;
+        }
+        case WM_KEYDOWN: {
+            bool handled = false;
+            onKeyDown(window, wParam, handled);
+            if (handled) return 0;
+            break;
+        }
+        case WM_TIMER:
+            onTimer(window, wParam);
+            return 0;
+        case WM_PLAYER_EVENT:
+            if (playerHooks().handlePlayerEvent) {
+                playerHooks().handlePlayerEvent(static_cast<PlayerEvent>(wParam),
+                                                static_cast<int32_t>(lParam), std::string());
+            }
+            return 0;
+        case WM_OVERLAY_REDRAW:
+            ps.overlayRedrawPending = false;
+            call(playerWindowHooks().paintOverlay);
+            return 0;
+        case WM_DANMAKU_INPUT_SYNC:
+            if (ps.danmakuHost != nullptr) call(playerWindowHooks().placeDanmakuInput);
+            call(playerHooks().requestOverlayRedraw);
+            return 0;
+        default:
+            break;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+LRESULT CALLBACK videoWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_ERASEBKGND:
+            return 1;
+        case WM_PAINT: {
+            PAINTSTRUCT paint;
+            HDC dc = BeginPaint(window, &paint);
+            FillRect(dc, &paint.rcPaint, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+            EndPaint(window, &paint);
+            return 0;
+        }
+        default:
+            return DefWindowProcW(window, message, wParam, lParam);
+    }
+}
+
+LRESULT CALLBACK sideWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_ERASEBKGND:
+            return 1;
+        case WM_PAINT: {
+            PAINTSTRUCT paint;
+            HDC dc = BeginPaint(window, &paint);
+            winutil::GdiObject<HBRUSH> panel(CreateSolidBrush(RGB(0x16, 0x1A, 0x23)));
+            if (panel) FillRect(dc, &paint.rcPaint, panel.get());
+            EndPaint(window, &paint);
+            return 0;
+        }
+        default:
+            return DefWindowProcW(window, message, wParam, lParam);
+    }
+}
+
+LRESULT CALLBACK spinnerWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_MOUSEACTIVATE:
+            return MA_NOACTIVATE;
+        case WM_NCHITTEST:
+            return HTTRANSPARENT;
+        default:
+            return DefWindowProcW(window, message, wParam, lParam);
+    }
+}
+
+// ---- install ------------------------------------------------------------------------------
+
+void installPlayerWindow() {
+    PlayerHooks& h = playerHooks();
+    h.createPlayerWindow = createPlayerWindow;
+    h.updateSpinner = updateSpinner;
+    h.layoutPlayerChildren = layoutPlayerChildren;
+    h.invalidateSidePanel = repaintSidePanel;
+    h.setWindowText = [](WindowHandle w, const std::string& text) {
+        if (w != nullptr) SetWindowTextW(hwnd(w), winutil::toWide(text).c_str());
+    };
+    if (!h.requestOverlayRedraw) h.requestOverlayRedraw = requestOverlayRedraw;
+    h.setFullscreen = setFullscreen;
+    h.isPlayerWindowShown = isPlayerWindowShown;
+    h.presentPlayerWindow = presentPlayerWindow;
+    h.hidePlayerWindow = [] {
+        HWND w = hwnd(playerState().playerWindow);
+        if (w != nullptr) ShowWindow(w, SW_HIDE);
+        hidePlayerPopups();
+    };
+    PlayerWindowHooks& wh = playerWindowHooks();
+    wh.sidePanelVisible = [] {
+        HWND side = hwnd(playerState().sidePanelWindow);
+        return side != nullptr && IsWindowVisible(side) != 0;
+    };
+}
+
+}  // namespace qv::player

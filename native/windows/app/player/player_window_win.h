@@ -1,0 +1,51 @@
+// The player window on Windows: the top-level QuorvexPlayer with its custom
+// frame, the black video child mpv renders into, the side panel's child, the
+// overlay's and spinner's owned popups, full screen, keys and timers.
+//
+// The rules (sizes, layout, keys, the tick's duties) are portable
+// (player_window.h); this file only makes the windows and the Windows calls.
+#pragma once
+
+#ifdef _WIN32
+
+#include <windows.h>
+
+namespace qv::player {
+
+// Timers of the player window.
+inline constexpr UINT_PTR kTickTimer = 1;     // 100 ms, for the life of the program
+inline constexpr UINT_PTR kFadeTimer = 2;     // 15 ms, overlay fade
+inline constexpr UINT_PTR kSpinnerTimer = 3;  // 16 ms, while the spinner shows
+inline constexpr UINT_PTR kClickTimer = 4;    // 230 ms, a single click on the video pauses
+
+LRESULT CALLBACK playerWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK videoWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// The side panel's child until its painter comes: the panel colour.
+LRESULT CALLBACK sideWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK spinnerWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Connects the window operations to the player's hooks. Called once at
+// start-up, after the classes are registered.
+void installPlayerWindow();
+
+// Creates every player window once (nothing when the player window exists).
+void createPlayerWindow();
+void layoutPlayerChildren();
+void placeOverlay();
+void setFullscreen(bool on);
+void toggleMaximize();
+// Shown when hidden, restored when minimised, brought to the foreground.
+void presentPlayerWindow();
+void hidePlayerPopups();
+bool isPlayerWindowShown();
+void updateSpinner();
+void paintSpinner();
+// The player window's DPI (the system's before it exists) over 96.
+float playerDpiScale();
+
+// Releases the spinner's image (the program's shut-down).
+void releasePlayerWindowObjects();
+
+}  // namespace qv::player
+
+#endif  // _WIN32

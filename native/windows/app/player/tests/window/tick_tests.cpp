@@ -1,0 +1,401 @@
+// The player window's 100 ms tick on an injected clock: the CDN health
+// sample handed to the core, the viewer heartbeat on the wire, the idle
+// hide of the controls, and what the keys do to the player.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "native/windows/app/player/mpv_player.h"
+#include "native/windows/app/player/player_window.h"
+#include "native/windows/app/shell/base/json_value.h"
+#include "native/windows/app/shell/model/app_state.h"
+#include "native/windows/app/shell/model/tests/fakes/shell_test_env.h"
+
+namespace qv::player {
+namespace {
+
+struct Sample {
+    double position, duration, ahead, speed;
+    int loading, cachePause, suspended;
+};
+
+struct CdnCore : shelltest::FakeCore {
+    std::vector<Sample> samples;
+    std::optional<std::string> nextNode;  // what the next poll judges
+    std::unordered_set<void*> ours;
+
+    char* qv_cdn_poll(double position, double duration, double ahead, double speed, int loading,
+                      int cachePause, int suspended) override {
+        samples.push_back({position, duration, ahead, speed, loading, cachePause, suspended});
+        if (!nextNode) return nullptr;
+        char* p = static_cast<char*>(std::malloc(nextNode->size() + 1));
+        std::memcpy(p, nextNode->c_str(), nextNode->size() + 1);
+        ours.insert(p);
+        nextNode.reset();
+        return p;
+    }
+    void qv_free(void* p) override {
+        if (ours.erase(p) == 1) {
+            std::free(p);
+            return;
+        }
+        FakeCore::qv_free(p);
+    }
+};
+
+struct FakeOps : PlayerWindowOps {
+    bool shown = true;
+    ScreenPoint cursor{-5, -5};
+    bool foreground = true;
+    int cursorHides = 0;
+    int fades = 0;
+    bool playerShown() override { return shown; }
+    ScreenPoint cursorPos() override { return cursor; }
+    bool playerIsForeground() override { return foreground; }
+    void hideCursor() override { ++cursorHides; }
+    void startFadeTimer() override { ++fades; }
+};
+
+struct Tick : ::testing::Test {
+    shelltest::FakeShellPlatform platform;
+    CdnCore core;
+    FakeOps ops;
+    int showControls = 0;
+    int redraws = 0;
+    int sideRepaints = 0;
+    std::vector<std::string> switches;
+    std::vector<std::string> log;
+    bool switchBlocked = false;
+    bool inControlZone = false;
+
+    void SetUp() override {
+        setShellPlatform(&platform);
+        setCoreApi(&core);
+        uiWindow = reinterpret_cast<WindowHandle>(0x5150);
+        uiAlive = true;
+        playerState() = PlayerState();
+        mpvProperties().reset();
+        AppState& app = AppState::instance();
+        app.mainWindow = uiWindow;
+        app.playbackOpen = true;
+        app.duration = 0;
+        app.settings = parseJson("{}");
+        PlayerState& ps = playerState();
+        ps.videoRectScreen = {0, 0, 1000, 600};
+        ps.viewerId = "0a1b2c3d-04e5-f6a7-08b9-cadbecfd0e1f";
+        playerHooks() = PlayerHooks();
+        playerHooks().showControls = [this] { ++showControls; };
+        playerHooks().requestOverlayRedraw = [this] { ++redraws; };
+        playerHooks().invalidateSidePanel = [this] { ++sideRepaints; };
+        playerWindowHooks() = PlayerWindowHooks();
+        PlayerWindowHooks& wh = playerWindowHooks();
+        wh.requestSlowNodeSwitch = [this](const std::string& k) { switches.push_back(k); };
+        wh.isSwitchBlocked = [this] { return switchBlocked; };
+        wh.isInControlZone = [this](ScreenPoint) { return inControlZone; };
+        playerHooks().setFullscreen = [this](bool on) {
+            log.push_back(on ? "fullscreen on" : "fullscreen off");
+        };
+        wh.toggleDanmaku = [this] { log.push_back("danmaku"); };
+        playerHooks().closePopupMenu = [this] { log.push_back("close popup"); };
+    }
+    void TearDown() override {
+        playerHooks() = PlayerHooks();
+        playerWindowHooks() = PlayerWindowHooks();
+        AppState::instance().playbackOpen = false;
+        uiAlive = false;
+        discardPostedClosures();
+        uiWindow = nullptr;
+        setCoreApi(nullptr);
+        setShellPlatform(nullptr);
+    }
+    void settle() {
+        while (platform.runTasks() + platform.runUiQueue() > 0) {
+        }
+    }
+    std::vector<shelltest::CoreCall> heartbeats() {
+        std::vector<shelltest::CoreCall> out;
+        for (auto& c : core.callsOf("qv_request")) {
+            if (c.args[1].find("/viewer") != std::string::npos) out.push_back(c);
+        }
+        return out;
+    }
+};
+
+TEST_F(Tick, HiddenWindowOnlyCounts) {
+    ops.shown = false;
+    playerState().mpvActive = true;
+    playerState().viewerVodId = 9;
+    for (int i = 0; i < 10; ++i) runPlayerTick(ops, 1000 + i * 100);
+    settle();
+    EXPECT_EQ(playerState().timerTicks, 10);
+    EXPECT_TRUE(core.samples.empty());
+    EXPECT_TRUE(heartbeats().empty());
+}
+
+TEST_F(Tick, CdnSampleEveryFifthTickWhileMpvRuns) {
+    struct Case {
+        const char* name;
+        double timePos, duration, cacheTime, cacheSpeed;
+        bool loading, cachePause, switching, blocked;
+        Sample want;
+    };
+    const std::vector<Case> cases = {
+        {"playing", 12, 100, 20, 250000, false, false, false, false, {12, 100, 8, 250000, 0, 0, 0}},
+        {"cache behind the position",
+         30,
+         100,
+         5,
+         0,
+         false,
+         false,
+         false,
+         false,
+         {30, 100, 0, 0, 0, 0, 0}},
+        {"loading and refilling",
+         0,
+         0,
+         0,
+         1024,
+         true,
+         true,
+         false,
+         false,
+         {0, 0, 0, 1024, 1, 1, 0}},
+        {"switch running", 5, 60, 6, 10, false, false, true, false, {5, 60, 1, 10, 0, 0, 1}},
+        {"switching blocked", 5, 60, 6, 10, false, false, false, true, {5, 60, 1, 10, 0, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        core.samples.clear();
+        PlayerState& ps = playerState();
+        ps.timerTicks = 0;
+        ps.mpvActive = true;
+        ps.loading = c.loading;
+        ps.switching = c.switching;
+        switchBlocked = c.blocked;
+        MpvProperties& p = mpvProperties();
+        p.timePos = c.timePos;
+        p.duration = c.duration;
+        p.cacheTime = c.cacheTime;
+        p.cacheSpeed = c.cacheSpeed;
+        p.pausedForCache = c.cachePause;
+        for (int i = 1; i <= 10; ++i) runPlayerTick(ops, 50000 + i * 100);
+        ASSERT_EQ(core.samples.size(), 2u) << c.name;  // ticks 5 and 10
+        const Sample& s = core.samples[0];
+        EXPECT_DOUBLE_EQ(s.position, c.want.position) << c.name;
+        EXPECT_DOUBLE_EQ(s.duration, c.want.duration) << c.name;
+        EXPECT_DOUBLE_EQ(s.ahead, c.want.ahead) << c.name;
+        EXPECT_DOUBLE_EQ(s.speed, c.want.speed) << c.name;
+        EXPECT_EQ(s.loading, c.want.loading) << c.name;
+        EXPECT_EQ(s.cachePause, c.want.cachePause) << c.name;
+        EXPECT_EQ(s.suspended, c.want.suspended) << c.name;
+    }
+    EXPECT_TRUE(switches.empty());
+}
+
+TEST_F(Tick, JudgedNodeGoesToTheSwitchAndNoSampleWithoutMpv) {
+    playerState().mpvActive = true;
+    core.nextNode = "hk-2";
+    for (int i = 1; i <= 5; ++i) runPlayerTick(ops, 1000 + i * 100);
+    EXPECT_EQ(switches, (std::vector<std::string>{"hk-2"}));
+    EXPECT_EQ(core.outstanding(), 0u);
+
+    playerState().mpvActive = false;
+    core.samples.clear();
+    for (int i = 1; i <= 5; ++i) runPlayerTick(ops, 2000 + i * 100);
+    EXPECT_TRUE(core.samples.empty());
+}
+
+TEST_F(Tick, ViewerHeartbeatOnTheWire) {
+    core.script = [](const shelltest::CoreCall& c) -> std::optional<std::string> {
+        if (c.function == "qv_request" && c.args[1] == "/vods/9/viewer") {
+            return R"({"code":200,"data":{"count":17}})";
+        }
+        return std::nullopt;
+    };
+    PlayerState& ps = playerState();
+    ps.viewerVodId = 9;
+    runPlayerTick(ops, 100000);  // the first tick of a new viewer video sends at once
+    settle();
+    auto sent = heartbeats();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].args[0], "POST");
+    EXPECT_EQ(sent[0].args[1], "/vods/9/viewer");
+    EXPECT_EQ(parseJson(sent[0].args[3]).member("sid").asString(), ps.viewerId);
+    EXPECT_EQ(ps.viewerCount, 17);
+    EXPECT_EQ(sideRepaints, 1);
+
+    // Every 30 s after that, also while paused.
+    mpvProperties().paused = true;
+    runPlayerTick(ops, 130000);
+    settle();
+    EXPECT_EQ(heartbeats().size(), 1u);
+    runPlayerTick(ops, 130001);
+    settle();
+    EXPECT_EQ(heartbeats().size(), 2u);
+
+    // Closed playback sends none.
+    AppState::instance().playbackOpen = false;
+    runPlayerTick(ops, 200000);
+    settle();
+    EXPECT_EQ(heartbeats().size(), 2u);
+}
+
+TEST_F(Tick, HeartbeatReplyOfAnotherVideoIsDropped) {
+    core.script = [](const shelltest::CoreCall& c) -> std::optional<std::string> {
+        if (c.function == "qv_request") return R"({"code":200,"data":{"count":40}})";
+        return std::nullopt;
+    };
+    PlayerState& ps = playerState();
+    ps.viewerVodId = 9;
+    runPlayerTick(ops, 100000);
+    ps.viewerVodId = 10;  // another title started before the reply came
+    ps.viewerCount = 0;
+    settle();
+    EXPECT_EQ(ps.viewerCount, 0);
+
+    core.script = [](const shelltest::CoreCall& c) -> std::optional<std::string> {
+        if (c.function == "qv_request") return R"({"code":500,"message":"x"})";
+        return std::nullopt;
+    };
+    ps.viewerCount = 3;
+    runPlayerTick(ops, 100100);
+    settle();
+    EXPECT_EQ(ps.viewerCount, 3);  // a failed reply keeps the count
+}
+
+TEST_F(Tick, IdleControlsHideAfterThreeSeconds) {
+    struct Case {
+        const char* name;
+        bool loading, paused, popup, inZone, vip;
+        bool cursorInVideo, foreground;
+        bool hides;
+        int cursorHides;
+    };
+    const std::vector<Case> cases = {
+        {"plays", false, false, false, false, false, true, true, true, 1},
+        {"cursor outside the video", false, false, false, false, false, false, true, true, 0},
+        {"another window in front", false, false, false, false, false, true, false, true, 0},
+        {"still loading", true, false, false, false, false, true, true, false, 0},
+        {"paused", false, true, false, false, false, true, true, false, 0},
+        {"menu open", false, false, true, false, false, true, true, false, 0},
+        {"cursor on the bar", false, false, false, true, false, true, true, false, 0},
+        {"vip prompt", false, false, false, false, true, true, true, false, 0},
+    };
+    for (const Case& c : cases) {
+        playerState() = PlayerState();
+        PlayerState& ps = playerState();
+        ps.videoRectScreen = {0, 0, 1000, 600};
+        ps.mpvActive = true;
+        ps.loading = c.loading;
+        ps.popupKind = c.popup ? PopupKind::Speed : PopupKind::None;
+        ps.vipPromptOpen = c.vip;
+        ps.lastActivityTick = 10000;
+        mpvProperties().paused = c.paused;
+        inControlZone = c.inZone;
+        ops.foreground = c.foreground;
+        ops.cursor = c.cursorInVideo ? ScreenPoint{500, 300} : ScreenPoint{1500, 300};
+        ps.lastCursorPos = ops.cursor;  // no movement
+        ops.cursorHides = 0;
+        ops.fades = 0;
+
+        runPlayerTick(ops, 13000);  // exactly 3 s: nothing yet
+        EXPECT_TRUE(ps.controlsVisible) << c.name;
+        runPlayerTick(ops, 13001);
+        EXPECT_EQ(!ps.controlsVisible, c.hides) << c.name;
+        EXPECT_EQ(ps.overlayTargetAlpha, c.hides ? 0 : 255) << c.name;
+        EXPECT_EQ(ops.fades, c.hides ? 1 : 0) << c.name;
+        EXPECT_EQ(ops.cursorHides, c.cursorHides) << c.name;
+        if (!c.hides) {
+            EXPECT_EQ(ps.lastActivityTick, 13001u) << c.name;
+        }
+    }
+}
+
+TEST_F(Tick, CursorMovesPausedPlayersAndOldSeeks) {
+    PlayerState& ps = playerState();
+    ps.lastCursorPos = {10, 10};
+    ops.cursor = {20, 20};
+    runPlayerTick(ops, 1000);
+    EXPECT_EQ(showControls, 1);  // moved inside the video
+    ops.cursor = {2000, 20};
+    runPlayerTick(ops, 1100);
+    EXPECT_EQ(showControls, 1);  // moved outside
+
+    // A paused player brings hidden controls back.
+    ps.mpvActive = true;
+    ps.loading = true;  // keeps the idle hide out of this check
+    ps.controlsVisible = false;
+    mpvProperties().paused = true;
+    runPlayerTick(ops, 1200);
+    EXPECT_EQ(showControls, 2);
+
+    // A seek whose confirmation never came stops counting after 20 s.
+    ps.seekPending = true;
+    ps.seekTick = 5000;
+    runPlayerTick(ops, 25000);
+    EXPECT_TRUE(ps.seekPending);
+    runPlayerTick(ops, 25001);
+    EXPECT_FALSE(ps.seekPending);
+}
+
+TEST_F(Tick, ToastExpiresAndTimeTextAsksForARedraw) {
+    PlayerState& ps = playerState();
+    ps.toastText = "已切换到 1080P";
+    ps.toastExpiry = 5000;
+    runPlayerTick(ops, 5000);  // tick 1: toast still due, odd tick
+    EXPECT_EQ(ps.toastText, "已切换到 1080P");
+    EXPECT_EQ(redraws, 0);
+    runPlayerTick(ops, 5001);  // tick 2: toast gone, time text never painted
+    EXPECT_TRUE(ps.toastText.empty());
+    EXPECT_EQ(redraws, 2);
+
+    // As painted: no redraw on the next even tick.
+    redraws = 0;
+    mpvProperties().timePos = 30;
+    mpvProperties().duration = 120;
+    ps.paintedTimeText = playerTimeText(30, 120);
+    ps.paintedProgressX = 250;  // 1000 px x 30 / 120
+    runPlayerTick(ops, 5100);
+    runPlayerTick(ops, 5200);
+    EXPECT_EQ(redraws, 0);
+    mpvProperties().timePos = 31;
+    runPlayerTick(ops, 5300);  // odd: not compared
+    EXPECT_EQ(redraws, 0);
+    runPlayerTick(ops, 5400);
+    EXPECT_EQ(redraws, 1);
+    EXPECT_EQ(playerProgressX({0, 0, 1000, 600}, 31, 0), -1);
+}
+
+TEST_F(Tick, KeysSteerThePlayer) {
+    PlayerState& ps = playerState();
+    ps.mpvActive = true;
+    ps.volume = 97;
+    mpvProperties().timePos = 5;
+    mpvProperties().duration = 100;
+
+    EXPECT_TRUE(runPlayerKeyCommand(PlayerKeyCommand::VolumeUp));
+    EXPECT_EQ(ps.volume, 100);
+    EXPECT_EQ(AppState::instance().settings.member("volume").asInt(), 100);
+    EXPECT_TRUE(runPlayerKeyCommand(PlayerKeyCommand::SeekBack));
+    EXPECT_DOUBLE_EQ(mpvProperties().timePos.load(), 0);  // 5 - 10 clamps at 0
+    EXPECT_TRUE(runPlayerKeyCommand(PlayerKeyCommand::SeekForward));
+    EXPECT_DOUBLE_EQ(mpvProperties().timePos.load(), 10);
+    EXPECT_TRUE(runPlayerKeyCommand(PlayerKeyCommand::ToggleFullscreen));
+    ps.fullscreen = true;
+    EXPECT_TRUE(runPlayerKeyCommand(PlayerKeyCommand::ToggleFullscreen));
+    EXPECT_TRUE(runPlayerKeyCommand(PlayerKeyCommand::ToggleDanmaku));
+    EXPECT_TRUE(runPlayerKeyCommand(PlayerKeyCommand::ClosePopup));
+    EXPECT_FALSE(runPlayerKeyCommand(PlayerKeyCommand::None));
+    EXPECT_EQ(log, (std::vector<std::string>{"fullscreen on", "fullscreen off", "danmaku",
+                                             "close popup"}));
+    // Every handled key shows the controls (seekTo and setVolume show them too).
+    EXPECT_GE(showControls, 7);
+}
+
+}  // namespace
+}  // namespace qv::player
