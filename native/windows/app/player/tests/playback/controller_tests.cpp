@@ -470,3 +470,26 @@ TEST_F(PlaybackTest, FavouriteCheckForANewTitleOnly) {
 
 }  // namespace
 }  // namespace qv::playbacktest
+
+namespace qv::playbacktest {
+namespace {
+
+TEST_F(PlaybackTest, StoredSettingsReachThePlayer) {
+    applyPlayerVolume(app, 55);
+    EXPECT_EQ(player::playerState().volume, 55);
+    EXPECT_TRUE(backend.sent.empty());  // no mpv runs
+    playing(0);
+    applyPlayerVolume(app, 120);
+    EXPECT_EQ(player::playerState().volume, 100);
+    EXPECT_EQ(backend.sent.back(), R"({"command":["set_property","volume",100]})");
+
+    app.settings =
+        parseJson(R"({"danmaku_enabled":false,"danmaku_font_size":30,"danmaku_color":"#FF0000"})");
+    applyDanmakuSettings(app);
+    EXPECT_FALSE(player::playerState().danmakuEnabled);
+    EXPECT_EQ(player::playerState().danmakuFontSize, 30);
+    EXPECT_EQ(player::playerState().danmakuColorSpec, "#FF0000");
+}
+
+}  // namespace
+}  // namespace qv::playbacktest
