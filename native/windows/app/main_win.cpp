@@ -8,6 +8,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
 #ifdef QV_SMOKE_BUILD
     options.traceActions = true;
     options.traceFirstFrames = true;
+    options.traceRegions = true;
+    options.recordLinks = true;
 #endif
     return qv::runProgram(instance, showCommand, options);
 }

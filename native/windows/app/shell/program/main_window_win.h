@@ -33,6 +33,14 @@ struct ProgramOptions {
     // The first painted frame and the first painted page are written to the
     // standard error stream with the milliseconds since the process started.
     bool traceFirstFrames = false;
+    // After each whole paint whose hit regions or placed fields changed, one
+    // "regions {...}" line with them goes to the standard error stream (the
+    // smoke build: its tests find what to click there).
+    bool traceRegions = false;
+    // Opened links are written to the standard error stream as "open link
+    // ADDRESS" instead of being handed to the shell (the smoke build: no
+    // browser starts in a test).
+    bool recordLinks = false;
 };
 
 // The whole life of the GUI program from wWinMain; returns only when start-up
