@@ -208,7 +208,20 @@ class App:
         time.sleep(0.2)
         if clear:
             sw.xdotool("key", "ctrl+a", "BackSpace")
-        sw.xdotool("type", "--delay", "60", text)
+        if text:
+            sw.xdotool("type", "--delay", "60", text)
+
+    def scroll_until(self, what, probe, steps=40):
+        """Wheels the page down until probe() answers (the painter's regions
+        and fields follow the scroll)."""
+        for _ in range(steps):
+            value = probe()
+            if value:
+                return value
+            sw.xdotool("mousemove", self.origin[0] + 700, self.origin[1] + 400)
+            sw.xdotool("click", "5")
+            time.sleep(0.3)
+        raise Failure("scrolled to the end without finding " + what)
 
     def key(self, *keys):
         sw.xdotool("key", *keys)
@@ -309,9 +322,18 @@ def run_browse(app):
         raise Failure("search path %r, want the typed text" % call["path"])
     result = app.wait_region("a result card", lambda r: r["id"] >= MOVIE_CARDS)
     app.shot("search-results")
-    chip = app.wait_region("the typed text in the search history",
-                           lambda r: in_range(r, SEARCH_CHIPS) and r["text"] == "星")
-    del chip
+    # Enter in the emptied box: the search page without a query, with the
+    # history (the term just searched first) and the hot searches.
+    app.type_into("search", "")
+    app.key("Return")
+    app.wait_region("the typed text in the search history",
+                    lambda r: in_range(r, SEARCH_CHIPS) and r["text"] == "星")
+    app.shot("search-history")
+    # The history chip searches again.
+    app.mark()
+    app.click_region("the history chip", lambda r: in_range(r, SEARCH_CHIPS) and r["text"] == "星")
+    app.wait_call("the search again", lambda c: c["path"] == call["path"])
+    result = app.wait_region("a result card", lambda r: r["id"] >= MOVIE_CARDS)
 
     # Detail: open a result, post a comment and vote on one.
     vid = result["id"] - MOVIE_CARDS
@@ -322,6 +344,8 @@ def run_browse(app):
     app.login()
     app.shot("detail-logged-in")
     text = "e2e comment %d" % int(time.time())
+    app.scroll_until("the comment box", lambda: app.field("comment"))
+    app.shot("detail-comments")
     app.type_into("comment", text)
     app.mark()
     app.click_region("the post button", lambda r: r["id"] == COMMENT_POST)
@@ -352,8 +376,11 @@ def run_browse(app):
     delete = app.wait_region("a history delete button", lambda r: in_range(r, HISTORY_DELETE), 30)
     count = len(app.regions(lambda r: in_range(r, HISTORY_DELETE)))
     app.click(delete)
-    app.wait_call("the history delete", lambda c: c["method"] == "DELETE"
-                  and c["path"] == "/watch-time")
+    gone = app.wait_call("the history delete", lambda c: c["method"] == "DELETE"
+                         and c["path"] == "/watch-time")
+    vod = str(gone["params"]["vod_id"])
+    if any(str(w["vod_id"]) == vod and str(w["user_id"]) == "1001" for w in app.state()["watch"]):
+        raise Failure("the service still holds the deleted title %s" % vod)
     sw.wait_for("one history card fewer", 20, lambda: len(
         app.regions(lambda r: in_range(r, HISTORY_DELETE))) == count - 1)
     app.shot("history-deleted")
