@@ -160,6 +160,18 @@ class App:
         except ValueError:
             return {"regions": [], "fields": []}  # a line still being written
 
+    def settle(self, timeout=10):
+        """Waits until the painted layout stays the same for a moment (the
+        page scrolls smoothly, so regions move for a while after a wheel)."""
+        last = None
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            now = self.layout()
+            if now == last:
+                return
+            last = now
+            time.sleep(0.5)
+
     def regions(self, pred=lambda r: True):
         return [r for r in self.layout()["regions"] if pred(r)]
 
@@ -191,7 +203,18 @@ class App:
         sw.xdotool("click", "1")
 
     def click(self, region):
-        self.click_at(region["x"] + region["w"] / 2, region["y"] + region["h"] / 2)
+        # Point first, and follow the region if the paint the hover caused
+        # moved it (a page can settle its scroll on that paint).
+        for _ in range(5):
+            x, y = region["x"] + region["w"] / 2, region["y"] + region["h"] / 2
+            sw.xdotool("mousemove", self.origin[0] + int(x), self.origin[1] + int(y))
+            time.sleep(0.15)
+            self.settle()
+            now = next((r for r in self.regions() if r["id"] == region["id"]), None)
+            if now is None or (now["x"], now["y"]) == (region["x"], region["y"]):
+                break
+            region = now
+        sw.xdotool("click", "1")
 
     def click_region(self, what, pred, timeout=20):
         r = self.wait_region(what, pred, timeout)
@@ -215,6 +238,7 @@ class App:
         """Wheels the page down until probe() answers (the painter's regions
         and fields follow the scroll)."""
         for _ in range(steps):
+            self.settle()
             value = probe()
             if value:
                 return value
@@ -386,8 +410,204 @@ def run_browse(app):
     app.shot("history-deleted")
 
 
+# ---- account -------------------------------------------------------------------------------
+
+
+def submit_form(app, what):
+    """Clicks the open dialog's submit button (the form's or the dialog's)."""
+    app.click_region(what, lambda r: r["id"] in (FORM_SUBMIT, DIALOG_SUBMIT, LOGIN_SUBMIT,
+                                                 CONFIRM_OK))
+
+
+def run_account(app):
+    app.start()
+    name = "e2e%d" % (int(time.time()) % 100000)
+    email = name + "@example.com"
+    password = "e2epass77"
+
+    # Register with the code the service sent.
+    app.click_region("the login button", lambda r: r["id"] == LOGIN_BUTTON)
+    app.click_region("the register link", lambda r: r["id"] == TO_REGISTER)
+    app.wait_field("login_email")
+    app.shot("register")
+    app.type_into("login_user", name)
+    app.type_into("login_email", email)
+    app.mark()
+    app.click_region("the send-code button", lambda r: r["id"] == EMAIL_CODE)
+    app.wait_call("the code request", lambda c: c["path"] == "/email-verify/send")
+    sent = sw.wait_for("the code in the service's state", 10, lambda: [
+        c for c in app.state()["email_codes_sent"] if c.get("email") == email])
+    code = str(sent[-1].get("code"))
+    log("code sent: %s" % sent[-1])
+    app.type_into("login_code", code)
+    app.type_into("login_pass", password)
+    app.type_into("login_confirm", password)
+    app.shot("register-filled")
+    app.mark()
+    submit_form(app, "the register button")
+    call = app.wait_call("the registration", lambda c: c["path"] == "/users/register")
+    if call["code"] != 200:
+        raise Failure("registration refused: %s" % call)
+    app.wait_region("the user button", lambda r: r["id"] == USER_BUTTON)
+    user = next(u for u in app.state()["users"].values() if u["username"] == name)
+    uid = int(user["id"])
+    app.shot("registered")
+
+    # Log out and in again with the new account.
+    app.click_region("the user button", lambda r: r["id"] == USER_BUTTON)
+    app.shot("user-menu")
+    app.click_region("the logout entry", lambda r: in_range(r, USER_MENU) and r["kind"] == 8)
+    app.wait_region("the login button", lambda r: r["id"] == LOGIN_BUTTON)
+    app.mark()
+    app.login(name, password)
+    call = app.wait_call("the login", lambda c: c["path"] == "/users/login")
+    if call["code"] != 200:
+        raise Failure("login refused: %s" % call)
+    app.shot("logged-in")
+
+    # Edit the profile from the account page.
+    app.nav(NAV_ACCOUNT)
+    app.wait_call("the account page's profile", lambda c: c["path"] == "/users/me")
+    app.shot("account")
+    app.click(app.scroll_until("the profile action", lambda: (app.regions(
+        lambda r: r["kind"] == 62 and r["y"] + r["h"] < app.origin[3] - 10) or [None])[0]))
+    app.wait_field("prof_nick")
+    app.shot("profile-dialog")
+    app.type_into("prof_nick", "E2E Nick")
+    app.type_into("prof_qq", "12345")
+    app.mark()
+    submit_form(app, "the profile's save button")
+    call = app.wait_call("the profile edit", lambda c: c["method"] == "PUT"
+                         and c["path"] == "/users/me")
+    if call["code"] != 200 or call["body"].get("nickname") != "E2E Nick":
+        raise Failure("profile edit: %s" % call)
+    sw.wait_for("the dialog to close", 10, lambda: not app.field("prof_nick"))
+    app.shot("profile-saved")
+
+    # Buy a VIP plan from the balance.
+    app.switches({"set_balance": {"user": uid, "balance": 100}})
+    app.nav(NAV_VIP)
+    plan = app.wait_region("a VIP plan", lambda r: in_range(r, VIP_PLANS), 30)
+    app.shot("vip")
+    app.click(plan)
+    app.wait_region("the purchase dialog", lambda r: r["id"] in (FORM_SUBMIT, DIALOG_SUBMIT))
+    app.shot("vip-dialog")
+    app.mark()
+    submit_form(app, "the purchase button")
+    call = app.wait_call("the purchase", lambda c: c["path"] == "/users/purchase-vip")
+    if call["code"] != 200:
+        raise Failure("purchase refused: %s" % call)
+    app.shot("vip-bought")
+
+    # Short of money: the purchase leads to a recharge whose payment page
+    # reaches the (recording) link opener.
+    # A new member has no coins: some for the movie request below.
+    app.switches({"set_balance": {"user": uid, "balance": 0}})
+    app.switches({"set_coins": {"user": uid, "coin": 50}})
+    app.mark()
+    app.nav(NAV_ACCOUNT)  # reads the profile again: the balance is gone
+    app.wait_call("the account page's profile", lambda c: c["path"] == "/users/me")
+    app.nav(NAV_VIP)
+    plan = app.wait_region("a VIP plan", lambda r: in_range(r, VIP_PLANS), 30)
+    app.click(plan)
+    app.wait_region("the purchase dialog", lambda r: r["id"] in (FORM_SUBMIT, DIALOG_SUBMIT))
+    app.shot("vip-short-dialog")
+    submit_form(app, "the purchase button")
+    amount = app.wait_region("an amount that covers the plan", lambda r: in_range(
+        r, RECHARGE_AMOUNTS) and r["arg1"] >= 30)
+    app.shot("recharge-short")
+    app.click(amount)
+    app.click_region("alipay", lambda r: r["id"] == PAY_ALIPAY)
+    app.scroll_until("the pay button", lambda: app.regions(lambda r: r["id"] == PAY))
+    app.shot("recharge")
+    app.mark()
+    app.click_region("the pay button", lambda r: r["id"] == PAY)
+    call = app.wait_call("the recharge order", lambda c: c["path"] == "/payment/recharge")
+    log("recharge: %s" % call["body"])
+    if call["code"] != 200 or not call["body"].get("groupId"):
+        raise Failure("recharge refused: %s" % call)
+    order = next(o for o in reversed(app.state()["orders"]) if o.get("status") == 0)
+    app.wait_trace("open link https://pay.example.com/cashier?order_id=", 20)
+    opened = [line for line in app.trace().splitlines() if line.startswith("open link ")]
+    log("opened: %s (order %s)" % (opened[-1], order.get("order_id")))
+    app.shot("recharge-opened")
+
+    # A playlist: create it, then like it.
+    app.mark()
+    app.nav(NAV_PLAYLISTS)
+    app.click_region("the new-playlist button", lambda r: r["id"] == NEW_PLAYLIST, 30)
+    app.wait_field("pl_title")
+    app.shot("playlist-dialog")
+    app.type_into("pl_title", "E2E list")
+    app.type_into("pl_desc", "made by the flow")
+    app.mark()
+    submit_form(app, "the playlist's create button")
+    call = app.wait_call("the new playlist", lambda c: c["method"] == "POST"
+                         and c["path"] == "/playlists")
+    if call["code"] not in (200, 201):
+        raise Failure("playlist refused: %s" % call)
+    created = next(p for p in app.state()["playlists"] if p.get("title") == "E2E list")
+    app.click_region("the own playlists tab", lambda r: r["id"] == PLAYLISTS_MINE)
+    card = app.wait_region("the new playlist's card", lambda r: in_range(r, PLAYLIST_CARDS)
+                           and r["arg1"] == int(created["id"]), 30)
+    app.shot("playlists-mine")
+    app.click(card)
+    like = app.wait_region("the like button", lambda r: r["id"] == LIKE_PLAYLIST, 30)
+    app.shot("playlist-detail")
+    app.mark()
+    app.click(like)
+    app.wait_call("the playlist like", lambda c: c["path"] == "/playlists/%s/like" % created["id"])
+    app.shot("playlist-liked")
+
+    # A movie request: file it, then boost it.
+    app.nav(NAV_REQUESTS)
+    app.click_region("the new-request button", lambda r: r["id"] == NEW_REQUEST, 30)
+    app.wait_field("req_title")
+    app.shot("request-dialog")
+    app.type_into("req_title", "E2E Film")
+    app.type_into("req_year", "2024")
+    app.type_into("req_region", "US")
+    app.type_into("req_coin", "5")
+    app.mark()
+    submit_form(app, "the request's submit button")
+    call = app.wait_call("the new request", lambda c: c["method"] == "POST"
+                         and c["path"] == "/requests")
+    if call["code"] not in (200, 201):
+        raise Failure("request refused: %s" % call)
+    made = next(r for r in app.state()["requests"] if r.get("title") == "E2E Film")
+    app.click_region("the own requests switch", lambda r: r["id"] == MY_REQUESTS)
+    boost = app.wait_region("the new request's boost", lambda r: in_range(r, REQUEST_BOOSTS)
+                            and r["arg1"] == int(made["id"]), 30)
+    app.shot("requests-mine")
+    app.click(boost)
+    app.wait_region("the boost dialog", lambda r: r["id"] == COIN_PLUS)
+    app.shot("boost-dialog")
+    app.mark()
+    submit_form(app, "the boost button")
+    call = app.wait_call("the boost", lambda c: c["path"] == "/requests/%s/upvote" % made["id"])
+    if call["code"] != 200:
+        raise Failure("boost refused: %s" % call)
+    app.shot("boosted")
+
+    # Settings: change one, save, then reset all after the confirmation.
+    app.nav(NAV_SETTINGS)
+    switch = app.wait_region("a settings switch", lambda r: in_range(r, SETTING_SWITCHES), 30)
+    app.shot("settings")
+    app.click(switch)
+    app.click(app.scroll_until("the save button", lambda: (app.regions(
+        lambda r: r["id"] == SAVE_SETTINGS and r["y"] + r["h"] < app.origin[3] - 10) or [None])[0]))
+    app.wait_trace("action kind=43", 10)
+    app.shot("settings-saved")
+    app.click_region("the reset button", lambda r: r["id"] == RESET_SETTINGS)
+    app.wait_region("the confirmation", lambda r: r["id"] == CONFIRM_OK)
+    app.shot("settings-confirm")
+    app.click_region("the confirmation's OK", lambda r: r["id"] == CONFIRM_OK)
+    app.wait_gone("the confirmation to close", lambda r: r["id"] == CONFIRM_OK)
+    app.shot("settings-reset")
+
+
 def main():
-    modes = {"browse": run_browse}
+    modes = {"browse": run_browse, "account": run_account}
     if len(sys.argv) != 3 or sys.argv[1] not in modes:
         print(__doc__, file=sys.stderr)
         return 2
@@ -407,6 +627,10 @@ def main():
         return 0
     except Failure as e:
         print("FAILED: %s" % e, file=sys.stderr, flush=True)
+        if app is not None:
+            print("last regions: %s" % [(r["id"], r["kind"], r["arg1"], r["text"])
+                                        for r in app.regions() if r["id"] >= 30],
+                  file=sys.stderr, flush=True)
         if app is not None and app.proc is not None:
             try:
                 app.shot("failure")
