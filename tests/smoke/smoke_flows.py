@@ -497,6 +497,10 @@ def run_account(app):
     call = app.wait_call("the purchase", lambda c: c["path"] == "/users/purchase-vip")
     if call["code"] != 200:
         raise Failure("purchase refused: %s" % call)
+    # The page shows the new balance once the profile is read again.
+    app.wait_call("the profile after the purchase", lambda c: c["path"] == "/users/me",
+                  since=call["seq"])
+    app.settle()
     app.shot("vip-bought")
 
     # Short of money: the purchase leads to a recharge whose payment page
