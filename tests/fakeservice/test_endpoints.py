@@ -346,6 +346,18 @@ class MemberTest(EndpointCase):
 
 
 class AccountTest(EndpointCase):
+    def test_sent_code_shows_in_the_state_and_registers(self):
+        self.control.switches(self.wid, {"email_code": "654321"})
+        self.data("POST", "/email-verify/send", body={"email": "new@example.com",
+                                                      "purpose": "register"})
+        sent = self.service_state()["email_codes_sent"]
+        self.assertEqual(sent[-1], {"email": "new@example.com", "purpose": "register",
+                                    "code": "654321"})
+        got = self.data("POST", "/users/register", body={
+            "username": "newbie", "email": "new@example.com", "password": "secret123",
+            "code": sent[-1]["code"], "register_source": "windows"})
+        self.assertEqual(got["username"], "newbie")
+
     def test_profile_money_coins_and_register_time(self):
         me = self.data("GET", "/users/me", TESTER)
         self.assertEqual((me["balance"], me["coin"], me["is_vip"]), (25.5, 120, False))

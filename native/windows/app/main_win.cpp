@@ -9,6 +9,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
     options.traceActions = true;
     options.traceFirstFrames = true;
     options.smokePlay = true;
+    options.traceRegions = true;
+    options.recordLinks = true;
 #endif
     return qv::runProgram(instance, showCommand, options);
 }

@@ -140,7 +140,10 @@ def send_email_code(world, call):
         return fail(400, "验证码用途无效")
     if purpose == "reset_password" and _find_user(world, email) is None:
         return fail(404, "该邮箱未注册")
-    world.data.email_codes_sent.append({"email": email, "purpose": purpose})
+    # The code goes with the record: a test reads it as a user reads the mail.
+    world.data.email_codes_sent.append({
+        "email": email, "purpose": purpose,
+        "code": world.switches.setting("email_code", DEFAULT_EMAIL_CODE)})
     return ok(None, "验证码已发送")
 
 

@@ -106,7 +106,13 @@ void requestSuggestions(AppState* state, int32_t generation, const std::string& 
 
 void onSearch(AppState& s, const Action& a) {
     std::string query = trimCopy(a.text.empty() ? fieldText("search") : a.text);
-    if (query.empty()) return;
+    if (query.empty()) {
+        // Enter in an empty box opens the search page without a query: the
+        // stored history and the hot searches, which nothing else leads to.
+        closeSuggestions(s);
+        if (s.route != Route{PageKind::Search, "", 0}) s.navigate(Route{PageKind::Search, "", 0});
+        return;
+    }
     closeSuggestions(s);
     if (fieldText("search") != query) {
         setFieldText("search", query);

@@ -242,9 +242,12 @@ void paintComposer(PagePainter& p, int64_t count) {
 
     // Header: glyph, title, count pill.
     p.drawGlyph(u'\uE8F2', p.contentRect(0, y, p.dip(26), p.dip(32)), kPinkHover, p.dip(22));
-    p.drawText(p.contentRect(p.dip(34), y, p.dip(54), p.dip(32)), "评论", kLight, p.dip(21), true);
+    // The title's box grows with a font wider than the usual one (a stand-in
+    // font cut its second character), and the pill moves along.
+    const float titleWidth = std::max(p.dip(54), p.measureText("评论", p.dip(21), true));
+    p.drawText(p.contentRect(p.dip(34), y, titleWidth, p.dip(32)), "评论", kLight, p.dip(21), true);
     std::string countText = std::to_string(count);
-    Rect pill = p.contentRect(p.dip(90), y + p.dip(5),
+    Rect pill = p.contentRect(std::max(p.dip(90), p.dip(36) + titleWidth), y + p.dip(5),
                               p.dip(16) + p.measureText(countText, p.dip(12), true), p.dip(22));
     p.fillRoundRect(pill, kCountPill, p.dip(11));
     p.drawTextCentered(pill, countText, kPinkHover, p.dip(12), true);

@@ -48,21 +48,21 @@ void RecordingCanvas::drawText(const Rect& r, std::string_view text, const PageB
     ops.push_back(std::move(op));
 }
 
-float RecordingCanvas::textWidth(std::string_view text, float size) {
+float RecordingCanvas::textWidth(std::string_view text, float size, float wideCharWidth) {
     float w = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         auto c = static_cast<unsigned char>(text[i]);
         if (c < 0x80) {
             w += size / 2;
         } else if ((c & 0xc0) != 0x80) {
-            w += size;  // a lead byte: one wide character
+            w += size * wideCharWidth;  // a lead byte: one wide character
         }
     }
     return w;
 }
 
 float RecordingCanvas::measureText(std::string_view text, float size, bool) {
-    return textWidth(text, size);
+    return textWidth(text, size, wideCharWidth);
 }
 
 float RecordingCanvas::measureWrapped(std::string_view text, float size, float width) {

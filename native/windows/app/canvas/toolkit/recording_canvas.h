@@ -39,6 +39,9 @@ class RecordingCanvas : public PageCanvas {
     bool clipIsEmpty = false;
     // Pictures the image cache "has", by address: width and height.
     std::map<std::string, PageImage> images;
+    // Width of a wide (CJK) character in ems as measureText reports it; a
+    // test raises it to stand for a font wider than the usual one.
+    float wideCharWidth = 1.0f;
 
     void fillRoundRect(const Rect& r, const PageBrush& brush, float radius) override;
     void strokeRoundRect(const Rect& figure, Color c, float radius, float pen) override;
@@ -62,7 +65,7 @@ class RecordingCanvas : public PageCanvas {
     // All operations of one kind.
     std::vector<const DrawOp*> ofKind(DrawOp::Kind kind) const;
     // The same rule as measureText, for expectations.
-    static float textWidth(std::string_view text, float size);
+    static float textWidth(std::string_view text, float size, float wideCharWidth = 1.0f);
 };
 
 }  // namespace qv::canvas

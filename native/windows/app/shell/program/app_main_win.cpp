@@ -20,9 +20,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "internal/winutil/handles.h"
 #include "native/windows/app/canvas/framework/page_painter.h"
+#include "native/windows/app/canvas/framework/text_fields.h"
 #include "native/windows/app/canvas/toolkit/gdi_canvas_win.h"
 #include "native/windows/app/canvas/toolkit/gdi_page_canvas_win.h"
 #include "native/windows/app/controller/actions.h"
@@ -33,6 +35,7 @@
 #include "native/windows/app/shell/base/image_cache.h"
 #include "native/windows/app/shell/base/image_cache_win.h"
 #include "native/windows/app/shell/base/json_value.h"
+#include "native/windows/app/shell/base/link_opener.h"
 #include "native/windows/app/shell/base/platform.h"
 #include "native/windows/app/shell/base/text_helpers.h"
 #include "native/windows/app/shell/base/workers.h"
@@ -150,6 +153,78 @@ double msSinceProcessStart() {
     return static_cast<double>(ticks(now) - ticks(created)) / 10000.0;
 }
 
+void appendJsonText(std::string& out, std::string_view text) {
+    out += '"';
+    for (char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            char code[8];
+            std::snprintf(code, sizeof code, "\\u%04x", static_cast<unsigned>(c));
+            out += code;
+        } else {
+            out += c;
+        }
+    }
+    out += '"';
+}
+
+// The hit regions and the placed, visible fields of the last paint as one
+// JSON line; written only when it differs from the last one written.
+void traceRegionsOfPaint() {
+    std::string line = "regions {\"regions\":[";
+    bool first = true;
+    for (const canvas::HitRegion& r : canvas::hitRegions()) {
+        if (!first) line += ',';
+        first = false;
+        char head[160];
+        std::snprintf(head, sizeof head,
+                      "{\"id\":%d,\"kind\":%d,\"arg1\":%d,\"arg2\":%d,"
+                      "\"x\":%.1f,\"y\":%.1f,\"w\":%.1f,\"h\":%.1f,\"text\":",
+                      r.id, static_cast<int>(r.action.kind), r.action.arg1, r.action.arg2, r.rect.x,
+                      r.rect.y, r.rect.width, r.rect.height);
+        line += head;
+        appendJsonText(line, r.action.text);
+        line += ",\"text2\":";
+        appendJsonText(line, r.action.text2);
+        line += '}';
+    }
+    line += "],\"fields\":[";
+    first = true;
+    canvas::TextFieldRegistry& registry = canvas::textFields();
+    for (const canvas::TextField& f : registry.fields) {
+        if (!f.placed || f.window == nullptr || registry.backend == nullptr ||
+            !registry.backend->isVisible(f.window)) {
+            continue;
+        }
+        if (!first) line += ',';
+        first = false;
+        line += "{\"name\":";
+        appendJsonText(line, f.name);
+        char box[96];
+        std::snprintf(box, sizeof box, ",\"x\":%d,\"y\":%d,\"r\":%d,\"b\":%d}", f.placedRect.left,
+                      f.placedRect.top, f.placedRect.right, f.placedRect.bottom);
+        line += box;
+    }
+    line += "]}\n";
+    static std::string last;
+    if (line == last) return;
+    last = line;
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+}
+
+bool firstFramesTraced = false;
+bool regionsTraced = false;
+
+void traceFirstFrames(bool whole, bool ready);
+
+void observePaint(bool whole, bool ready) {
+    if (firstFramesTraced) traceFirstFrames(whole, ready);
+    if (regionsTraced && whole) traceRegionsOfPaint();
+}
+
 void traceFirstFrames(bool whole, bool ready) {
     static bool framed = false;
     static bool paged = false;
@@ -218,7 +293,17 @@ int runUiThread(HINSTANCE instance, int showCommand, const ProgramOptions& optio
     makeFieldFont();
     canvas::setFieldFont(objects().fieldFont.get());
     if (options.traceActions) setActionTrace(traceToStandardError);
-    if (options.traceFirstFrames) setPaintObserver(traceFirstFrames);
+    firstFramesTraced = options.traceFirstFrames;
+    regionsTraced = options.traceRegions;
+    if (firstFramesTraced || regionsTraced) setPaintObserver(observePaint);
+    if (options.recordLinks) {
+        setShellOpen([](const std::string& address) {
+            std::string line = "open link " + address + "\n";
+            std::fwrite(line.data(), 1, line.size(), stderr);
+            std::fflush(stderr);
+            return true;
+        });
+    }
 
     loadStateFromCore(state);
     player::setMpvBackend(&player::programMpvInstance());

@@ -11,6 +11,7 @@
 #include "native/windows/app/canvas/toolkit/region_ids.h"
 #include "native/windows/app/shell/base/text_helpers.h"
 #include "native/windows/app/shell/model/sidebar.h"
+#include "native/windows/app/shell/program/main_window.h"
 
 namespace qv {
 
@@ -30,7 +31,6 @@ constexpr uint32_t kSearchFieldColorref = 0x0030211c;  // RGB 1C 21 30
 
 constexpr float kSidebarDip = 200;
 constexpr float kHeaderDip = 56;
-constexpr float kBottomBarDip = 56;
 
 }  // namespace
 
@@ -227,6 +227,8 @@ void paintContent(PagePainter& p, ContentClip& clip, float W, float H, float bar
     // The page may have added routes to the offsets, so look the key up again.
     int32_t& stored = app.scrollOffsets[key];
     stored = std::min(stored, p.maxScroll());
+    mainWindowState().paintedKey = key;
+    mainWindowState().paintedMaxScroll = p.maxScroll();
 }
 
 // ---- bottom bar ----------------------------------------------------------------------------

@@ -64,7 +64,11 @@ bool applyWheel(AppState& state, const MainWindowState& window, int32_t delta) {
     if (window.sliderDrag.dragging || state.modal != ModalKind::None) return false;
     int32_t& offset = state.scrollOffsets[state.route.key()];
     int64_t moved = static_cast<int64_t>(offset) - delta;
-    offset = static_cast<int32_t>(std::clamp<int64_t>(moved, 0, INT32_MAX));
+    int64_t most = INT32_MAX;
+    if (window.paintedMaxScroll >= 0 && window.paintedKey == state.route.key()) {
+        most = std::max<int64_t>(offset, window.paintedMaxScroll);
+    }
+    offset = static_cast<int32_t>(std::clamp<int64_t>(moved, 0, most));
     return true;
 }
 

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "native/windows/app/canvas/toolkit/geometry.h"
 
@@ -39,6 +40,11 @@ struct MainWindowState {
     bool lastOnlineActive = false;
     uint32_t timerTick = 0;
     SliderDrag sliderDrag;
+    // The route key and the largest scroll offset of the last painted page:
+    // a wheel stops there, so no frame is drawn scrolled past the end and
+    // then pulled back by the next paint.
+    std::string paintedKey;
+    int32_t paintedMaxScroll = -1;  // -1: no page painted yet
 };
 
 // The program's one main window.

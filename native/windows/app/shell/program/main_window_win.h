@@ -35,6 +35,14 @@ struct ProgramOptions {
     bool traceFirstFrames = false;
     // The smoke build: play a title once ready (smoke_play_win.h).
     bool smokePlay = false;
+    // After each whole paint whose hit regions or placed fields changed, one
+    // "regions {...}" line with them goes to the standard error stream (the
+    // smoke build: its tests find what to click there).
+    bool traceRegions = false;
+    // Opened links are written to the standard error stream as "open link
+    // ADDRESS" instead of being handed to the shell (the smoke build: no
+    // browser starts in a test).
+    bool recordLinks = false;
 };
 
 // The whole life of the GUI program from wWinMain; returns only when start-up

@@ -79,10 +79,24 @@ TEST(SearchAction, TrimsTheQueryPutsItIntoTheFieldAndOpensTheSearchPage) {
     EXPECT_EQ(env.sentLines().back(), R"(GET /search/%E7%8C%AB ?{"limit":"20","offset":"0"})");
 }
 
-TEST(SearchAction, AnEmptyQueryDoesNothing) {
+TEST(SearchAction, AnEmptyQueryOpensTheHistoryAndHotSearchesWithoutSearching) {
     ControllerEnv env;
     env.setField("search", "   ");
     env.act(ActionKind::Search);
+    EXPECT_EQ(env.state.route, (Route{PageKind::Search, "", 0}));
+    env.settle();
+    std::vector<std::string> paths;
+    for (const auto& s : env.sent()) paths.push_back(s.path);
+    EXPECT_EQ(paths, (std::vector<std::string>{"/search-hot"}));
+    EXPECT_TRUE(env.core.callsOf("qv_add_search_history").empty());
+
+    // Again on that page: no second history step.
+    env.act(ActionKind::Search);
+    EXPECT_EQ(env.state.backStack.size(), 1u);
+}
+
+TEST(OpenVideoAction, AnEmptyIdDoesNothing) {
+    ControllerEnv env;
     env.act(ActionKind::OpenVideo, 0, 0, "");
     EXPECT_EQ(env.state.route, Route{});
     EXPECT_EQ(env.repaints(), 0);

@@ -116,6 +116,18 @@ TEST(CommentsSection, HeaderCountAndTheSectionTop) {
         EXPECT_EQ(env.canvas.findText("评论")->rect, (Rect{228 + 34, 64 + 12, 54, 32}));
     }
 
+    {
+        SCOPED_TRACE("a wider font: the title keeps both characters, the pill moves along");
+        CommentsEnv env;
+        env.canvas.wideCharWidth = 1.5f;  // "评论" at 21 px: 63 wide
+        env.setComments("[" + commentJson(5100) + "]", 7);
+        env.paint();
+        ASSERT_NE(env.canvas.findText("评论"), nullptr);
+        EXPECT_EQ(env.canvas.findText("评论")->rect, (Rect{228 + 34, 64 + 12, 63, 32}));
+        ASSERT_NE(env.canvas.findText("7"), nullptr);
+        EXPECT_EQ(env.canvas.findText("7")->rect.x, 228 + 36 + 63);
+    }
+
     struct Top {
         float cursor;
         int32_t want;

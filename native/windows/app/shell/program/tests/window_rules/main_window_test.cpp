@@ -267,6 +267,30 @@ TEST(Timer, CarouselOffsetGuardsAStepOfZero) {
     EXPECT_EQ(nextCarouselOffset(0, 5, 1), 0);
 }
 
+TEST(Wheel, StopsAtTheEndOfTheLastPaintedPage) {
+    WindowEnv env;
+    env.window.paintedKey = "0::0";
+    env.window.paintedMaxScroll = 300;
+    applyWheel(env.state, env.window, -240);
+    applyWheel(env.state, env.window, -240);
+    EXPECT_EQ(env.state.scrollOffsets["0::0"], 300) << "no frame past the end";
+    applyWheel(env.state, env.window, 120);
+    EXPECT_EQ(env.state.scrollOffsets["0::0"], 180);
+
+    // Another route than the one painted: its end is not known yet.
+    env.state.route = Route{PageKind::Detail, "", 42};
+    applyWheel(env.state, env.window, -480);
+    EXPECT_EQ(env.state.scrollOffsets["4::42"], 480);
+
+    // An offset already beyond the end (the page got shorter) only moves up.
+    env.window.paintedKey = "4::42";
+    env.window.paintedMaxScroll = 100;
+    applyWheel(env.state, env.window, -120);
+    EXPECT_EQ(env.state.scrollOffsets["4::42"], 480);
+    applyWheel(env.state, env.window, 120);
+    EXPECT_EQ(env.state.scrollOffsets["4::42"], 360);
+}
+
 TEST(Wheel, ScrollsTheRouteItsOwnWayAndNeverAboveTheTop) {
     WindowEnv env;
     EXPECT_TRUE(applyWheel(env.state, env.window, 120));
