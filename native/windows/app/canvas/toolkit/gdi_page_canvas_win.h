@@ -34,6 +34,8 @@ class GdiPageCanvas final : public PageCanvas {
     std::optional<PageImage> image(std::string_view address) override;
     void drawImage(const PageImage& image, const Rect& clip, float radius,
                    const Rect& dest) override;
+    void drawBlurredImage(const PageImage& image, std::string_view address, const Rect& clip,
+                          float radius, const Rect& dest) override;
     Rect clipBounds() override;
     bool clipEmpty() override;
 

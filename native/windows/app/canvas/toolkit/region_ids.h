@@ -49,7 +49,19 @@ inline constexpr int32_t kErrorRetry = 3002;
 // Section header links: index = the link's action number times 100 plus its first argument.
 inline constexpr Range kSectionLinks{10000, 10000};
 
+// ---- home and channel pages ----
+inline constexpr Range kCarouselSlides{5000, 100};
+inline constexpr int32_t kCarouselPrevious = 5100;
+inline constexpr int32_t kCarouselNext = 5101;
+inline constexpr Range kCarouselDots{5200, 100};
+inline constexpr Range kHotList{6000, 10};
+inline constexpr int32_t kAdvert = 6100;
+inline constexpr int32_t kMoreFilters = 6200;
+
 // ---- the detail page ----
+inline constexpr int32_t kDescription = 6300;
+inline constexpr Range kDetailButtons{6301, 4};  // play, favourite, like, dislike
+inline constexpr Range kRatingStars{6331, 5};    // stars 1 to 5
 inline constexpr int32_t kReverseEpisodes = 6390;
 inline constexpr Range kPlayLines{6400, 100};
 inline constexpr Range kEpisodeRanges{8000, 1000};
@@ -83,6 +95,16 @@ inline constexpr std::array kAll{
     Range{kPagerNext, 1},
     Range{kErrorRetry, 1},
     kSectionLinks,
+    kCarouselSlides,
+    Range{kCarouselPrevious, 1},
+    Range{kCarouselNext, 1},
+    kCarouselDots,
+    kHotList,
+    Range{kAdvert, 1},
+    Range{kMoreFilters, 1},
+    Range{kDescription, 1},
+    kDetailButtons,
+    kRatingStars,
     Range{kReverseEpisodes, 1},
     kPlayLines,
     kEpisodeRanges,
