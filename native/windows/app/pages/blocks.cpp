@@ -20,10 +20,6 @@ void paintFilterBar(PagePainter& p) {
     p.cursorY += p.dip(44);
 }
 
-void paintDetailHeader(PagePainter& p, const JsonValue& vod, int32_t) {
-    p.drawPageTitle(parseMovieCard(vod).title, "");
-}
-
 void paintComments(PagePainter& p) {
     float top = p.cursorY - p.dip(8);
     p.app->page.commentsTop = std::max(0, static_cast<int32_t>(top));

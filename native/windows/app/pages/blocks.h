@@ -26,7 +26,11 @@ void paintCardBadge(canvas::PagePainter& p, const canvas::Rect& r, std::string_v
 // The first advert with an image, full width, opening its link (home_page.cpp).
 void paintAdBlock(canvas::PagePainter& p, const JsonValue& ads);
 void paintFilterBar(canvas::PagePainter& p);
+// The detail page's header card for the title's "vod_info" (detail_header.cpp).
 void paintDetailHeader(canvas::PagePainter& p, const JsonValue& vod, int32_t videoId);
+// Appends "label count" (the count through formatCount) to text, after " · "
+// when text is not empty; nothing for a count of 0 or below.
+void joinFacts(std::string& text, std::string_view label, int32_t count);
 void paintComments(canvas::PagePainter& p);
 
 }  // namespace qv::pages
