@@ -271,13 +271,14 @@ void paintRankingGrid(PagePainter& p, const JsonValue& data) {
 void paintHomePage(PagePainter& p, bool isChannel) {
     const UiState& page = p.app->page;
     const JsonValue& data = page.data1;
-    if (page.pageLoading && data.isNull()) {
+    // No reply yet (and no error): the loading look, not an empty page.
+    if (data.isNull() && (page.pageLoading || page.pageError.empty())) {
         p.fillRoundRect(p.contentRect(0, p.cursorY, p.width, p.dip(300)), kCard, p.dip(14));
         p.cursorY += p.dip(330);
         p.drawLoadingLine();
         return;
     }
-    if (!page.pageLoading && !page.pageError.empty() && data.isNull()) {
+    if (data.isNull()) {
         p.drawErrorRow(page.pageError);
         return;
     }

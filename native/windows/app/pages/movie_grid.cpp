@@ -177,6 +177,10 @@ void paintMovieGrid(PagePainter& p, const std::vector<MovieCard>& cards, bool tr
         bool hot =
             p.mouseX >= x && p.mouseX < x + w && p.mouseY >= y && p.mouseY < y + ph + p.dip(40);
 
+        // A card wholly outside the visible band draws nothing (its region
+        // would be dropped too); long grids then cost what is on screen.
+        if (y > viewBottom || y + ph + p.dip(46) < viewTop) continue;
+
         p.drawPoster(card.picture, poster, p.dip(10));
         bool bandVisible = y + p.dip(28) > viewTop && y + p.dip(8) < viewBottom;
         bool cardVisible = x + w > p.originX && x < p.originX + p.viewWidth;

@@ -29,6 +29,11 @@ std::string arrayOf(const std::vector<std::string>& elements) {
     return out;
 }
 
+// prefix and n as one text (appended: GCC 12 warns wrongly on literal + string).
+std::string numbered(const char* prefix, int n) {
+    return std::string(prefix).append(std::to_string(n));
+}
+
 std::string slide(int id, const std::string& name) {
     std::string out = R"({"movie_id":)" + std::to_string(id);
     out += R"(,"movie_name":")" + name;
@@ -96,6 +101,7 @@ TEST(HomePage, LoadAndErrorStates) {
     };
     const Case cases[] = {
         {"loading with nothing yet", true, "", false, true, "加载中…", nullptr},
+        {"nothing asked for yet", false, "", false, true, "加载中…", nullptr},
         {"loading over earlier data", true, "", true, false, "甲", "加载中…"},
         {"failed with nothing", false, "网络错误", false, false, "网络错误", "甲"},
         {"failed over earlier data", false, "网络错误", true, false, "甲", "网络错误"},
@@ -189,7 +195,7 @@ TEST(HomePage, CarouselModesAndItsStoredState) {
         HomeEnv env(c.kind, "tv");
         env.setWidth(c.width);
         std::vector<std::string> slides;
-        for (int i = 0; i < c.slides; ++i) slides.push_back(slide(i + 1, "S" + std::to_string(i)));
+        for (int i = 0; i < c.slides; ++i) slides.push_back(slide(i + 1, numbered("S", i)));
         env.setData(R"({"carousel_items":)" + arrayOf(slides) + "}");
         env.state.page.carouselOffset = c.storedOffset;
         env.paint();
@@ -206,7 +212,7 @@ TEST(HomePage, CarouselModesAndItsStoredState) {
             const HitRegion* first = env.regionWithId(regions::kCarouselSlides[c.shown[0]]);
             float w = c.step == 2 ? (c.width - 16) / 2 : c.width;
             EXPECT_EQ(first->rect, (Rect{228, top, w, height}));
-            const DrawOp* name = env.canvas.findText("S" + std::to_string(c.shown[0]));
+            const DrawOp* name = env.canvas.findText(numbered("S", c.shown[0]));
             ASSERT_NE(name, nullptr);
             EXPECT_FLOAT_EQ(name->size, c.step == 2 ? 22 : 28);
             EXPECT_FLOAT_EQ(name->rect.y, top + height - (c.step == 2 ? 120 : 150));
@@ -358,7 +364,7 @@ TEST(HomePage, HotListRowsAtTwoWidths) {
         R"({"id":101,"title":"第一","cover":"","poster":"https://img.test/p.jpg","year":"0","tags":["悬疑","剧情"],"rating":9.2})");
     items.push_back(R"({"id":102,"title":"第二","year":2023,"tags":[],"rating":0})");
     items.push_back(R"({"id":103,"title":"第三","year":2022,"tags":["喜剧"]})");
-    for (int i = 4; i <= 12; ++i) items.push_back(card(100 + i, "R" + std::to_string(i)));
+    for (int i = 4; i <= 12; ++i) items.push_back(card(100 + i, numbered("R", i)));
     struct Case {
         const char* name;
         float width;
@@ -468,7 +474,7 @@ TEST(HomePage, ModulesFromTheFirstKeyWithTitles) {
 TEST(ChannelPage, RankingGridOfTwelve) {
     std::vector<std::string> items;
     items.push_back(R"({"id":0,"title":"无号"})");
-    for (int i = 1; i <= 14; ++i) items.push_back(card(i, "T" + std::to_string(i)));
+    for (int i = 1; i <= 14; ++i) items.push_back(card(i, numbered("T", i)));
     HomeEnv env(PageKind::Channel, "anime");
     env.setData(R"({"ranking_items":)" + arrayOf(items) + "}");
     env.paint();

@@ -261,6 +261,37 @@ TEST(MovieGrid, BadgesAreSkippedOutsideTheView) {
     EXPECT_EQ(vip, 2 * 5) << "only the first row's badge band is in view";
 }
 
+TEST(MovieGrid, CardsOutsideTheViewDrawNothing) {
+    struct Case {
+        const char* name;
+        float scroll;
+        int firstShown, shown;
+    };
+    // 944 px: rows 329.6 apart, cards 307.6 high with their titles; the view
+    // is 200 high from y 64, the grid starts at content y 12.
+    const Case cases[] = {
+        {"top: the first row", 0, 1, 5},
+        {"scrolled so that two rows show", 250, 1, 10},
+        {"the first row just out of view", 320, 6, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GridEnv env;
+        env.painter.viewHeight = 200;
+        env.painter.scroll = c.scroll;
+        env.paint(cardsOf(15));
+        auto regions = env.regionsOf(ActionKind::OpenVideo);
+        ASSERT_EQ(regions.size(), static_cast<size_t>(c.shown));
+        int titles = 0;
+        for (const DrawOp* t : env.canvas.texts()) titles += t->text.rfind("片", 0) == 0;
+        EXPECT_EQ(titles, c.shown) << "only cards with a region are drawn";
+        if (c.shown > 0) {
+            EXPECT_EQ(regions.front()->action.arg1, c.firstShown);
+        }
+        EXPECT_FLOAT_EQ(env.painter.cursorY, 12 + 2 * 329.6f + 261.6f + 68) << "all rows count";
+    }
+}
+
 TEST(MovieGrid, TitleAndSecondLine) {
     struct Case {
         const char* name;

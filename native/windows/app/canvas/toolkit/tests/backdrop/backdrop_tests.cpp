@@ -52,7 +52,7 @@ TEST(BackdropCache, KeepsCopiesByAddress) {
 TEST(BackdropCache, OverflowLeavesOnlyTheNewestCopy) {
     BackdropCache cache;
     for (int i = 0; i < static_cast<int>(BackdropCache::kLimit); ++i) {
-        cache.insert("u" + std::to_string(i), bitmapOf(i));
+        cache.insert(std::string("u").append(std::to_string(i)), bitmapOf(i));
     }
     EXPECT_EQ(cache.size(), BackdropCache::kLimit);
     const BlurredBitmap& newest = cache.insert("newest", bitmapOf(99));
