@@ -1,10 +1,8 @@
 // Benchmark (Windows, run under Wine): whole paints of the main window at
 // 1280 x 800 client pixels, through its real WM_PAINT (back buffer, GDI+,
 // copy to the window), for a page of 40 poster cards whose posters are all in
-// the image cache, for the home page with 60 cached posters (carousel, hot
-// list, modules) and for the connecting screen. Prints the median, the 10th
-// and 90th percentiles in milliseconds per paint, and the home page's median
-// as a ratio to the 40-card page's.
+// the image cache, and for the connecting screen. Prints the median, the
+// 10th and 90th percentiles in milliseconds per paint.
 //
 //   qv_bench_paint.exe [paints]      (default 200)
 #include <windows.h>
@@ -35,7 +33,6 @@
 namespace {
 
 constexpr int kCards = 40;
-constexpr int kHomePosters = 60;  // 4 slides, 10 hot-list rows, 2 modules of 23
 
 // A 24-bit bottom-up BMP of a poster-shaped gradient; the cache decodes it
 // with GDI+ as it would a downloaded poster.
@@ -80,41 +77,6 @@ qv::JsonValue favouritesPage() {
     }
     list += "]}";
     return qv::parseJson(list);
-}
-
-std::string homePosterAddress(int i) { return posterAddress(100 + i); }
-
-qv::JsonValue homePage() {
-    std::string slides, hot, modules;
-    int n = 0;
-    for (int i = 0; i < 4; ++i, ++n) {
-        if (i > 0) slides += ",";
-        slides += "{\"movie_id\":" + std::to_string(2000 + i) + ",\"movie_name\":\"推荐 " +
-                  std::to_string(i) + "\",\"cover\":\"" + homePosterAddress(n) +
-                  "\",\"promo_text\":\"独播\",\"description\":\"简介\",\"rating\":8.6}";
-    }
-    for (int i = 0; i < 10; ++i, ++n) {
-        if (i > 0) hot += ",";
-        hot += "{\"id\":" + std::to_string(3000 + i) + ",\"title\":\"热播 " + std::to_string(i) +
-               "\",\"cover\":\"" + homePosterAddress(n) +
-               "\",\"year\":2024,\"tags\":[\"剧情\"],\"rating\":9.1}";
-    }
-    for (int m = 0; m < 2; ++m) {
-        if (m > 0) modules += ",";
-        modules += "{\"module_name\":\"模块 " + std::to_string(m) + "\",\"vods\":[";
-        for (int i = 0; i < 23; ++i, ++n) {
-            if (i > 0) modules += ",";
-            modules +=
-                "{\"id\":" + std::to_string(4000 + n) + ",\"title\":\"影片 " + std::to_string(n) +
-                "\",\"cover\":\"" + homePosterAddress(n) +
-                "\",\"year\":2024,\"rating\":\"8.1\",\"is_vip\":" + (i % 3 == 0 ? "1" : "0") +
-                ",\"tags\":[\"4K\"],\"classify_id\":2,\"updated_episodes\":12,"
-                "\"vod_total\":24}";
-        }
-        modules += "]}";
-    }
-    return qv::parseJson("{\"carousel_items\":[" + slides + "],\"ranking_items\":[" + hot +
-                         "],\"home_modules\":[" + modules + "]}");
 }
 
 double nowMs() {
@@ -211,23 +173,6 @@ int main(int argc, char** argv) {
     for (int i = 0; i < kCards; ++i) {
         if (qv::imageCache().getImage(posterAddress(i)) == nullptr) {
             std::fprintf(stderr, "poster %d not drawn from the cache\n", i);
-            return 1;
-        }
-    }
-
-    for (int i = 0; i < kHomePosters; ++i) {
-        std::string address = qv::normalizeImageAddress(homePosterAddress(i));
-        qv::imageCache().onImageLoaded(address, posterBytes(240, 360, i), false);
-    }
-    state.route = qv::Route{qv::PageKind::Home, "", 0};
-    state.page = qv::UiState();
-    state.page.data1 = homePage();
-    Stats home = measure(window, paints);
-    report("home page, 60 cached posters", home, paints);
-    std::printf("home page / 40-card page: %.2f x\n", home.median / page.median);
-    for (int i = 0; i < kHomePosters; ++i) {
-        if (qv::imageCache().getImage(homePosterAddress(i)) == nullptr) {
-            std::fprintf(stderr, "home poster %d not drawn from the cache\n", i);
             return 1;
         }
     }

@@ -125,9 +125,10 @@ class PageCanvas {
     // A soft copy of the picture (scaled down to 20 px wide, then up to
     // kBlurredWidth, edges mirrored), made once per address and kept by the
     // backend, drawn into dest clipped to the current clip and the rounded
-    // figure of clip. Its height is blurredHeight(kBlurredWidth, ...).
-    virtual void drawBlurredImage(const PageImage& image, std::string_view address,
-                                  const Rect& clip, float radius, const Rect& dest) = 0;
+    // figure of clip. Its height is blurredHeight(kBlurredWidth, ...). A
+    // canvas that cannot blur draws nothing, which leaves the card plain.
+    virtual void drawBlurredImage(const PageImage& /*image*/, std::string_view /*address*/,
+                                  const Rect& /*clip*/, float /*radius*/, const Rect& /*dest*/) {}
 
     // The visible clip bounds; an empty clip reads as clipEmpty().
     virtual Rect clipBounds() = 0;
