@@ -69,7 +69,7 @@ struct SolidPicture {
     }
 };
 
-TEST(BrowseGdi, TheBackdropTintsTheCardAndIsMadeOnce) {
+TEST(HeaderGdi, TheBackdropTintsTheCardAndIsMadeOnce) {
     backdropCache().clear();
     SolidPicture red(300, 450, Gdiplus::Color(255, 255, 0, 0));
     GdiPage p;
@@ -100,7 +100,7 @@ TEST(BrowseGdi, TheBackdropTintsTheCardAndIsMadeOnce) {
     EXPECT_EQ(backdropCache().find("https://img.test/red.jpg"), copy) << "kept, not made again";
 }
 
-TEST(BrowseGdi, MakingAndDrawingABlurredCopySucceeds) {
+TEST(HeaderGdi, MakingAndDrawingABlurredCopySucceeds) {
     backdropCache().clear();
     SolidPicture green(640, 360, Gdiplus::Color(255, 0, 255, 0));
     GdiPage p;
@@ -115,7 +115,7 @@ TEST(BrowseGdi, MakingAndDrawingABlurredCopySucceeds) {
     EXPECT_LT(p.at(102, 102).GetG(), 128) << "its rounded corner";
 }
 
-TEST(BrowseGdi, WithoutItsPictureTheCardStaysPlain) {
+TEST(HeaderGdi, WithoutItsPictureTheCardStaysPlain) {
     backdropCache().clear();
     GdiPage p;
     pages::paintDetailHeader(
@@ -128,7 +128,7 @@ TEST(BrowseGdi, WithoutItsPictureTheCardStaysPlain) {
     EXPECT_NEAR(c.GetB(), 18, 4);
 }
 
-TEST(BrowseGdi, ATagBadgeRunsThroughItsMiddleColour) {
+TEST(HeaderGdi, ATagBadgeRunsThroughItsMiddleColour) {
     GdiPage p;
     Rect r{300, 300, 200, 40};
     pages::paintCardBadge(p.painter, r, "", false, 10);
