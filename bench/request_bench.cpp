@@ -2,6 +2,12 @@
 // through the client's pipeline and the real transport to the fake service
 // on loopback, plus a bare transport GET as the floor. The program starts
 // the fake service itself and stops it at the end.
+//
+// The fake service is Python: its own work for a sealed call (opening and
+// sealing frames, routing) weighs in the loopback pair. The InProcess pair
+// runs the same pipeline against a peer in this process whose answers cost
+// next to nothing (a reply sealed once), so its ratio is the client's own
+// price of sealing: one frame sealed, one opened.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -13,7 +19,10 @@
 #include <string>
 
 #include "internal/apiclient/client.h"
+#include "internal/apiclient/crypto.h"
+#include "internal/apiclient/session.h"
 #include "internal/apiclient/transport.h"
+#include "internal/codec/base64.h"
 
 namespace {
 
@@ -122,6 +131,101 @@ void BM_TransportGet(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_TransportGet)->Unit(benchmark::kMicrosecond);
+
+// ---- the in-process peer -----------------------------------------------------
+
+// Answers the exchange, sealed calls (a canned reply under the session) and
+// the plain version call, the way the service does, with no network.
+class InProcessPeer final : public qv::apiclient::HttpTransport {
+  public:
+    qv::apiclient::Error send(const qv::apiclient::HttpRequest& req,
+                              qv::apiclient::HttpResponse& out) override {
+        using namespace qv::apiclient;
+        out = HttpResponse{};
+        out.status = 200;
+        if (req.url.find("/app/v1/exchange") != std::string::npos) {
+            Json body = Json::parse(req.body);
+            auto client = qv::codec::base64Decode(body["client_public_key"].get<std::string>());
+            crypto::Key32 priv{}, peer{};
+            const std::string r = crypto::randomBytes(32);
+            std::copy(r.begin(), r.end(), priv.begin());
+            std::copy(client->begin(), client->end(), peer.begin());
+            auto keys = std::make_shared<SessionKeys>();
+            std::string err;
+            crypto::x25519Shared(priv, peer, keys->key, err);
+            keys->sessionId = "0123456789abcdef0123456789abcdef";
+            sid_ = keys->sessionId;
+            CryptoSession::seal(Snapshot{keys}, kUsernameReply, sealedReply_);
+            const crypto::Key32 pub = crypto::x25519PublicKey(priv);
+            Json data = {
+                {"server_public_key", qv::codec::base64Encode(std::string_view(
+                                          reinterpret_cast<const char*>(pub.data()), pub.size()))},
+                {"session_id", keys->sessionId}};
+            out.body = Json{{"code", 200}, {"message", "ok"}, {"data", data}}.dump();
+            return {};
+        }
+        if (req.url.find("/app/v1/version") != std::string::npos) {
+            out.body = kVersionReply;
+            return {};
+        }
+        // The peer's own work stays out of the measure: it checks the frame's
+        // header and answers with a reply sealed once under the session.
+        if (req.body.size() < 5 + sid_.size() || req.body.compare(5, sid_.size(), sid_) != 0) {
+            out.status = 403;
+            out.body = R"({"code":403,"message":"请求解密失败"})";
+            return {};
+        }
+        out.body = sealedReply_;
+        out.headers.emplace_back("Content-Type", "application/octet-stream");
+        return {};
+    }
+
+  private:
+    static constexpr const char* kVersionReply =
+        R"({"code":200,"message":"ok","data":{"version":"1.0.6","title":"","content":"",)"
+        R"("downlink":"","must":0}})";
+    static constexpr const char* kUsernameReply =
+        R"({"code":200,"message":"ok","data":{"username":"bench","available":true}})";
+    std::string sid_;
+    std::string sealedReply_;
+};
+
+std::shared_ptr<qv::apiclient::Client> inProcessClient() {
+    static std::shared_ptr<qv::apiclient::Client> client = [] {
+        qv::apiclient::Options o;
+        o.entryUrl = "http://127.0.0.1:9";
+        o.domain = "http://127.0.0.1:9";
+        o.deviceId = "0123456789abcdef0123456789abcdef";
+        o.signingKey = QV_EXCHANGE_KEY;
+        o.transport = std::make_shared<InProcessPeer>();
+        o.userAgent = "Lumavo PC App/1.0.6 (windows; amd64)";
+        o.deviceName = [] { return std::string("bench (Windows amd64)"); };
+        o.diagnostics = [](const std::string&) {};
+        auto c = qv::apiclient::Client::New(std::move(o));
+        c->request("GET", "users/check-username", R"({"username":"bench"})", "");
+        return c;
+    }();
+    return client;
+}
+
+void BM_SealedCallInProcess(benchmark::State& state) {
+    auto client = inProcessClient();
+    for (auto _ : state) {
+        std::string out =
+            client->request("GET", "users/check-username", R"({"username":"bench"})", "");
+        benchmark::DoNotOptimize(out);
+    }
+}
+BENCHMARK(BM_SealedCallInProcess)->Unit(benchmark::kMicrosecond);
+
+void BM_PlainCallInProcess(benchmark::State& state) {
+    auto client = inProcessClient();
+    for (auto _ : state) {
+        std::string out = client->request("GET", "version", R"({"platform":"windows"})", "");
+        benchmark::DoNotOptimize(out);
+    }
+}
+BENCHMARK(BM_PlainCallInProcess)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -13,6 +13,7 @@ packages=(
   googletest libgtest-dev libbenchmark-dev
   python3 python3-cryptography
   wine wine64 xvfb xdotool imagemagick fonts-wqy-microhei x11-utils
+  mpv
 )
 
 missing=()

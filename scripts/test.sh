@@ -32,8 +32,8 @@ if [ "$what" = all ] || [ "$what" = windows ]; then
   . scripts/wine-env.sh
   trap qv_stop_wine EXIT
   qv_prepare_wine
-  # A test that failed is run again, up to three runs in all: under Wine a
-  # process now and then hangs before main; CTest's output shows each retry.
-  ctest --preset windows -j 6 --repeat until-pass:3 || status=1
+  # Only a test that timed out is run again, up to three runs in all: under
+  # Wine a process now and then hangs before main. A test that fails fails.
+  ctest --preset windows -j 6 --repeat after-timeout:3 || status=1
 fi
 exit $status

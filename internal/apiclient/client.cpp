@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "internal/codec/text.h"
+
 namespace qv::apiclient {
 
 // ---- records ---------------------------------------------------------------
@@ -139,13 +141,7 @@ Error readVersion(const Json& j, AppVersion& out) {
 
 namespace {
 
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    }
-    return out;
-}
+using codec::lowerAscii;
 
 std::string trimAddress(std::string_view s) {
     s = trimBlanks(s);
@@ -159,16 +155,25 @@ struct ParsedAddress {
     bool userInfo = false;
 };
 
+bool isHexDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
 // Enough of an address parser for the checks: scheme "://" authority [path].
-// Blanks and control characters anywhere make the address unusable.
+// Blanks and control characters anywhere, a "%" not followed by two hex
+// digits, or a port that is not a number make the address unusable.
 std::optional<ParsedAddress> parseAddress(std::string_view s) {
-    for (unsigned char c : s) {
+    for (size_t i = 0; i < s.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
         if (c <= 0x20 || c == 0x7f) return std::nullopt;
+        if (c == '%' && (i + 2 >= s.size() || !isHexDigit(s[i + 1]) || !isHexDigit(s[i + 2]))) {
+            return std::nullopt;
+        }
     }
     auto sep = s.find("://");
     if (sep == std::string_view::npos || sep == 0) return std::nullopt;
     ParsedAddress a;
-    a.scheme = lower(s.substr(0, sep));
+    a.scheme = lowerAscii(s.substr(0, sep));
     for (char c : a.scheme) {
         bool ok =
             (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
@@ -177,20 +182,34 @@ std::optional<ParsedAddress> parseAddress(std::string_view s) {
     std::string_view rest = s.substr(sep + 3);
     std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
     if (authority.find('@') != std::string_view::npos) a.userInfo = true;
-    std::string_view host = authority.substr(authority.rfind('@') + 1);
+    std::string_view hostPort = authority.substr(authority.rfind('@') + 1);
+    std::string_view host = hostPort;
     if (!host.empty() && host.front() == '[') {
         auto close = host.find(']');
         if (close == std::string_view::npos) return std::nullopt;
-        host = host.substr(0, close + 1);
+        host = hostPort.substr(0, close + 1);
     } else {
-        host = host.substr(0, host.find(':'));
+        host = hostPort.substr(0, hostPort.find(':'));
+    }
+    // After the host only ":" and a port number may follow.
+    if (std::string_view after = hostPort.substr(host.size()); !after.empty()) {
+        if (after.front() != ':') return std::nullopt;
+        std::string_view port = after.substr(1);
+        if (port.empty() || port.size() > 5) return std::nullopt;
+        unsigned value = 0;
+        for (char c : port) {
+            if (c < '0' || c > '9') return std::nullopt;
+            value = value * 10 + unsigned(c - '0');
+        }
+        if (value > 65535) return std::nullopt;
     }
     a.host = std::string(host);
     return a;
 }
 
-bool startsWith(std::string_view s, std::string_view p) {
-    return s.size() >= p.size() && s.substr(0, p.size()) == p;
+bool isHttps(std::string_view address) {
+    auto a = parseAddress(address);
+    return a && a->scheme == "https";
 }
 
 // A download page address: http or https, a host, no user information.
@@ -208,9 +227,21 @@ std::string apiDomain(std::string_view candidate, std::string_view entry) {
     if (c.empty() || c.find_first_of("?#") != std::string::npos) return {};
     auto a = parseAddress(c);
     if (!a || a->host.empty() || a->userInfo) return {};
-    bool httpAllowed = !startsWith(entry, "https://");
+    bool httpAllowed = !isHttps(trimBlanks(entry));
     if (a->scheme == "https" || (a->scheme == "http" && httpAllowed)) return c;
     return {};
+}
+
+bool isWebAddress(std::string_view address, bool allowUserInfo) {
+    auto a = parseAddress(address);
+    if (!a || a->host.empty() || (a->userInfo && !allowUserInfo)) return false;
+    return a->scheme == "https" || a->scheme == "http";
+}
+
+std::string acceptedDomain(std::string_view candidate, std::string_view entry) {
+    std::string c = trimAddress(candidate);
+    if (!c.empty() && c == trimAddress(entry)) return c;
+    return apiDomain(c, entry);
 }
 
 // ---- set-up ----------------------------------------------------------------
@@ -247,8 +278,7 @@ AppConfig Client::config() const {
 void Client::setDomain(std::string_view domain) {
     // Only a validated address (or the entry itself) ever receives our calls
     // and the bearer token they carry.
-    std::string next = trimAddress(domain);
-    if (next != entry_) next = apiDomain(next, entry_);
+    std::string next = acceptedDomain(domain, entry_);
     if (next.empty()) return;
     bool changed;
     {
@@ -312,7 +342,7 @@ Error Client::fetchConfig(MonoTime deadline, const std::string& base, AppConfig&
     if (auto e = plainData(env, data)) return e;
     AppConfig c;
     if (auto e = readConfig(*data, c)) return e;
-    std::string d = apiDomain(c.domain, base);
+    std::string d = acceptedDomain(c.domain, entry_);
     c.domain = d.empty() ? trimAddress(base) : d;
     out = std::move(c);
     return {};
@@ -326,7 +356,9 @@ Error Client::fetchVersion(MonoTime deadline, const std::string& base, AppVersio
     if (auto e = plainData(env, data)) return e;
     AppVersion v;
     if (auto e = readVersion(*data, v)) return e;
-    v.domain = apiDomain(v.domain, base);
+    // Judged against the entry, as every domain is: an https entry never
+    // lets a version record move the token to an http domain.
+    v.domain = acceptedDomain(v.domain, entry_);
     v.version = std::string(trimBlanks(v.version));
     v.downlink = validDownlink(trimBlanks(v.downlink));
     out = std::move(v);

@@ -67,6 +67,12 @@ Error readVersion(const Json& j, AppVersion& out);
 // The valid base address named by candidate, or "": https (http too when the
 // entry itself is not https), a host, no user information, no "?" or "#".
 std::string apiDomain(std::string_view candidate, std::string_view entry);
+// An absolute http:// or https:// address (scheme in any case) with a host
+// that parses: no blanks, valid escapes, a numeric port. User information
+// ("user@") only when allowUserInfo.
+bool isWebAddress(std::string_view address, bool allowUserInfo = true);
+// A domain the client may move to: the entry itself, or what apiDomain accepts.
+std::string acceptedDomain(std::string_view candidate, std::string_view entry);
 
 // ---- Options ---------------------------------------------------------------
 

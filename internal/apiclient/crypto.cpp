@@ -10,19 +10,13 @@
 #include <memory>
 #include <mutex>
 
+#include "internal/device/crypto_init.h"
+
 namespace qv::apiclient::crypto {
 
 // ---- initialisation --------------------------------------------------------
 
-void ensureInit() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        // Another part of the process may have finished the set-up already.
-        if (gcry_control(GCRYCTL_INITIALIZATION_FINISHED_P)) return;
-        gcry_check_version(GCRYPT_VERSION);
-        gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
-    });
-}
+void ensureInit() { device::initCrypto(); }
 
 namespace {
 
@@ -48,6 +42,13 @@ std::string randomBytes(std::size_t n) {
     ensureInit();
     std::string out(n, '\0');
     if (n > 0) gcry_randomize(out.data(), n, GCRY_STRONG_RANDOM);
+    return out;
+}
+
+std::string nonceBytes(std::size_t n) {
+    ensureInit();
+    std::string out(n, '\0');
+    if (n > 0) gcry_create_nonce(out.data(), n);
     return out;
 }
 
@@ -111,12 +112,9 @@ namespace {
 constexpr std::size_t kNonceSize = 12;
 constexpr std::size_t kTagSize = 16;
 
-bool openGcm(const Key32& key, std::string_view nonce, CipherHandle& out, std::string& err) {
+// A new handle keyed for key.
+bool openGcm(const Key32& key, CipherHandle& out, std::string& err) {
     ensureInit();
-    if (nonce.size() != kNonceSize) {
-        err = "aes-gcm: nonce must be 12 bytes";
-        return false;
-    }
     gcry_cipher_hd_t raw = nullptr;
     gcry_error_t e = gcry_cipher_open(&raw, GCRY_CIPHER_AES256, GCRY_CIPHER_MODE_GCM, 0);
     if (e != 0) {
@@ -124,25 +122,35 @@ bool openGcm(const Key32& key, std::string_view nonce, CipherHandle& out, std::s
         return false;
     }
     out.reset(raw);
-    if ((e = gcry_cipher_setkey(raw, key.data(), key.size())) != 0 ||
-        (e = gcry_cipher_setiv(raw, nonce.data(), nonce.size())) != 0) {
+    if ((e = gcry_cipher_setkey(raw, key.data(), key.size())) != 0) {
         err = gcryText("aes-gcm", e);
         return false;
     }
     return true;
 }
 
-}  // namespace
+bool setNonce(gcry_cipher_hd_t h, std::string_view nonce, std::string& err) {
+    if (nonce.size() != kNonceSize) {
+        err = "aes-gcm: nonce must be 12 bytes";
+        return false;
+    }
+    gcry_error_t e = gcry_cipher_reset(h);
+    if (e == 0) e = gcry_cipher_setiv(h, nonce.data(), nonce.size());
+    if (e != 0) {
+        err = gcryText("aes-gcm", e);
+        return false;
+    }
+    return true;
+}
 
-bool aesGcmSeal(const Key32& key, std::string_view nonce, std::string_view plain,
-                std::string& cipherAndTag, std::string& err) {
-    CipherHandle h;
-    if (!openGcm(key, nonce, h, err)) return false;
+bool sealWith(gcry_cipher_hd_t h, std::string_view nonce, std::string_view plain,
+              std::string& cipherAndTag, std::string& err) {
+    if (!setNonce(h, nonce, err)) return false;
     std::string out(plain.size() + kTagSize, '\0');
-    gcry_error_t e = gcry_cipher_final(h.get());
+    gcry_error_t e = gcry_cipher_final(h);
     if (e == 0 && !plain.empty())
-        e = gcry_cipher_encrypt(h.get(), out.data(), plain.size(), plain.data(), plain.size());
-    if (e == 0) e = gcry_cipher_gettag(h.get(), out.data() + plain.size(), kTagSize);
+        e = gcry_cipher_encrypt(h, out.data(), plain.size(), plain.data(), plain.size());
+    if (e == 0) e = gcry_cipher_gettag(h, out.data() + plain.size(), kTagSize);
     if (e != 0) {
         err = gcryText("aes-gcm", e);
         return false;
@@ -151,25 +159,79 @@ bool aesGcmSeal(const Key32& key, std::string_view nonce, std::string_view plain
     return true;
 }
 
-bool aesGcmOpen(const Key32& key, std::string_view nonce, std::string_view cipherAndTag,
-                std::string& plain, std::string& err) {
+bool openWith(gcry_cipher_hd_t h, std::string_view nonce, std::string_view cipherAndTag,
+              std::string& plain, std::string& err) {
     if (cipherAndTag.size() < kTagSize) {
         err = "aes-gcm: ciphertext shorter than its tag";
         return false;
     }
-    CipherHandle h;
-    if (!openGcm(key, nonce, h, err)) return false;
+    if (!setNonce(h, nonce, err)) return false;
     const std::size_t n = cipherAndTag.size() - kTagSize;
     std::string out(n, '\0');
-    gcry_error_t e = gcry_cipher_final(h.get());
-    if (e == 0 && n > 0) e = gcry_cipher_decrypt(h.get(), out.data(), n, cipherAndTag.data(), n);
-    if (e == 0) e = gcry_cipher_checktag(h.get(), cipherAndTag.data() + n, kTagSize);
+    gcry_error_t e = gcry_cipher_final(h);
+    if (e == 0 && n > 0) e = gcry_cipher_decrypt(h, out.data(), n, cipherAndTag.data(), n);
+    if (e == 0) e = gcry_cipher_checktag(h, cipherAndTag.data() + n, kTagSize);
     if (e != 0) {
         err = gcryText("aes-gcm", e);
         return false;
     }
     plain = std::move(out);
     return true;
+}
+
+}  // namespace
+
+bool aesGcmSeal(const Key32& key, std::string_view nonce, std::string_view plain,
+                std::string& cipherAndTag, std::string& err) {
+    CipherHandle h;
+    return openGcm(key, h, err) && sealWith(h.get(), nonce, plain, cipherAndTag, err);
+}
+
+bool aesGcmOpen(const Key32& key, std::string_view nonce, std::string_view cipherAndTag,
+                std::string& plain, std::string& err) {
+    CipherHandle h;
+    return openGcm(key, h, err) && openWith(h.get(), nonce, cipherAndTag, plain, err);
+}
+
+GcmHandles::~GcmHandles() {
+    for (gcry_cipher_hd_t h : idle_) gcry_cipher_close(h);
+}
+
+gcry_cipher_hd_t GcmHandles::take(const Key32& key, std::string& err) {
+    {
+        std::lock_guard lock(mu_);
+        if (!idle_.empty()) {
+            gcry_cipher_hd_t h = idle_.back();
+            idle_.pop_back();
+            return h;
+        }
+    }
+    CipherHandle h;
+    if (!openGcm(key, h, err)) return nullptr;
+    return h.release();
+}
+
+void GcmHandles::give(gcry_cipher_hd_t h) {
+    std::lock_guard lock(mu_);
+    idle_.push_back(h);
+}
+
+bool GcmHandles::seal(const Key32& key, std::string_view nonce, std::string_view plain,
+                      std::string& cipherAndTag, std::string& err) {
+    gcry_cipher_hd_t h = take(key, err);
+    if (h == nullptr) return false;
+    bool ok = sealWith(h, nonce, plain, cipherAndTag, err);
+    give(h);
+    return ok;
+}
+
+bool GcmHandles::open(const Key32& key, std::string_view nonce, std::string_view cipherAndTag,
+                      std::string& plain, std::string& err) {
+    gcry_cipher_hd_t h = take(key, err);
+    if (h == nullptr) return false;
+    bool ok = openWith(h, nonce, cipherAndTag, plain, err);
+    give(h);
+    return ok;
 }
 
 // ---- hex -------------------------------------------------------------------

@@ -5,18 +5,26 @@
 
 #include <array>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
+
+struct gcry_cipher_handle;
 
 namespace qv::apiclient::crypto {
 
 using Key32 = std::array<uint8_t, 32>;
 
-// Initialises libgcrypt once per process; every function below calls it.
+// libgcrypt's one set-up (device::initCrypto); every function below calls it.
 void ensureInit();
 
-// Strong random bytes.
+// Strong random bytes (keys).
 std::string randomBytes(std::size_t n);
+// Unpredictable bytes for nonces and IVs, from libgcrypt's separate nonce
+// generator: as unique, far cheaper per call, and it leaves the key
+// generator's state alone.
+std::string nonceBytes(std::size_t n);
 
 std::string sha256(std::string_view data);                            // 32 raw bytes
 std::string hmacSha256(std::string_view key, std::string_view data);  // 32 raw bytes
@@ -31,6 +39,30 @@ bool aesGcmSeal(const Key32& key, std::string_view nonce, std::string_view plain
                 std::string& cipherAndTag, std::string& err);
 bool aesGcmOpen(const Key32& key, std::string_view nonce, std::string_view cipherAndTag,
                 std::string& plain, std::string& err);
+
+// AES-256-GCM as above, for many frames under one key: the libgcrypt handles
+// are opened and keyed once and reused (opening one, which also stirs the
+// random pool, costs more than sealing a small frame). Safe for concurrent
+// calls; each takes a handle of its own. Every call must pass the same key.
+class GcmHandles {
+  public:
+    GcmHandles() = default;
+    ~GcmHandles();
+    GcmHandles(const GcmHandles&) = delete;
+    GcmHandles& operator=(const GcmHandles&) = delete;
+
+    bool seal(const Key32& key, std::string_view nonce, std::string_view plain,
+              std::string& cipherAndTag, std::string& err);
+    bool open(const Key32& key, std::string_view nonce, std::string_view cipherAndTag,
+              std::string& plain, std::string& err);
+
+  private:
+    gcry_cipher_handle* take(const Key32& key, std::string& err);
+    void give(gcry_cipher_handle* h);
+
+    std::mutex mu_;
+    std::vector<gcry_cipher_handle*> idle_;
+};
 
 std::string hexLower(std::string_view data);
 

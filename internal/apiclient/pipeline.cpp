@@ -13,6 +13,7 @@
 #include <cstdio>
 
 #include "internal/apiclient/client.h"
+#include "internal/codec/text.h"
 
 #ifndef QV_APP_VERSION
 #define QV_APP_VERSION "1.0.6"
@@ -24,17 +25,7 @@ namespace qv::apiclient {
 
 namespace {
 
-bool isBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    }
-    return out;
-}
+using codec::lowerAscii;
 
 std::string upper(std::string_view s) {
     std::string out(s);
@@ -50,39 +41,13 @@ bool contains(std::string_view s, std::string_view part) {
 
 // Length of the valid UTF-8 sequence at s[i], or 0 when it is not valid.
 std::size_t utf8SeqLen(std::string_view s, std::size_t i) {
-    auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    unsigned char c = b(i);
-    if (c < 0x80) return 1;
-    std::size_t n;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) {
-        n = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        n = 3;
-        if (c == 0xE0) lo = 0xA0;
-        if (c == 0xED) hi = 0x9F;  // no surrogates
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        n = 4;
-        if (c == 0xF0) lo = 0x90;
-        if (c == 0xF4) hi = 0x8F;
-    } else {
-        return 0;
-    }
-    if (i + n > s.size()) return 0;
-    if (b(i + 1) < lo || b(i + 1) > hi) return 0;
-    for (std::size_t k = 2; k < n; ++k) {
-        if (b(i + k) < 0x80 || b(i + k) > 0xBF) return 0;
-    }
-    return n;
+    const codec::Utf8Char c = codec::decodeUtf8(s, i);
+    return c.valid ? c.length : 0;
 }
 
 }  // namespace
 
-std::string_view trimBlanks(std::string_view s) {
-    while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
-    return s;
-}
+std::string_view trimBlanks(std::string_view s) { return codec::trimSpaceBytes(s); }
 
 std::string repairUtf8(std::string_view s) {
     std::string out;
@@ -340,7 +305,7 @@ std::string friendlyError(const Error& e) {
 bool domainUnreachable(const Error& e) {
     if (e.kind == ErrorKind::Api || e.kind == ErrorKind::Network) return true;
     if (!e) return false;
-    std::string t = lower(e.text);
+    std::string t = lowerAscii(e.text);
     for (const char* k :
          {"no such host", "connection refused", "connection reset", "network is unreachable",
           "i/o timeout", "tls:", "certificate", "非 json"}) {
@@ -359,7 +324,7 @@ bool isTransientErr(const Error& e) {
 
 bool neverConnected(const Error& e) {
     if (e.kind != ErrorKind::Network) return false;
-    std::string t = lower(e.text);
+    std::string t = lowerAscii(e.text);
     return contains(t, "no such host") || contains(t, "connection refused");
 }
 

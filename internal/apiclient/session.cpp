@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "internal/codec/base64.h"
+#include "internal/codec/text.h"
 
 namespace qv::apiclient {
 namespace {
@@ -33,10 +34,7 @@ ExchangeStart CryptoSession::begin(std::string_view signingKey) const {
         std::string_view(reinterpret_cast<const char*>(pub.data()), pub.size()));
     s.timestamp = clock_->unixSeconds();
 
-    char digits[24];
-    auto [end, ec] = std::to_chars(digits, digits + sizeof digits, s.timestamp);
-    (void)ec;  // 24 characters hold every 64-bit value
-    const std::string message = s.clientPublicKey + "|" + std::string(digits, end);
+    const std::string message = s.clientPublicKey + "|" + codec::decimal(s.timestamp);
     s.signature = codec::base64Encode(crypto::hmacSha256(signingKey, message));
     return s;
 }
@@ -94,10 +92,10 @@ Snapshot CryptoSession::snapshot() const {
 
 std::string CryptoSession::seal(const Snapshot& s, std::string_view plain, std::string& frame) {
     if (!s) return "加密会话未建立";
-    const std::string nonce = crypto::randomBytes(kNonceSize);
+    const std::string nonce = crypto::nonceBytes(kNonceSize);
     std::string sealed;
     std::string err;
-    if (!crypto::aesGcmSeal(s.keys->key, nonce, plain, sealed, err)) return err;
+    if (!s.keys->gcm.seal(s.keys->key, nonce, plain, sealed, err)) return err;
 
     const std::string& sid = s.keys->sessionId;
     std::string out;
@@ -126,7 +124,7 @@ std::string CryptoSession::open(const Snapshot& s, std::string_view frame, std::
     const std::string_view nonce = frame.substr(kHeadSize + idLen, kNonceSize);
     const std::string_view sealed = frame.substr(kHeadSize + idLen + kNonceSize);
     std::string err;
-    if (!crypto::aesGcmOpen(s.keys->key, nonce, sealed, plain, err)) return err;
+    if (!s.keys->gcm.open(s.keys->key, nonce, sealed, plain, err)) return err;
     return "";
 }
 

@@ -18,6 +18,8 @@ namespace qv::apiclient {
 struct SessionKeys {
     crypto::Key32 key{};
     std::string sessionId;  // 1 to 255 bytes
+    // Cipher handles keyed with key, reused by every frame of the session.
+    mutable crypto::GcmHandles gcm;
 };
 
 // One attempt's view of the session; empty when there is none.
@@ -35,7 +37,7 @@ struct ExchangeStart {
 };
 
 class CryptoSession {
-public:
+  public:
     explicit CryptoSession(std::shared_ptr<Clock> clock);
 
     // signingKey: the exchange signing key build setting (never logged).
@@ -57,7 +59,7 @@ public:
     static std::string seal(const Snapshot& s, std::string_view plain, std::string& frame);
     static std::string open(const Snapshot& s, std::string_view frame, std::string& plain);
 
-private:
+  private:
     std::shared_ptr<Clock> clock_;
     mutable std::shared_mutex mu_;
     std::shared_ptr<const SessionKeys> keys_;

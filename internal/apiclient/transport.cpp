@@ -5,25 +5,19 @@
 #include <vector>
 
 #include "internal/apiclient/transport_common.h"
+#include "internal/codec/text.h"
 
 namespace qv::apiclient {
 namespace {
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
-
 bool equalsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (lower(a[i]) != lower(b[i])) return false;
-    return true;
+    return codec::equalsIgnoringAsciiCase(a, b);
 }
 
-std::string lowerCopy(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = lower(c);
-    return out;
-}
+std::string lowerCopy(std::string_view s) { return codec::lowerAscii(s); }
 
+// HTTP's optional white space around a header value (and the CR of a line
+// end), not the wider sense of blank.
 std::string_view trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "internal/apiclient/transport_common.h"
+#include "internal/winutil/handles.h"
 #include "internal/winutil/wide.h"
 
 namespace qv::apiclient {
@@ -38,12 +39,7 @@ std::string envFirst(const wchar_t* upper, const wchar_t* lower) {
     return {};
 }
 
-// ---- handle owner ------------------------------------------------------------
-
-struct InternetClose {
-    void operator()(HINTERNET h) const { WinHttpCloseHandle(h); }
-};
-using Internet = std::unique_ptr<void, InternetClose>;
+using Internet = winutil::InternetHandle;
 
 // ---- exchange state and callback ---------------------------------------------
 
@@ -54,16 +50,13 @@ enum class Step { None, Sent, HeadersIn, Read, Failed };
 // WinHTTP reports it closing, which may come after a late completion.
 struct Exchange {
     std::atomic<int> refs{1};
-    HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    winutil::Handle event{CreateEventW(nullptr, FALSE, FALSE, nullptr)};
     Step step = Step::None;  // written by the callback before the event is set
     DWORD error = 0;
     DWORD bytesRead = 0;
     std::string body;  // the request body, kept alive until sent
     std::vector<char> buffer = std::vector<char>(64 * 1024);
 
-    ~Exchange() {
-        if (event) CloseHandle(event);
-    }
     void retain() { refs.fetch_add(1); }
     void release() {
         if (refs.fetch_sub(1) == 1) delete this;
@@ -72,7 +65,7 @@ struct Exchange {
         step = s;
         error = err;
         bytesRead = bytes;
-        SetEvent(event);
+        SetEvent(event.get());
     }
 };
 
@@ -274,7 +267,8 @@ class WinHttpTransport final : public HttpTransport {
     // handle owner closes the request, which ends the step.
     Error await(const HttpRequest& req, Exchange& x, Step want, MonoTime start, bool headDone) {
         const Millis left = timeLeft(clock_->now(), start, req, opts_.totalTimeout);
-        if (left.count() <= 0 || WaitForSingleObject(x.event, DWORD(left.count())) != WAIT_OBJECT_0)
+        if (left.count() <= 0 ||
+            WaitForSingleObject(x.event.get(), DWORD(left.count())) != WAIT_OBJECT_0)
             return failure(req, Failure::Deadline);
         if (x.step == want) return Error::none();
         const Failure f = x.step == Step::Failed ? failureOf(x.error) : Failure::Network;

@@ -1,5 +1,7 @@
 #include "internal/cdn/address.h"
 
+#include "internal/codec/text.h"
+
 namespace qv::cdn {
 namespace {
 
@@ -13,7 +15,7 @@ int hexValue(char c) {
     return -1;
 }
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+using codec::lowerAscii;
 
 // Percent-decodes s; a "%" not followed by two hexadecimal digits fails.
 std::optional<std::string> unescape(std::string_view s) {
@@ -139,7 +141,7 @@ std::optional<Address> parseAddress(std::string_view text) {
         if ((isDigit(c) || c == '+' || c == '-' || c == '.') && i > 0) continue;
         if (c == ':') {
             if (i == 0) return std::nullopt;
-            for (char s : rest.substr(0, i)) a.scheme.push_back(lower(s));
+            for (char s : rest.substr(0, i)) a.scheme.push_back(lowerAscii(s));
             rest = rest.substr(i + 1);
         }
         break;

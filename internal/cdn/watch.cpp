@@ -1,6 +1,7 @@
 #include "internal/cdn/watch.h"
 
 #include "internal/cdn/address.h"
+#include "internal/codec/text.h"
 
 namespace qv::cdn {
 namespace {
@@ -27,56 +28,9 @@ bool endsWith(std::string_view s, std::string_view tail) {
     return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
 }
 
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
+using codec::lowerAscii;
 
-// Length of the white-space code point that starts at s[i], or 0.
-std::size_t spaceAt(std::string_view s, std::size_t i) {
-    auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[i + k]); };
-    std::size_t n = s.size() - i;
-    unsigned char c = b(0);
-    if (c == ' ' || (c >= '\t' && c <= '\r')) return 1;
-    if (n >= 2 && c == 0xC2 && (b(1) == 0x85 || b(1) == 0xA0)) return 2;
-    if (n >= 3 && c == 0xE1 && b(1) == 0x9A && b(2) == 0x80) return 3;  // U+1680
-    if (n >= 3 && c == 0xE2 && b(1) == 0x80) {
-        unsigned char d = b(2);
-        if (d <= 0x8A || d == 0xA8 || d == 0xA9 || d == 0xAF)
-            return 3;  // U+2000-200A, 2028, 2029, 202F
-    }
-    if (n >= 3 && c == 0xE2 && b(1) == 0x81 && b(2) == 0x9F) return 3;  // U+205F
-    if (n >= 3 && c == 0xE3 && b(1) == 0x80 && b(2) == 0x80) return 3;  // U+3000
-    return 0;
-}
-
-// Trims Unicode white space from both ends.
-std::string_view trimSpace(std::string_view s) {
-    std::size_t start = 0;
-    while (start < s.size()) {
-        std::size_t n = spaceAt(s, start);
-        if (n == 0) break;
-        start += n;
-    }
-    s = s.substr(start);
-    // Walk forward to find the last non-space code point, so multi-byte
-    // spaces at the end are recognised from their first byte.
-    std::size_t end = 0;
-    for (std::size_t i = 0; i < s.size();) {
-        std::size_t n = spaceAt(s, i);
-        if (n == 0) {
-            ++i;
-            while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
-            end = i;
-        } else {
-            i += n;
-        }
-    }
-    return s.substr(0, end);
-}
+std::string_view trimSpace(std::string_view s) { return codec::trimUnicodeSpace(s); }
 
 bool digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -143,9 +97,9 @@ void Watch::Load(Time now, std::string_view newKey, std::string_view url, std::s
     ts.clear();
     fault.clear();
 
-    std::string fmt = lower(format);
+    std::string fmt = lowerAscii(format);
     auto a = parseAddress(url);
-    std::string ext = a ? lower(a->extension) : std::string();
+    std::string ext = a ? lowerAscii(a->extension) : std::string();
     hls = a && isWebScheme(*a) && (ext == ".m3u8" || fmt == "hls" || fmt == "m3u8");
     if ((a && ext == ".mp4") || fmt == "mp4") hls = false;
 
@@ -160,7 +114,7 @@ bool Watch::Log(Time now, std::string_view line) {
     }
     if (!hls) return false;
 
-    std::string t = lower(trimSpace(line));
+    std::string t = lowerAscii(trimSpace(line));
     if ((contains(t, "hls: failed to open segment ") && endsWith(t, "of playlist 0")) ||
         contains(t, "hls: error when loading first segment")) {
         // A younger fault (say an HTTP status) says more than this one.
@@ -195,19 +149,19 @@ void Watch::Segment(std::string_view line) {
 
     auto a = parseAddress(url);
     if (!a || !isWebScheme(*a)) return;
-    std::string ext = lower(a->extension);
+    std::string ext = lowerAscii(a->extension);
     if (ext != ".ts" && ext != ".m4s" && ext != ".m4v" && ext != ".m2ts") return;
 
     hls = true;
     ts.clear();
     // The key travels to the service as a hexadecimal text, so only a plain
     // DNS name is taken.
-    std::string host = lower(a->hostname);
+    std::string host = lowerAscii(a->hostname);
     if (acceptableHost(host)) ts = hex(host);
 }
 
 Reason Watch::Classify(Time now, std::string_view message) const {
-    std::string m = lower(message);
+    std::string m = lowerAscii(message);
     if (contains(m, "decod") || contains(m, "codec")) {
         return {"解码失败：" + std::string(message), false};
     }

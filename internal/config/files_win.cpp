@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "internal/config/files.h"
+#include "internal/winutil/handles.h"
 #include "internal/winutil/system_message.h"
 #include "internal/winutil/wide.h"
 
@@ -44,18 +45,7 @@ DWORD makeDirsW(const std::wstring& p, std::wstring& failed) {
     return e;
 }
 
-struct Handle {
-    HANDLE h = INVALID_HANDLE_VALUE;
-    ~Handle() {
-        if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
-    }
-    // Closes now and reports whether the close succeeded.
-    bool close() {
-        bool ok = CloseHandle(h) != 0;
-        h = INVALID_HANDLE_VALUE;
-        return ok;
-    }
-};
+using winutil::Handle;
 
 }  // namespace
 
@@ -86,11 +76,10 @@ std::string makeDirs(const std::string& dir) {
 }
 
 Read readFile(const std::string& path, std::string& data, std::string& err) {
-    Handle f;
-    f.h = CreateFileW(winutil::toWide(path).c_str(), GENERIC_READ,
-                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (f.h == INVALID_HANDLE_VALUE) {
+    Handle f(CreateFileW(winutil::toWide(path).c_str(), GENERIC_READ,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!f) {
         DWORD e = GetLastError();
         if (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND) return Read::Missing;
         err = failure("open", path, e);
@@ -100,7 +89,7 @@ Read readFile(const std::string& path, std::string& data, std::string& err) {
     char buf[65536];
     for (;;) {
         DWORD n = 0;
-        if (!ReadFile(f.h, buf, sizeof buf, &n, nullptr)) {
+        if (!ReadFile(f.get(), buf, sizeof buf, &n, nullptr)) {
             err = failure("read", path, GetLastError());
             return Read::Failed;
         }
@@ -113,20 +102,19 @@ Read readFile(const std::string& path, std::string& data, std::string& err) {
 std::string atomicWrite(const std::string& path, const std::string& data) {
     const std::string tmp = path + ".tmp";
     const std::wstring wtmp = winutil::toWide(tmp);
-    Handle f;
-    f.h = CreateFileW(wtmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                      nullptr);
-    if (f.h == INVALID_HANDLE_VALUE) return failure("open", tmp, GetLastError());
+    Handle f(CreateFileW(wtmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!f) return failure("open", tmp, GetLastError());
     size_t done = 0;
     while (done < data.size()) {
         DWORD chunk = static_cast<DWORD>(std::min<size_t>(data.size() - done, 1 << 20));
         DWORD n = 0;
-        if (!WriteFile(f.h, data.data() + done, chunk, &n, nullptr)) {
+        if (!WriteFile(f.get(), data.data() + done, chunk, &n, nullptr)) {
             return failure("write", tmp, GetLastError());
         }
         done += n;
     }
-    if (!f.close()) return failure("close", tmp, GetLastError());
+    if (!winutil::closeChecked(f)) return failure("close", tmp, GetLastError());
     if (!MoveFileExW(wtmp.c_str(), winutil::toWide(path).c_str(), MOVEFILE_REPLACE_EXISTING)) {
         return failure("rename", tmp + " " + path, GetLastError());
     }

@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "internal/config/protect.h"
+#include "internal/device/crypto_init.h"
 
 namespace qv::config {
 
@@ -21,15 +22,7 @@ constexpr size_t kKeySize = 32;
 constexpr size_t kNonceSize = 12;
 constexpr size_t kTagSize = 16;
 
-void initGcrypt() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        if (!gcry_control(GCRYCTL_INITIALIZATION_FINISHED_P)) {
-            gcry_check_version(nullptr);
-            gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
-        }
-    });
-}
+using device::initCrypto;
 
 std::string keyFolder() {
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
@@ -95,7 +88,7 @@ struct Cipher {
 }  // namespace
 
 std::optional<std::string> protectToken(std::string_view token) {
-    initGcrypt();
+    initCrypto();
     auto key = userKey(true);
     if (!key) return std::nullopt;
     std::string nonce(kNonceSize, '\0');
@@ -114,7 +107,7 @@ std::optional<std::string> protectToken(std::string_view token) {
 
 std::optional<std::string> unprotectToken(std::string_view blob) {
     if (!looksProtected(blob)) return std::nullopt;
-    initGcrypt();
+    initCrypto();
     auto key = userKey(false);
     if (!key) return std::nullopt;
     std::string_view nonce = blob.substr(kMagic.size(), kNonceSize);

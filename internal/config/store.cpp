@@ -103,7 +103,15 @@ std::unique_ptr<Store> Store::loadAt(const std::string& path, std::string& err) 
         // Unusable as a whole: start over, but keep who this device is and
         // keep the old text where a person can still find it.
         if (auto id = salvageDeviceId(text)) store->st_.deviceId = *id;
-        if (!text.empty()) files::atomicWrite(path + ".broken", text);
+        store->brokenFile_ = true;
+        // One copy per broken file: a start that finds the same text again
+        // (the fresh file could not be written) leaves the copy as it is.
+        const std::string copy = path + ".broken";
+        std::string kept, ignored;
+        if (!text.empty() &&
+            (files::readFile(copy, kept, ignored) != files::Read::Ok || kept != text)) {
+            files::atomicWrite(copy, text);
+        }
         return store;
     }
     State st = std::move(*parsed);

@@ -85,6 +85,10 @@ class Store {
     // Same, for an explicit state.json path (tests).
     static std::unique_ptr<Store> loadAt(const std::string& path, std::string& err);
 
+    // The file could not be parsed: the store holds the starting state (and
+    // the device id, when readable) and the next update replaces the file.
+    bool brokenFile() const { return brokenFile_; }
+
     State snapshot() const;
     Settings settings() const;
     Auth auth() const;
@@ -100,6 +104,7 @@ class Store {
     mutable std::shared_mutex mu_;
     std::string path_;
     State st_;
+    bool brokenFile_ = false;
 };
 
 // The changes the core makes, for use inside update().

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "internal/codec/text.h"
 #include "internal/danmaku/text.h"
 
 namespace qv::danmaku {
@@ -21,7 +22,7 @@ bool isWordChar(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
 }
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+using codec::lowerAscii;
 
 // A decimal integer with an optional sign.
 std::optional<int64_t> decimalInteger(std::string_view s) {
@@ -89,10 +90,10 @@ std::string replaceRgbCalls(std::string_view s) {
     std::size_t i = 0;
     while (i < s.size()) {
         bool atWord = i == 0 || !isWordChar(s[i - 1]);
-        if (atWord && i + 3 < s.size() && lower(s[i]) == 'r' && lower(s[i + 1]) == 'g' &&
-            lower(s[i + 2]) == 'b') {
+        if (atWord && i + 3 < s.size() && lowerAscii(s[i]) == 'r' && lowerAscii(s[i + 1]) == 'g' &&
+            lowerAscii(s[i + 2]) == 'b') {
             std::size_t open = i + 3;
-            if (lower(s[open]) == 'a' && open + 1 < s.size() && s[open + 1] == '(') ++open;
+            if (lowerAscii(s[open]) == 'a' && open + 1 < s.size() && s[open + 1] == '(') ++open;
             if (s[open] == '(') {
                 std::size_t close = s.find_first_of("()", open + 1);
                 if (close != std::string_view::npos && s[close] == ')') {

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "internal/apiclient/pipeline.h"
+#include "internal/codec/text.h"
 #include "internal/danmaku/color.h"
 #include "internal/danmaku/text.h"
 
@@ -28,14 +29,7 @@ constexpr int kMaxDepth = 10000;
 constexpr int kMaxCaptureDepth = 64;  // a member value that deep reads as null
 
 bool sameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
+    return codec::equalsIgnoringAsciiCase(a, b);
 }
 
 int fieldOf(std::string_view key) {

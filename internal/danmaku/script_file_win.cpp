@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "internal/danmaku/script_file.h"
+#include "internal/winutil/handles.h"
 #include "internal/winutil/system_message.h"
 #include "internal/winutil/wide.h"
 
@@ -41,19 +42,7 @@ std::string makeDirs(const std::wstring& dir) {
     return {};
 }
 
-// The one owner of an open file handle.
-struct FileHandle {
-    HANDLE h = INVALID_HANDLE_VALUE;
-    FileHandle() = default;
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    ~FileHandle() { close(); }
-    bool close() {
-        bool ok = h == INVALID_HANDLE_VALUE || CloseHandle(h);
-        h = INVALID_HANDLE_VALUE;
-        return ok;
-    }
-};
+using winutil::Handle;
 
 }  // namespace
 
@@ -62,14 +51,14 @@ std::string scriptFolder() { return winutil::toUtf8(tempFolder()); }
 std::string writeScriptFile(std::string_view text, int64_t unixNanos, std::string& path) {
     const std::wstring dir = tempFolder();
     if (std::string err = makeDirs(dir); !err.empty()) return err;
-    FileHandle file;
+    Handle file;
     std::wstring wpath;
-    for (int tries = 0; file.h == INVALID_HANDLE_VALUE; ++tries, ++unixNanos) {
+    for (int tries = 0; !file; ++tries, ++unixNanos) {
         wpath = dir + L"\\dm-" + std::to_wstring(unixNanos) + L".ass";
         // CREATE_NEW: two calls in the same clock tick never share a file.
-        file.h = CreateFileW(wpath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file.h == INVALID_HANDLE_VALUE) {
+        file.reset(CreateFileW(wpath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file) {
             DWORD err = GetLastError();
             if ((err != ERROR_FILE_EXISTS && err != ERROR_ALREADY_EXISTS) || tries >= 1000) {
                 return failure("open", wpath, err);
@@ -81,12 +70,12 @@ std::string writeScriptFile(std::string_view text, int64_t unixNanos, std::strin
     while (done < text.size()) {
         DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(text.size() - done, 1u << 30));
         DWORD written = 0;
-        if (!WriteFile(file.h, text.data() + done, chunk, &written, nullptr) || written == 0) {
+        if (!WriteFile(file.get(), text.data() + done, chunk, &written, nullptr) || written == 0) {
             return failure("write", wpath, GetLastError());
         }
         done += written;
     }
-    if (!file.close()) return failure("close", wpath, GetLastError());
+    if (!winutil::closeChecked(file)) return failure("close", wpath, GetLastError());
     return {};
 }
 

@@ -15,6 +15,19 @@ namespace {
 
 const char* const kBadReply = "弹幕服务返回异常";
 
+// Redirects are followed for the danmaku calls only, a few hops at most.
+constexpr int kMaxRedirects = 5;
+
+bool isRedirect(int status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// 301, 302 and 303 turn a request with a body into a GET without one, as
+// browsers do; 307 and 308 repeat the request as it was.
+bool dropsBody(int status, std::string_view method) {
+    return status != 307 && status != 308 && method != "GET" && method != "HEAD";
+}
+
 int64_t systemUnixNanos() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
                std::chrono::system_clock::now().time_since_epoch())
@@ -35,6 +48,7 @@ Fetched Service::external(std::string_view method, const std::string& address,
     apiclient::HttpRequest req;
     req.method = std::string(method);
     req.url = address;
+    // One deadline for the whole exchange, redirects included.
     req.deadline = opts_.clock->now() + opts_.timeout;
     req.maxBody = opts_.maxReply;
     req.headers = {{"Accept", "application/json"}, {"User-Agent", opts_.userAgent}};
@@ -43,8 +57,23 @@ Fetched Service::external(std::string_view method, const std::string& address,
         req.body = *body;
     }
     apiclient::HttpResponse resp;
-    if (apiclient::Error err = opts_.transport->send(req, resp)) {
-        return {"", apiclient::friendlyError(err)};
+    for (int hop = 0;; ++hop) {
+        resp = {};
+        if (apiclient::Error err = opts_.transport->send(req, resp)) {
+            return {"", apiclient::friendlyError(err)};
+        }
+        const std::string location = resp.header("Location");
+        if (!isRedirect(resp.status) || location.empty()) break;
+        if (hop == kMaxRedirects) return {"", "弹幕服务重定向次数过多"};
+        // The next hop gets nothing the first request did not carry: only an
+        // absolute address, no user information (it would become a login).
+        if (!apiclient::isWebAddress(location, false)) return {"", "弹幕服务重定向地址无效"};
+        req.url = location;
+        if (dropsBody(resp.status, req.method)) {
+            req.method = "GET";
+            req.body.clear();
+            std::erase_if(req.headers, [](const auto& h) { return h.first == "Content-Type"; });
+        }
     }
     // A reply cut at the size cap is not the service's reply, even when the
     // part that was read happens to parse.
@@ -55,8 +84,11 @@ Fetched Service::external(std::string_view method, const std::string& address,
 }
 
 Fetched Service::fetchDanmakuRaw(const config::State& state, int videoId, int episode) const {
-    std::string base = apiclient::apiDomain(state.danmakuGet, opts_.entryUrl);
-    if (base.empty()) return {"", "弹幕地址未配置"};
+    if (state.danmakuGet.empty()) return {"", "弹幕地址未配置"};
+    // The stored address as it is, only its trailing "/" dropped.
+    std::string base = state.danmakuGet;
+    while (!base.empty() && base.back() == '/') base.pop_back();
+    if (!apiclient::isWebAddress(base)) return {"", "弹幕地址无效"};
     return external("GET", base + "/" + std::to_string(videoId) + "." + std::to_string(episode),
                     std::nullopt);
 }
@@ -74,8 +106,9 @@ std::string Service::danmakuList(const config::State& state, int videoId, int ep
 std::string Service::sendDanmaku(const config::State& state, int videoId, int episode,
                                  std::string_view content, int time, std::string_view color,
                                  int type) const {
-    if (apiclient::apiDomain(state.danmakuAdd, opts_.entryUrl).empty()) {
-        return "{\"code\":-1,\"msg\":\"弹幕发送地址未配置\"}";
+    if (state.danmakuAdd.empty()) return "{\"code\":-1,\"msg\":\"弹幕发送地址未配置\"}";
+    if (!apiclient::isWebAddress(state.danmakuAdd)) {
+        return "{\"code\":-1,\"msg\":\"弹幕发送地址无效\"}";
     }
     const config::Auth& auth = state.auth;
     const bool loggedIn = !isBlank(auth.token);
@@ -95,8 +128,8 @@ std::string Service::sendDanmaku(const config::State& state, int videoId, int ep
     body["username"] = username;
     body["video_id"] = videoId;
 
-    // The address exactly as configured (only surrounding blanks dropped).
-    Fetched reply = external("POST", std::string(apiclient::trimBlanks(state.danmakuAdd)),
+    // The address exactly as stored.
+    Fetched reply = external("POST", state.danmakuAdd,
                              body.dump(-1, ' ', false, apiclient::Json::error_handler_t::replace));
     if (!reply.ok()) return "{\"code\":-1,\"msg\":" + jsonString(reply.error) + "}";
     return reply.text;

@@ -1,7 +1,7 @@
 // The client of the danmaku service, a service apart from the main API: one
 // address to read an episode's comments, one to post a comment, both from
-// the service configuration. Calls go in the clear (no sealed frame, no API
-// headers, no retries), each on its own 20 s deadline; replies must be JSON
+// the service configuration, used as stored. Calls go in the clear (no sealed
+// frame, no API headers, no retries), each on its own 20 s deadline; replies must be JSON
 // of at most 16 MiB. Behind the three exported functions qv_danmaku_list,
 // qv_send_danmaku and qv_danmaku_ass.
 #pragma once
@@ -20,12 +20,10 @@
 namespace qv::danmaku {
 
 struct ServiceOptions {
-    std::shared_ptr<apiclient::HttpTransport> transport;  // never follows redirects
+    // Never follows redirects itself: external() follows them.
+    std::shared_ptr<apiclient::HttpTransport> transport;
     std::shared_ptr<apiclient::Clock> clock;
     std::string userAgent;
-    // The built-in entry address: the configured danmaku addresses pass the
-    // same check as an API domain (https, or http too when the entry is http).
-    std::string entryUrl;
     apiclient::Millis timeout{20000};
     std::size_t maxReply = 16u << 20;
     // Wall time in nanoseconds since 1970 for the subtitle file names.
@@ -44,6 +42,8 @@ class Service {
     explicit Service(ServiceOptions opts);
 
     // One exchange with the service; the HTTP status is not looked at.
+    // Redirects (301, 302, 303, 307, 308) are followed up to five times, only
+    // to absolute http(s) addresses without user information.
     Fetched external(std::string_view method, const std::string& address,
                      const std::optional<std::string>& body) const;
     // GET <danmaku_get>/<videoId>.<episode>

@@ -3,32 +3,12 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "internal/codec/text.h"
+
 namespace qv::danmaku {
 namespace {
 
 constexpr int kMaxDepth = 10000;
-
-bool isSpace(char32_t c) {
-    switch (c) {
-        case 0x09:
-        case 0x0A:
-        case 0x0B:
-        case 0x0C:
-        case 0x0D:
-        case 0x20:
-        case 0x85:
-        case 0xA0:
-        case 0x1680:
-        case 0x2028:
-        case 0x2029:
-        case 0x202F:
-        case 0x205F:
-        case 0x3000:
-            return true;
-        default:
-            return c >= 0x2000 && c <= 0x200A;
-    }
-}
 
 int hexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -78,46 +58,11 @@ struct DepthCheck : nlohmann::json::json_sax_t {
 }  // namespace
 
 CodePoint codePointAt(std::string_view s, std::size_t i) {
-    constexpr CodePoint kBad{0xFFFD, 1};
-    auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[i + k]); };
-    unsigned char c = b(0);
-    if (c < 0x80) return {c, 1};
-    std::size_t n;
-    char32_t v;
-    char32_t min;
-    if (c >= 0xC2 && c <= 0xDF) {
-        n = 2, v = c & 0x1F, min = 0x80;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        n = 3, v = c & 0x0F, min = 0x800;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        n = 4, v = c & 0x07, min = 0x10000;
-    } else {
-        return kBad;
-    }
-    if (i + n > s.size()) return kBad;
-    for (std::size_t k = 1; k < n; ++k) {
-        if ((b(k) & 0xC0) != 0x80) return kBad;
-        v = (v << 6) | (b(k) & 0x3F);
-    }
-    if (v < min || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return kBad;
-    return {v, n};
+    const codec::Utf8Char c = codec::decodeUtf8(s, i);
+    return c.valid ? CodePoint{c.value, c.length} : CodePoint{0xFFFD, 1};
 }
 
-std::string_view trimSpace(std::string_view s) {
-    std::size_t start = 0;
-    while (start < s.size()) {
-        CodePoint cp = codePointAt(s, start);
-        if (!isSpace(cp.value)) break;
-        start += cp.length;
-    }
-    std::size_t end = start;
-    for (std::size_t i = start; i < s.size();) {
-        CodePoint cp = codePointAt(s, i);
-        i += cp.length;
-        if (!isSpace(cp.value)) end = i;
-    }
-    return s.substr(start, end - start);
-}
+std::string_view trimSpace(std::string_view s) { return codec::trimUnicodeSpace(s); }
 
 bool isBlank(std::string_view s) { return trimSpace(s).empty(); }
 

@@ -6,24 +6,12 @@
 #include <array>
 #include <mutex>
 
+#include "internal/device/crypto_init.h"
+
 namespace qv::device {
 
-namespace {
-
-void initGcrypt() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        if (!gcry_control(GCRYCTL_INITIALIZATION_FINISHED_P)) {
-            gcry_check_version(nullptr);
-            gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
-        }
-    });
-}
-
-}  // namespace
-
 std::string NewDeviceID() {
-    initGcrypt();
+    initCrypto();
     std::array<unsigned char, 16> b{};
     gcry_randomize(b.data(), b.size(), GCRY_STRONG_RANDOM);
     b[6] = static_cast<unsigned char>((b[6] & 0x0f) | 0x40);  // version 4

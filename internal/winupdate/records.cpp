@@ -4,6 +4,8 @@
 #include <cctype>
 #include <nlohmann/json.hpp>
 
+#include "internal/codec/text.h"
+
 namespace qv::winupdate {
 
 namespace {
@@ -15,16 +17,11 @@ std::string dump(const ojson& j) {
     return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-bool equalsIgnoreCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-               return std::tolower(x) == std::tolower(y);
-           });
-}
+using codec::equalsIgnoringAsciiCase;
 
 const ojson* member(const ojson& obj, std::string_view key) {
     for (auto it = obj.begin(); it != obj.end(); ++it) {
-        if (equalsIgnoreCase(it.key(), key)) return &it.value();
+        if (equalsIgnoringAsciiCase(it.key(), key)) return &it.value();
     }
     return nullptr;
 }

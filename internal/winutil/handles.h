@@ -4,7 +4,8 @@
 //   UniqueOwner<Traits>  the move-only owner; Traits name the handle type, its
 //                        empty value(s) and its release call
 //   Handle               kernel objects (CloseHandle); null and
-//                        INVALID_HANDLE_VALUE both count as empty
+//                        INVALID_HANDLE_VALUE both count as empty;
+//                        closeChecked closes one now and reports the result
 //   GdiObject<T>         bitmaps, fonts, brushes, pens (DeleteObject)
 //   MemoryDc             a DC from CreateCompatibleDC (DeleteDC)
 //   InternetHandle       WinHTTP sessions, connections, requests
@@ -68,6 +69,13 @@ struct KernelHandleTraits {
     static void close(Value v) { ::CloseHandle(v); }
 };
 using Handle = UniqueOwner<KernelHandleTraits>;
+
+// Closes a kernel handle now and says whether the close succeeded: for a file
+// just written a failed close can mean data that never reached the disk.
+inline bool closeChecked(Handle& h) {
+    HANDLE v = h.release();
+    return !KernelHandleTraits::valid(v) || ::CloseHandle(v) != 0;
+}
 
 template <typename T>
 struct GdiObjectTraits {

@@ -40,9 +40,13 @@ std::string start() {
     std::string err;
     std::unique_ptr<config::Store> store = config::Store::load(err);
     if (!store) return err;
-    if (store->snapshot().deviceId.empty()) {
-        // A failed write leaves the id in memory; the next start makes another.
-        store->update([](config::State& s) { s.deviceId = device::NewDeviceID(); });
+    if (store->snapshot().deviceId.empty() || store->brokenFile()) {
+        // A first run, or a broken file that is replaced by a fresh one (its
+        // readable device id kept). A failed write leaves the state in memory;
+        // the next start tries again.
+        store->update([](config::State& s) {
+            if (s.deviceId.empty()) s.deviceId = device::NewDeviceID();
+        });
     }
     auto* e = new Engine;  // lives as long as the process
     e->store = std::move(store);

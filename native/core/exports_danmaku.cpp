@@ -26,14 +26,11 @@ std::shared_ptr<qv::apiclient::HttpTransport> sharedTransport() {
     return transport;
 }
 
-qv::danmaku::Service serviceOf(const qv::core::Engine& e) {
+qv::danmaku::Service serviceOf(const qv::core::Engine&) {
     qv::danmaku::ServiceOptions o;
     o.transport = sharedTransport();
     o.clock = qv::apiclient::systemClock();
     o.userAgent = qv::device::userAgent();
-    auto client = e.currentClient();
-    // Without a client the strict rule applies: https addresses only.
-    o.entryUrl = client ? client->entry() : "https://";
     return qv::danmaku::Service(std::move(o));
 }
 

@@ -43,8 +43,7 @@ void setDomain(Engine& e, const std::string& text) {
     while (!domain.empty() && domain.back() == '/') domain.pop_back();
     if (domain.empty()) return;
     std::shared_ptr<apiclient::Client> client = e.currentClient();
-    const std::string valid =
-        domain == client->entry() ? domain : apiclient::apiDomain(domain, client->entry());
+    const std::string valid = apiclient::acceptedDomain(domain, client->entry());
     if (valid.empty()) return;
     client->setDomain(valid);
     e.store->update([&](config::State& s) { config::setDomain(s, valid); });

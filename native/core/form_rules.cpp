@@ -1,54 +1,25 @@
-// Form field rules: a strict UTF-8 decoder, the Unicode classes the rules
-// need, the three pattern matchers and the per-field checks.
+// Form field rules: code points as the rules count them, the Unicode classes
+// they need, the three pattern matchers and the per-field checks.
 #include "native/core/form_rules.h"
 
 #include <cstdint>
 #include <vector>
 
+#include "internal/codec/text.h"
+
 namespace qv::core {
 namespace {
-
-constexpr char32_t kReplacement = 0xFFFD;
 
 struct Decoded {
     char32_t cp;
     std::size_t width;
 };
 
-// Decodes one code point at the start of s (s not empty). Overlong forms,
-// surrogates, values above U+10FFFF and cut sequences give U+FFFD of width 1,
-// so every bad byte stands on its own.
+// One code point at the start of s (s not empty); every bad byte stands on
+// its own as U+FFFD, as the rules count them.
 Decoded decodeOne(std::string_view s) {
-    const auto b0 = static_cast<uint8_t>(s[0]);
-    if (b0 < 0x80) return {b0, 1};
-    std::size_t n;
-    char32_t cp;
-    uint8_t lo = 0x80, hi = 0xBF;  // allowed range of the second byte
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        n = 2;
-        cp = b0 & 0x1F;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        n = 3;
-        cp = b0 & 0x0F;
-        if (b0 == 0xE0) lo = 0xA0;  // overlong
-        if (b0 == 0xED) hi = 0x9F;  // surrogates
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        n = 4;
-        cp = b0 & 0x07;
-        if (b0 == 0xF0) lo = 0x90;  // overlong
-        if (b0 == 0xF4) hi = 0x8F;  // above U+10FFFF
-    } else {
-        return {kReplacement, 1};
-    }
-    if (s.size() < n) return {kReplacement, 1};
-    for (std::size_t i = 1; i < n; ++i) {
-        const auto b = static_cast<uint8_t>(s[i]);
-        const uint8_t min = i == 1 ? lo : 0x80;
-        const uint8_t max = i == 1 ? hi : 0xBF;
-        if (b < min || b > max) return {kReplacement, 1};
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    return {cp, n};
+    const codec::Utf8Char c = codec::decodeUtf8(s, 0);
+    return c.valid ? Decoded{c.value, c.length} : Decoded{0xFFFD, 1};
 }
 
 std::vector<char32_t> decodeAll(std::string_view s) {
@@ -62,15 +33,7 @@ std::vector<char32_t> decodeAll(std::string_view s) {
     return out;
 }
 
-// General category Z: Zs, Zl and Zp.
-bool isSeparator(char32_t c) {
-    return c == 0x20 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 ||
-           c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
-// Unicode White_Space: the separators plus the ASCII controls tab to carriage
-// return and U+0085.
-bool isUnicodeSpace(char32_t c) { return (c >= 0x09 && c <= 0x0D) || c == 0x85 || isSeparator(c); }
+using codec::isUnicodeSeparator;
 
 // RE2's \s: ASCII only, and without the vertical tab.
 bool isRe2Space(char32_t c) {
@@ -78,7 +41,7 @@ bool isRe2Space(char32_t c) {
 }
 
 // [^\s\p{Z}@]
-bool isEmailChar(char32_t c) { return c != U'@' && !isRe2Space(c) && !isSeparator(c); }
+bool isEmailChar(char32_t c) { return c != U'@' && !isRe2Space(c) && !isUnicodeSeparator(c); }
 
 bool isAsciiDigit(char32_t c) { return c >= U'0' && c <= U'9'; }
 
@@ -87,26 +50,6 @@ bool isAsciiAlnum(char32_t c) {
 }
 
 }  // namespace
-
-std::string_view trimUnicodeSpace(std::string_view value) {
-    // Decode forward once: a valid sequence is always found at its own start,
-    // so this trims exactly what a backward scan would.
-    std::size_t begin = 0, end = 0, pos = 0;
-    bool seenNonSpace = false;
-    std::string_view rest = value;
-    while (!rest.empty()) {
-        const Decoded d = decodeOne(rest);
-        if (!isUnicodeSpace(d.cp)) {
-            if (!seenNonSpace) begin = pos;
-            seenNonSpace = true;
-            end = pos + d.width;
-        }
-        pos += d.width;
-        rest.remove_prefix(d.width);
-    }
-    if (!seenNonSpace) return value.substr(value.size());
-    return value.substr(begin, end - begin);
-}
 
 std::size_t codePointCount(std::string_view value) {
     std::size_t n = 0;

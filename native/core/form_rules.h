@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "internal/codec/text.h"
+
 namespace qv::core {
 
 // "" when value is valid for field, otherwise the message shown under it.
@@ -24,7 +26,7 @@ bool matchesEmailPattern(std::string_view value);
 bool matchesCodePattern(std::string_view value);
 
 // value without leading and trailing Unicode white space.
-std::string_view trimUnicodeSpace(std::string_view value);
+using codec::trimUnicodeSpace;
 
 // Number of code points; every byte that is not part of valid UTF-8 counts as one.
 std::size_t codePointCount(std::string_view value);

@@ -67,6 +67,8 @@ class OnlineReporter {
     void start(ReportFn report);
     void setActive(bool active);
     // Final heartbeat: waits for the loop to end, at most ReporterTiming::stopWait.
+    // Only the first call reports and waits; later calls return at once, even
+    // while the first one's report still hangs.
     void stop();
 
     // For tests: blocks until the loop has nothing left to do now (no wake

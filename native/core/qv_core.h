@@ -12,6 +12,8 @@ extern "C" {
 char* qv_init(void);
 char* qv_bootstrap(void);
 void qv_online_active(int active);
+// Sends the last active time and waits at most 1.5 s. Only the first call
+// does anything: the program calls it at the session's end and on its way out.
 void qv_online_stop(void);
 char* qv_request(const char* method, const char* path, const char* queryJSON, const char* bodyJSON);
 char* qv_auth_field_error(const char* field, const char* value, const char* other);

@@ -2,58 +2,32 @@
 
 #include <algorithm>
 #include <cctype>
-#include <nlohmann/json.hpp>
+
+#include "internal/apiclient/client.h"
+#include "internal/codec/text.h"
 
 namespace qv::core::update {
 
 namespace {
 
-using ojson = nlohmann::ordered_json;
-
-std::string_view trimSpace(std::string_view s) {
-    auto space = [](unsigned char c) {
-        return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-    };
-    while (!s.empty() && space(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-    while (!s.empty() && space(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-    return s;
-}
-
-bool textMember(const ojson& j, const char* key, std::string* out) {
-    auto it = j.find(key);
-    if (it == j.end() || it->is_null()) return true;
-    if (!it->is_string()) return false;
-    if (out) *out = it->get<std::string>();
-    return true;
-}
+using codec::trimSpaceBytes;
 
 std::string lastPathElement(const std::string& path) {
     auto pos = path.find_last_of("\\/");
     return pos == std::string::npos ? path : path.substr(pos + 1);
 }
 
-bool equalsIgnoreCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-               return std::tolower(x) == std::tolower(y);
-           });
-}
-
 }  // namespace
 
 std::optional<VersionRecord> parseVersionRecord(std::string_view text) {
-    ojson j = ojson::parse(text.begin(), text.end(), nullptr, false);
+    // The same strict reading as the version record of the bootstrap: a
+    // member of the wrong type, or "must" that is not a whole number, makes
+    // the record unreadable.
+    apiclient::Json j = apiclient::Json::parse(text.begin(), text.end(), nullptr, false);
     if (j.is_discarded() || !j.is_object()) return std::nullopt;
-    VersionRecord v;
-    bool ok = textMember(j, "version", &v.version) && textMember(j, "title", nullptr) &&
-              textMember(j, "content", nullptr) && textMember(j, "downlink", &v.downlink) &&
-              textMember(j, "domain", nullptr) && textMember(j, "update_url", &v.updateUrl) &&
-              textMember(j, "sha256", &v.sha256) && textMember(j, "signature", &v.signature);
-    if (auto must = j.find("must"); must != j.end() && !must->is_null() && !must->is_number()) {
-        ok = false;
-    }
-    if (!ok) return std::nullopt;
-    return v;
+    apiclient::AppVersion v;
+    if (apiclient::readVersion(j, v)) return std::nullopt;
+    return VersionRecord{v.version, v.downlink, v.updateUrl, v.sha256, v.signature};
 }
 
 winupdate::Request buildRequest(const VersionRecord& v, int64_t parentPid) {
@@ -61,18 +35,19 @@ winupdate::Request buildRequest(const VersionRecord& v, int64_t parentPid) {
     r.parent = parentPid;
     r.current = QV_APP_VERSION;
     r.version = v.version;
-    std::string_view url = trimSpace(v.updateUrl);
+    std::string_view url = trimSpaceBytes(v.updateUrl);
     r.url = url.empty() ? v.downlink : std::string(url);
-    r.sha256 = std::string(trimSpace(v.sha256));
-    r.signature = std::string(trimSpace(v.signature));
+    r.sha256 = std::string(trimSpaceBytes(v.sha256));
+    r.signature = std::string(trimSpaceBytes(v.signature));
     return r;
 }
 
 std::string readyLine() { return std::string("QuorvexReady:") + QV_APP_VERSION; }
 
-std::string runUpdater(UpdatePlatform& platform, const VersionRecord& v, const StatusSink& publish) {
+std::string runUpdater(UpdatePlatform& platform, const VersionRecord& v,
+                       const StatusSink& publish) {
     auto exe = platform.executablePath();
-    if (!exe || !equalsIgnoreCase(lastPathElement(*exe), kProgramFileName)) {
+    if (!exe || !codec::equalsIgnoringAsciiCase(lastPathElement(*exe), kProgramFileName)) {
         return "请使用原文件名 " + std::string(kProgramFileName) + " 启动客户端";
     }
     std::string input = winupdate::encodeRequest(buildRequest(v, platform.processId()));
@@ -90,7 +65,7 @@ std::string runUpdater(UpdatePlatform& platform, const VersionRecord& v, const S
         if (nl == std::string::npos) {
             if (!open) {
                 // A last line without its line feed still counts.
-                if (trimSpace(pending).empty()) break;
+                if (trimSpaceBytes(pending).empty()) break;
                 nl = pending.size();
             } else {
                 scanned = pending.size();
@@ -98,7 +73,7 @@ std::string runUpdater(UpdatePlatform& platform, const VersionRecord& v, const S
                 continue;
             }
         }
-        std::string_view line = trimSpace(std::string_view(pending).substr(0, nl));
+        std::string_view line = trimSpaceBytes(std::string_view(pending).substr(0, nl));
         if (!line.empty()) {
             auto status = winupdate::decodeStatus(line);
             if (!status) break;

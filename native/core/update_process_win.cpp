@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "internal/winutil/child_process_win.h"
+#include "internal/winutil/handles.h"
 #include "internal/winutil/system_message.h"
 #include "internal/winutil/wide.h"
 #include "native/core/update_launcher.h"
@@ -16,38 +18,7 @@ namespace {
 
 using winutil::systemMessage;
 
-// One owner, one release path for each handle.
-class Handle {
-public:
-    Handle() = default;
-    explicit Handle(HANDLE h) : h_(h == INVALID_HANDLE_VALUE ? nullptr : h) {}
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    Handle(Handle&& o) noexcept : h_(o.release()) {}
-    Handle& operator=(Handle&& o) noexcept {
-        reset(o.release());
-        return *this;
-    }
-    ~Handle() { reset(); }
-    HANDLE get() const { return h_; }
-    HANDLE* out() {
-        reset();
-        return &h_;
-    }
-    HANDLE release() {
-        HANDLE h = h_;
-        h_ = nullptr;
-        return h;
-    }
-    void reset(HANDLE h = nullptr) {
-        if (h_) CloseHandle(h_);
-        h_ = h;
-    }
-    explicit operator bool() const { return h_ != nullptr; }
-
-private:
-    HANDLE h_ = nullptr;
-};
+using winutil::Handle;
 
 std::wstring modulePath() {
     std::vector<wchar_t> buf(MAX_PATH);
@@ -60,8 +31,9 @@ std::wstring modulePath() {
 }
 
 class WinUpdater final : public UpdaterProcess {
-public:
-    WinUpdater(Handle process, Handle output) : process_(std::move(process)), output_(std::move(output)) {}
+  public:
+    WinUpdater(Handle process, Handle output)
+        : process_(std::move(process)), output_(std::move(output)) {}
     bool read(std::string& out) override {
         char buf[4096];
         DWORD got = 0;
@@ -71,13 +43,13 @@ public:
     }
     void wait() override { WaitForSingleObject(process_.get(), INFINITE); }
 
-private:
+  private:
     Handle process_;
     Handle output_;
 };
 
 class WinPlatform final : public UpdatePlatform {
-public:
+  public:
     std::optional<std::string> executablePath() override {
         std::wstring p = modulePath();
         if (p.empty()) return std::nullopt;
@@ -86,63 +58,58 @@ public:
 
     int64_t processId() override { return static_cast<int64_t>(GetCurrentProcessId()); }
 
-    std::unique_ptr<UpdaterProcess> startUpdater(const std::string& exePath, const std::string& input,
+    std::unique_ptr<UpdaterProcess> startUpdater(const std::string& exePath,
+                                                 const std::string& input,
                                                  std::string& err) override {
         std::wstring exe = winutil::toWide(exePath);
         std::wstring dir = exe.substr(0, exe.find_last_of(L"\\/"));
         std::wstring updater = dir + L"\\Updater.exe";
 
-        SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-        Handle inRead, inWrite, outRead, outWrite;
-        if (!CreatePipe(inRead.out(), inWrite.out(), &inherit, 0) ||
-            !CreatePipe(outRead.out(), outWrite.out(), &inherit, 0)) {
-            err = systemMessage(GetLastError());
+        // Our own ends are never inheritable; the child gets just its ends.
+        winutil::Pipe in, out;
+        if (DWORD e = winutil::makePipe(in); e != 0) {
+            err = systemMessage(e);
             return nullptr;
         }
-        // Our own ends stay with us; only the child's ends are inherited.
-        SetHandleInformation(inWrite.get(), HANDLE_FLAG_INHERIT, 0);
-        SetHandleInformation(outRead.get(), HANDLE_FLAG_INHERIT, 0);
-        Handle nul(CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                               OPEN_EXISTING, 0, nullptr));
+        if (DWORD e = winutil::makePipe(out); e != 0) {
+            err = systemMessage(e);
+            return nullptr;
+        }
+        Handle nul = winutil::openNulForWriting();
 
-        STARTUPINFOW si{};
-        si.cb = sizeof si;
-        si.dwFlags = STARTF_USESTDHANDLES;
-        si.hStdInput = inRead.get();
-        si.hStdOutput = outWrite.get();
-        si.hStdError = nul.get();
-        PROCESS_INFORMATION pi{};
-        std::wstring cmd = L"\"" + updater + L"\"";
+        winutil::ChildStart start;
+        start.application = updater;
+        start.commandLine = L"\"" + updater + L"\"";
+        start.directory = dir;
+        start.stdInput = in.read.get();
+        start.stdOutput = out.write.get();
+        start.stdError = nul.get();
+        start.flags = CREATE_NO_WINDOW;
         // Leave the GUI's job when allowed, so closing the GUI does not end
         // the updater that is about to replace it.
-        BOOL started = CreateProcessW(updater.c_str(), cmd.data(), nullptr, nullptr, TRUE,
-                                      CREATE_NO_WINDOW | CREATE_BREAKAWAY_FROM_JOB, nullptr,
-                                      dir.c_str(), &si, &pi);
-        if (!started) {
-            started = CreateProcessW(updater.c_str(), cmd.data(), nullptr, nullptr, TRUE,
-                                     CREATE_NO_WINDOW, nullptr, dir.c_str(), &si, &pi);
-        }
-        if (!started) {
+        start.breakawayFromJob = true;
+        winutil::Child child;
+        if (winutil::startChild(start, child) != 0) {
             err = "无法启动 Updater.exe，请检查安装目录";
             return nullptr;
         }
-        Handle process(pi.hProcess);
-        CloseHandle(pi.hThread);
         // Without closing the child's ends here the stream never ends.
-        inRead.reset();
-        outWrite.reset();
+        in.read.reset();
+        out.write.reset();
         nul.reset();
+        Handle inWrite = std::move(in.write);
 
         const char* p = input.data();
         DWORD left = static_cast<DWORD>(input.size());
         while (left > 0) {
             DWORD wrote = 0;
-            if (!WriteFile(inWrite.get(), p, left, &wrote, nullptr)) break;  // the updater left early
+            if (!WriteFile(inWrite.get(), p, left, &wrote, nullptr))
+                break;  // the updater left early
             p += wrote;
             left -= wrote;
         }
         inWrite.reset();
-        return std::make_unique<WinUpdater>(std::move(process), std::move(outRead));
+        return std::make_unique<WinUpdater>(std::move(child.process), std::move(out.read));
     }
 };
 

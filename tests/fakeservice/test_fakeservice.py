@@ -503,6 +503,20 @@ class FakeServiceTest(WorldTestCase):
         self.assertGreaterEqual(len(data), 17 << 20)
         json.loads(data)
 
+    def test_held_reply_waits_for_a_switch_change(self):
+        import threading
+        self.control.switches(self.wid, {"delay": {"hold": True, "server": "danmaku"}})
+        base = self.world["danmaku_get"]
+        got = []
+        t = threading.Thread(target=lambda: got.append(
+            self.plain_get(base, urlsplit(base).path + "/101.1")[0]))
+        t.start()
+        t.join(0.5)
+        self.assertEqual(got, [])  # still held
+        self.control.switches(self.wid, {"delay": None})
+        t.join(10)
+        self.assertEqual(got, [200])
+
 
 class CommandLineTest(unittest.TestCase):
     def test_daemon_start_and_stop(self):

@@ -3,7 +3,8 @@
 
   smoke_window.py window EXE        start against a fake-service world, check
                                     the painted window, hover and click a
-                                    sidebar entry, close it with Alt+F4
+                                    sidebar entry (its page's request reaches
+                                    the service after home's), close it with Alt+F4
   smoke_window.py core-failure EXE  APPDATA is a file: the core cannot start,
                                     the "核心启动失败" box shows, exit code 1
 
@@ -309,6 +310,20 @@ def run_window(exe, out, binary_dir):
             return shot if shot.near(180, 126, SELECTED) and shot.near(180, 88, BAR) else None
 
         wait_for("the films page", 10, clicked)
+
+        # The page loads reached the service in order: home at start-up, then
+        # the films page the click opened.
+        def loads():
+            calls = control(base, "GET", "/__control/worlds/%s/calls?since=0" % world["id"])
+            paths = [c["path"] for c in calls if c["method"] == "GET"]
+            if "/movie-page" not in paths:
+                return None
+            return paths
+
+        paths = wait_for("the films page's request", 20, loads)
+        if "/home" not in paths or paths.index("/home") > paths.index("/movie-page"):
+            raise Failure("page requests out of order: %s" % paths)
+        log("page requests: %s" % paths)
 
         # Alt+F4 arrives as a system key; the window closes and the program ends.
         xdotool("windowfocus", "--sync", window)

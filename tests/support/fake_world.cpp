@@ -64,6 +64,11 @@ int FakeWorld::count(const std::string& route) {
     return by.contains(route) ? by[route].get<int>() : 0;
 }
 
+bool FakeWorld::waitFor(const std::string& path, int n) {
+    Json r = call("POST", world("/wait"), Json{{"path", path}, {"count", n}}.dump());
+    return r.value("ok", false);
+}
+
 std::vector<Json> FakeWorld::log(const std::string& path) {
     std::vector<Json> out;
     for (const Json& e : stats().value("log", Json::array())) {

@@ -41,6 +41,9 @@ class FakeWorld {
 
     // Requests the world's servers got for "METHOD /app/v1/path".
     int count(const std::string& route);
+    // Blocks until the world has had n requests of path (the service bounds
+    // the wait at 15 s); false when they did not come.
+    bool waitFor(const std::string& path, int n = 1);
     // The log entries of one path, oldest first.
     std::vector<Json> log(const std::string& path);
 

@@ -99,6 +99,10 @@ class ControlHandler(BaseHandler):
             with world.lock:
                 sessions = sorted(s.decode("latin-1") for s in world.sessions)
             return self._reply(200, world.stats.snapshot(sessions))
+        if sub == "/wait" and cmd == "POST":
+            path, count = body.get("path", ""), int(body.get("count", 1))
+            n = world.stats.wait_for(path, count, max(0, body.get("ms", 15000)) / 1000.0)
+            return self._reply(200, {"ok": n >= count, "count": n})
         if sub == "/stats" and cmd == "DELETE":
             world.stats.clear()
             return self._reply(200, {"ok": True})

@@ -62,6 +62,9 @@ def rule_matches(rule, req):
 class Switches:
     def __init__(self):
         self.lock = threading.Lock()
+        # Signalled at every change, for requests held by a "hold" delay.
+        self.changed = threading.Condition(self.lock)
+        self.generation = 0
         self.faults = {}  # kind -> list of rules (each with its remaining "times")
         self.settings = {}
         self.fixtures = []
@@ -91,7 +94,18 @@ class Switches:
                         one_shots.append((kind, value))
                 else:
                     raise SwitchError("unknown switch: %s" % kind)
+            self._changed()
         return one_shots
+
+    def _changed(self):
+        self.generation += 1
+        self.changed.notify_all()
+
+    def hold(self, seconds):
+        """Waits until the switches change (or are cleared), at most seconds."""
+        with self.changed:
+            gen = self.generation
+            self.changed.wait_for(lambda: self.generation != gen, timeout=seconds)
 
     def _merge_fixtures(self, value):
         if value is None:
@@ -148,3 +162,4 @@ class Switches:
             self.faults.clear()
             self.settings.clear()
             self.fixtures = []
+            self._changed()

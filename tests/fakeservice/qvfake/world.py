@@ -127,6 +127,7 @@ class World:
         self._sync_down()
 
     def close(self):
+        self.switches.clear()  # lets held requests go
         close_all([self.entry, self.danmaku] + self.domains)
 
     # --- settings read by the endpoints ---
@@ -225,6 +226,7 @@ def data_action(world, action, value):
 class Stats:
     def __init__(self):
         self.lock = threading.Lock()
+        self.recorded = threading.Condition(self.lock)  # signalled per request
         self.clear()
 
     def clear(self):
@@ -250,6 +252,13 @@ class Stats:
                 self.exchange_requests += 1
             self.last[req["path"]] = req
             self.log.append(req)
+            self.recorded.notify_all()
+
+    def wait_for(self, path, count, seconds):
+        """Waits until the log holds count requests of path; their number."""
+        with self.recorded:
+            self.recorded.wait_for(lambda: self.by_path.get(path, 0) >= count, timeout=seconds)
+            return self.by_path.get(path, 0)
 
     def count_exchange(self):
         with self.lock:
@@ -370,7 +379,12 @@ class ServiceHandler(BaseHandler):
         rule = world.switches.take("delay", req)
         if rule:
             req["faults"].append("delay")
-            time.sleep(max(0, rule.get("ms", 0)) / 1000.0)
+            if rule.get("hold"):
+                # No reply until the test changes the switches: a client's
+                # time-out then wins by construction, not by a race.
+                world.switches.hold(max(0, rule.get("ms", 120000)) / 1000.0)
+            else:
+                time.sleep(max(0, rule.get("ms", 0)) / 1000.0)
         rule = world.switches.take("drop", req)
         if rule:
             req["faults"].append("drop")

@@ -201,6 +201,22 @@ TEST_F(BootstrapTest, VersionRecordIsCleanedAndQueriedForWindows) {
     EXPECT_EQ(calls[0].request.maxBody, 4u << 20);
 }
 
+// The entry's scheme is read in any case: behind "HTTPS://" a version record
+// naming an http domain is dropped, so the token never travels in the clear.
+TEST_F(BootstrapTest, HttpDomainOfAVersionIsDroppedBehindAnEntryInCapitals) {
+    entry = "HTTPS://entry.test";
+    service->queue(entry + "/app/v1/config", ok(configNaming("")));
+    service->queue(entry + "/app/v1/version", ok(versionNaming("http://ver.test")));
+    make("");
+    BootstrapOutcome r = client->bootstrap(clock->now() + std::chrono::seconds(40));
+    EXPECT_FALSE(r.error) << r.error.text;
+    ASSERT_TRUE(r.version);
+    EXPECT_EQ(r.version->domain, "");
+    EXPECT_EQ(service->trail(),
+              (std::vector<std::string>{entry + "/app/v1/config", entry + "/app/v1/version"}));
+    EXPECT_EQ(client->domain(), entry);
+}
+
 TEST_F(BootstrapTest, DiagnosticLinesCarryLocalDateAndTime) {
     service->queue(kApi + "/app/v1/version", fail(kRefused));
     service->queue(kEntry + "/app/v1/config", fail(kRefused));

@@ -30,10 +30,41 @@ TEST(ApiDomain, ValidBaseAddressesOnly) {
         {"line break", "https://a.b\r\nX: y", "https://e.test", ""},
         {"empty", "", "https://e.test", ""},
         {"ipv6", "https://[::1]:8443", "https://e.test", "https://[::1]:8443"},
+        {"http behind an entry in capitals", "http://a.b", "HTTPS://E.TEST", ""},
+        {"https behind an entry in capitals", "https://a.b", "HTTPS://E.TEST", "https://a.b"},
+        {"http behind a blank-led https entry", "http://a.b", " https://e.test", ""},
+        {"port not a number", "https://a.b:44x", "https://e.test", ""},
+        {"port empty", "https://a.b:", "https://e.test", ""},
+        {"port too large", "https://a.b:65536", "https://e.test", ""},
+        {"ipv6 with a bad port", "https://[::1]:x", "https://e.test", ""},
+        {"text after the ipv6 host", "https://[::1]x", "https://e.test", ""},
+        {"escape valid", "https://a.b/%E4%B8%AD", "https://e.test", "https://a.b/%E4%B8%AD"},
+        {"escape not hex", "https://a.b/%zz", "https://e.test", ""},
+        {"escape cut short", "https://a.b/x%4", "https://e.test", ""},
+        {"escape in the host", "https://a%2.b", "https://e.test", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(apiDomain(c.candidate, c.entry), c.want);
+    }
+}
+
+TEST(AcceptedDomain, TheEntryItselfOrAValidDomain) {
+    struct Case {
+        const char* name;
+        const char* candidate;
+        const char* entry;
+        const char* want;
+    } cases[] = {
+        {"the entry, trimmed", " http://127.0.0.1:8/ ", "http://127.0.0.1:8", "http://127.0.0.1:8"},
+        {"the https entry in capitals", "HTTPS://E.TEST", "HTTPS://E.TEST", "HTTPS://E.TEST"},
+        {"an http domain behind that entry", "http://d.test", "HTTPS://E.TEST", ""},
+        {"an https domain", "https://d.test/", "https://e.test", "https://d.test"},
+        {"empty", "", "https://e.test", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(acceptedDomain(c.candidate, c.entry), c.want);
     }
 }
 

@@ -15,48 +15,13 @@
 #include <vector>
 
 #include "internal/apiclient/clock.h"
+#include "internal/apiclient/tests/support/fake_clock.h"
 #include "internal/apiclient/crypto.h"
 #include "internal/apiclient/pipeline.h"
 #include "internal/apiclient/transport.h"
 #include "internal/codec/base64.h"
 
 namespace qv::apiclient::testing {
-
-class FakeClock final : public Clock {
-  public:
-    MonoTime now() override {
-        std::lock_guard l(mu_);
-        return t_;
-    }
-    int64_t unixSeconds() override {
-        std::lock_guard l(mu_);
-        return 1700000000 + std::chrono::duration_cast<std::chrono::seconds>(t_ - start_).count();
-    }
-    bool sleepUntil(MonoTime t, MonoTime deadline) override {
-        std::lock_guard l(mu_);
-        waits_.push_back(std::chrono::duration_cast<Millis>(t - t_));
-        if (deadline < t) {
-            if (t_ < deadline) t_ = deadline;
-            return false;
-        }
-        if (t_ < t) t_ = t;
-        return true;
-    }
-    void advance(Millis d) {
-        std::lock_guard l(mu_);
-        t_ += d;
-    }
-    std::vector<Millis> waits() {
-        std::lock_guard l(mu_);
-        return waits_;
-    }
-
-  private:
-    std::mutex mu_;
-    MonoTime start_ = MonoTime{} + std::chrono::hours(1000);
-    MonoTime t_ = start_;
-    std::vector<Millis> waits_;
-};
 
 // One call as the scripted service sees it.
 struct Call {

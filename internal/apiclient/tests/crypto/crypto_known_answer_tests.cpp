@@ -1,6 +1,10 @@
 // Known-answer tests of the libgcrypt wrappers: published vectors only.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include "internal/apiclient/crypto.h"
 #include "internal/apiclient/tests/crypto/test_bytes.h"
 
@@ -152,7 +156,54 @@ TEST(AesGcm, PublishedVectors) {
         EXPECT_EQ(crypto::hexLower(sealed), c.cipherAndTag);
         ASSERT_TRUE(crypto::aesGcmOpen(key32(c.key), fromHex(c.nonce), sealed, opened, err)) << err;
         EXPECT_EQ(crypto::hexLower(opened), c.plain);
+
+        // Reused handles give the same bytes, frame after frame.
+        crypto::GcmHandles handles;
+        for (int round = 0; round < 3; ++round) {
+            SCOPED_TRACE(round);
+            std::string again, back;
+            ASSERT_TRUE(handles.seal(key32(c.key), fromHex(c.nonce), fromHex(c.plain), again, err))
+                << err;
+            EXPECT_EQ(crypto::hexLower(again), c.cipherAndTag);
+            ASSERT_TRUE(handles.open(key32(c.key), fromHex(c.nonce), again, back, err)) << err;
+            EXPECT_EQ(crypto::hexLower(back), c.plain);
+        }
     }
+}
+
+// A failed open (bad tag, bad nonce) leaves the reused handle fit for the next
+// frame, and concurrent callers each get a handle of their own.
+TEST(AesGcm, ReusedHandlesAfterFailuresAndAcrossThreads) {
+    const auto key = key32("feffe9928665731c6d6a8f9467308308feffe9928665731c6d6a8f9467308308");
+    const std::string nonce = fromHex("cafebabefacedbaddecaf888");
+    crypto::GcmHandles handles;
+    std::string sealed, opened, err;
+    ASSERT_TRUE(handles.seal(key, nonce, "a frame's plaintext", sealed, err)) << err;
+    std::string bad = sealed;
+    bad.back() ^= 1;
+    EXPECT_FALSE(handles.open(key, nonce, bad, opened, err));
+    EXPECT_FALSE(handles.open(key, "short", sealed, opened, err));
+    ASSERT_TRUE(handles.open(key, nonce, sealed, opened, err)) << err;
+    EXPECT_EQ(opened, "a frame's plaintext");
+
+    std::vector<std::thread> threads;
+    std::atomic<int> wrong{0};
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 200; ++i) {
+                const std::string plain =
+                    "thread " + std::to_string(t) + " frame " + std::to_string(i);
+                const std::string n = crypto::nonceBytes(12);
+                std::string s, o, e;
+                if (!handles.seal(key, n, plain, s, e) || !handles.open(key, n, s, o, e) ||
+                    o != plain) {
+                    ++wrong;
+                }
+            }
+        });
+    }
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST(AesGcm, AnyChangedByteFailsTheTag) {

@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "internal/apiclient/session.h"
-#include "internal/apiclient/tests/crypto/fake_clock.h"
+#include "internal/apiclient/tests/support/fake_clock.h"
 #include "internal/apiclient/tests/crypto/test_bytes.h"
 #include "internal/codec/base64.h"
 

@@ -225,6 +225,28 @@ TEST_F(StoreTest, BrokenFileKeepsDeviceIdAndACopy) {
     }
 }
 
+// A broken file that stays (its replacement could not be written) is copied
+// once, not again at every load.
+TEST_F(StoreTest, BrokenFileIsCopiedOncePerFile) {
+    const std::string broken = R"({"device_id": 5})";
+    const fs::path copy = home.statePath().string() + ".broken";
+    writeState(broken);
+    ASSERT_NE(load(), nullptr);
+    ASSERT_EQ(readBytes(copy), broken);
+    const auto now = fs::file_time_type::clock::now();
+    fs::last_write_time(copy, now - std::chrono::hours(48));
+    ASSERT_NE(load(), nullptr);
+    EXPECT_LT(fs::last_write_time(copy), now - std::chrono::hours(24))
+        << "the same broken text is not copied again";
+
+    const std::string other = R"({"device_id": 6})";
+    writeState(other);
+    auto s = load();
+    ASSERT_NE(s, nullptr);
+    EXPECT_TRUE(s->brokenFile());
+    EXPECT_EQ(readBytes(copy), other) << "another broken file replaces the copy";
+}
+
 TEST_F(StoreTest, SearchHistoryAndClearedHistoryInTheFile) {
     auto s = load();
     for (const char* t : {"a", "b", "a"}) {

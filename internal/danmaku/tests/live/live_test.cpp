@@ -33,7 +33,6 @@ class World : public testsupport::FakeWorld {
         o.transport = apiclient::makeSystemTransport(t, apiclient::systemClock());
         o.clock = apiclient::systemClock();
         o.userAgent = kUserAgent;
-        o.entryUrl = entry;
         o.timeout = timeout;
         return Service(std::move(o));
     }
@@ -89,12 +88,14 @@ TEST(DanmakuLive, Failures) {
     const Case cases[] = {
         {"an HTML page", R"({"reply":{"status":200,"raw":true,"server":"danmaku"}})",
          "弹幕服务返回异常", 20000},
-        {"over 16 MiB", R"({"oversize":{"server":"danmaku","bytes":17000000}})",
-         "弹幕服务返回异常", 20000},
-        {"a redirect is not followed",
+        {"over 16 MiB", R"({"oversize":{"server":"danmaku","bytes":17000000}})", "弹幕服务返回异常",
+         20000},
+        {"a relative redirect is not followed",
          R"({"redirect":{"status":302,"location":"/danmaku/101.1","server":"danmaku"}})",
-         "弹幕服务返回异常", 20000},
-        {"no answer in time", R"({"delay":{"ms":3000,"server":"danmaku"}})",
+         "弹幕服务重定向地址无效", 20000},
+        // The server holds its answer until the switches change, so the
+        // time-out wins whatever the machine's load.
+        {"no answer in time", R"({"delay":{"hold":true,"server":"danmaku"}})",
          "网络超时，请检查网络", 1000},
         {"server down", R"({"down":["danmaku"]})", "服务器拒绝连接", 20000},
     };
@@ -109,10 +110,11 @@ TEST(DanmakuLive, Failures) {
         Json sent = Json::parse(s.sendDanmaku(w.config(), 101, 1, "x", 0, "", 0));
         EXPECT_EQ(sent.value("code", 0), -1);
         EXPECT_EQ(sent.value("msg", ""), c.want);
+        w.switches(Json::parse(R"({"delay":null})"));  // lets a held request go
     }
 }
 
-TEST(DanmakuLive, RedirectTargetIsNeverAsked) {
+TEST(DanmakuLive, RelativeRedirectTargetIsNeverAsked) {
     World w;
     w.switches(Json::parse(R"({"redirect":{"status":302,"location":"/danmaku/101.1",)"
                            R"("server":"danmaku","times":1}})"));
@@ -120,6 +122,66 @@ TEST(DanmakuLive, RedirectTargetIsNeverAsked) {
     Json log = w.stats()["log"];
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0]["path"], "/danmaku/7.7");
+}
+
+// The danmaku server moved: the list follows a 301 to the new address.
+TEST(DanmakuLive, ListFollowsAPermanentRedirect) {
+    World w;
+    const std::string there = w.danmakuGet + "/101.1";
+    w.switches(
+        Json{{"redirect", {{"status", 301}, {"location", there}, {"path", "/danmaku/7.7"}}}});
+    Json list = Json::parse(w.service().danmakuList(w.config(), 7, 7));
+    EXPECT_EQ(list["items"].size(), 3u) << list.dump();
+    Json log = w.stats()["log"];
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[1]["method"], "GET");
+    EXPECT_EQ(log[1]["path"], "/danmaku/101.1");
+    EXPECT_FALSE(log[1]["headers"].contains("Authorization"));
+}
+
+// What a send carries on the second hop, as the danmaku server saw it.
+TEST(DanmakuLive, SendRedirects) {
+    struct Case {
+        int status;
+        const char* wantMethod;
+        bool wantBody;
+    };
+    const Case cases[] = {
+        {302, "GET", false}, {303, "GET", false}, {307, "POST", true}, {308, "POST", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        World w;
+        w.switches(
+            Json{{"redirect", {{"status", c.status}, {"location", w.danmakuAdd}, {"times", 1}}}});
+        std::string reply = w.service().sendDanmaku(w.config(), 812, 3, "跳转", 7, "", 0);
+        Json log = w.stats()["log"];
+        ASSERT_EQ(log.size(), 2u) << reply;
+        EXPECT_EQ(log[1]["method"], c.wantMethod);
+        EXPECT_EQ(log[1]["path"], "/danmaku/send");
+        const std::string body =
+            log[1]["body"].is_string() ? log[1]["body"].get<std::string>() : "";
+        EXPECT_EQ(!body.empty(), c.wantBody) << log[1].dump();
+        if (c.wantBody) {
+            EXPECT_EQ(log[1]["body"], log[0]["body"]);
+            EXPECT_EQ(log[1]["headers"]["Content-Type"], "application/json");
+            EXPECT_EQ(Json::parse(reply).value("msg", ""), "发送成功");
+            EXPECT_EQ(w.state()["danmaku"]["812.3"].size(), 1u);
+        } else {
+            EXPECT_FALSE(log[1]["headers"].contains("Content-Type"));
+            EXPECT_FALSE(w.state()["danmaku"].contains("812.3"));
+        }
+        for (const char* h : {"Authorization", "X-Device-Id", "X-User-Id", "Cookie"}) {
+            EXPECT_FALSE(log[1]["headers"].contains(h)) << h;
+        }
+    }
+}
+
+TEST(DanmakuLive, RedirectLoopEndsAfterFiveHops) {
+    World w;
+    w.switches(Json{{"redirect", {{"status", 302}, {"location", w.danmakuGet + "/101.1"}}}});
+    Json list = Json::parse(w.service().danmakuList(w.config(), 101, 1));
+    EXPECT_EQ(list.value("error", ""), "弹幕服务重定向次数过多");
+    EXPECT_EQ(w.stats()["log"].size(), 6u);
 }
 
 TEST(DanmakuLive, ErrorStatusWithJsonIsAReply) {

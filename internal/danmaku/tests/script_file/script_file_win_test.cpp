@@ -6,6 +6,7 @@
 #include <string>
 
 #include "internal/danmaku/script_file.h"
+#include "internal/winutil/handles.h"
 #include "internal/winutil/wide.h"
 
 namespace qv::danmaku {
@@ -48,13 +49,13 @@ TEST_F(TempFolder, UnicodeFolderNames) {
     std::wstring wpath = winutil::toWide(path);
     files.push_back(wpath);
 
-    HANDLE h = CreateFileW(wpath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    winutil::Handle h(CreateFileW(wpath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(h);
     char buf[64];
     DWORD got = 0;
-    EXPECT_TRUE(ReadFile(h, buf, sizeof buf, &got, nullptr));
-    CloseHandle(h);
+    EXPECT_TRUE(ReadFile(h.get(), buf, sizeof buf, &got, nullptr));
+    h.reset();
     EXPECT_EQ(std::string(buf, got), "[Script Info]\n");
 
     std::string second;
@@ -66,10 +67,8 @@ TEST_F(TempFolder, UnicodeFolderNames) {
 TEST_F(TempFolder, FolderThatCannotBeMade) {
     // A file where the folder should be.
     std::wstring blocker = base + L"\\quorvex-danmaku";
-    HANDLE h = CreateFileW(blocker.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(h, INVALID_HANDLE_VALUE);
-    CloseHandle(h);
+    ASSERT_TRUE(winutil::Handle(CreateFileW(blocker.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                            FILE_ATTRIBUTE_NORMAL, nullptr)));
     files.push_back(blocker);
     std::string path;
     std::string err = writeScriptFile("x", 1, path);

@@ -37,10 +37,16 @@ class RecordingTransport : public apiclient::HttpTransport {
     Error send(const HttpRequest& req, HttpResponse& out) override {
         requests.push_back(req);
         if (error) return error;
-        out = reply;
+        if (!queued.empty()) {
+            out = queued.front();
+            queued.erase(queued.begin());
+        } else {
+            out = reply;
+        }
         return Error::none();
     }
     std::vector<HttpRequest> requests;
+    std::vector<HttpResponse> queued;  // answered first, in order
     HttpResponse reply{200, {}, R"({"code":0,"data":[]})"};
     Error error;
 };
@@ -50,12 +56,11 @@ struct Rig {
     std::shared_ptr<FixedClock> clock = std::make_shared<FixedClock>();
     int64_t nanos = 1700000000123456789;
 
-    Service service(const std::string& entry = "http://127.0.0.1:18080") {
+    Service service() {
         ServiceOptions o;
         o.transport = transport;
         o.clock = clock;
         o.userAgent = "Lumavo PC App/1.0.6 (windows; amd64)";
-        o.entryUrl = entry;
         o.unixNanos = [this] { return nanos; };
         return Service(std::move(o));
     }
@@ -120,38 +125,186 @@ TEST(DanmakuService, AddressesThatAreNotUsed) {
     struct Case {
         const char* name;
         std::string address;
-        std::string entry;
+        const char* wantList;  // also the subtitle file's error
+        const char* wantSend;
     };
+    const char* const kNone = "弹幕地址未配置";
+    const char* const kNoneSend = "弹幕发送地址未配置";
+    const char* const kBad = "弹幕地址无效";
+    const char* const kBadSend = "弹幕发送地址无效";
     const Case cases[] = {
-        {"empty", "", "http://127.0.0.1:18080"},
-        {"blank", "  ", "http://127.0.0.1:18080"},
-        {"ftp", "ftp://dm.test/dm", "http://127.0.0.1:18080"},
-        {"user information", "https://u:p@dm.test/dm", "http://127.0.0.1:18080"},
-        {"query", "https://dm.test/dm?x=1", "http://127.0.0.1:18080"},
-        {"fragment", "https://dm.test/dm#x", "http://127.0.0.1:18080"},
-        {"no host", "https:///dm", "http://127.0.0.1:18080"},
-        {"not an address", "dm.test/dm", "http://127.0.0.1:18080"},
-        {"http with an https entry", "http://dm.test/dm", "https://entry.test"},
+        {"empty", "", kNone, kNoneSend},
+        {"blank", "  ", kBad, kBadSend},
+        {"surrounded by blanks", " https://dm.test/dm ", kBad, kBadSend},
+        {"ftp", "ftp://dm.test/dm", kBad, kBadSend},
+        {"no host", "https:///dm", kBad, kBadSend},
+        {"only slashes after the scheme", "https://", kBad, kBadSend},
+        {"not an address", "dm.test/dm", kBad, kBadSend},
+        {"relative", "/dm", kBad, kBadSend},
+        {"port not a number", "https://dm.test:x/dm", kBad, kBadSend},
+        {"invalid escape", "https://dm.test/%zz", kBad, kBadSend},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Rig rig;
-        Service s = rig.service(c.entry);
-        EXPECT_EQ(s.danmakuList(stateWith(c.address), 1, 1),
-                  R"({"error":"弹幕地址未配置","items":[]})");
+        Service s = rig.service();
+        EXPECT_EQ(jsonMember(s.danmakuList(stateWith(c.address), 1, 1), "error"), c.wantList);
         EXPECT_EQ(s.sendDanmaku(stateWith("", c.address), 1, 1, "x", 0, "", 0),
-                  R"({"code":-1,"msg":"弹幕发送地址未配置"})");
-        EXPECT_EQ(s.danmakuASS(stateWith(c.address), 1, 1, 0, 0, 0),
-                  R"({"count":0,"error":"弹幕地址未配置","path":""})");
+                  std::string(R"({"code":-1,"msg":")") + c.wantSend + "\"}");
+        EXPECT_EQ(jsonMember(s.danmakuASS(stateWith(c.address), 1, 1, 0, 0, 0), "error"),
+                  c.wantList);
         EXPECT_TRUE(rig.transport->requests.empty());
     }
 }
 
-TEST(DanmakuService, HttpsAddressWithHttpsEntry) {
+TEST(DanmakuService, AddressesAreUsedAsStored) {
+    struct Case {
+        const char* name;
+        std::string get;
+        std::string wantGet;
+        std::string add;  // sent to as it is
+    };
+    const Case cases[] = {
+        {"https", "https://dm.test/dm/", "https://dm.test/dm/5.1", "https://dm.test/add/"},
+        {"scheme in capitals", "HTTPS://DM.test/dm", "HTTPS://DM.test/dm/5.1", "HTTP://DM.test/a"},
+        {"http", "http://dm.test/dm", "http://dm.test/dm/5.1", "http://dm.test/add"},
+        {"with a query", "https://dm.test/dm?x=1", "https://dm.test/dm?x=1/5.1",
+         "https://dm.test/add?k=%E4%B8%AD"},
+        {"user information", "https://u:p@dm.test/dm", "https://u:p@dm.test/dm/5.1",
+         "https://u@dm.test/add#f"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        Service s = rig.service();
+        s.danmakuList(stateWith(c.get), 5, 1);
+        s.sendDanmaku(stateWith("", c.add), 5, 1, "x", 0, "", 0);
+        ASSERT_EQ(rig.transport->requests.size(), 2u);
+        EXPECT_EQ(rig.transport->requests[0].url, c.wantGet);
+        EXPECT_EQ(rig.transport->requests[1].url, c.add);
+    }
+}
+
+// Each hop of a redirect as the transport saw it: method, address, body and
+// whether a Content-Type went along.
+struct Hop {
+    std::string method;
+    std::string url;
+    std::string body;
+    bool contentType;
+    bool operator==(const Hop&) const = default;
+};
+
+std::vector<Hop> hopsOf(const std::vector<HttpRequest>& requests) {
+    std::vector<Hop> out;
+    for (const HttpRequest& r : requests) {
+        bool ct = false;
+        for (const auto& h : r.headers) ct = ct || h.first == "Content-Type";
+        out.push_back({r.method, r.url, r.body, ct});
+    }
+    return out;
+}
+
+HttpResponse moved(int status, std::string location) {
+    HttpResponse r{status, {}, "<html>moved</html>"};
+    if (!location.empty()) r.headers.emplace_back("Location", std::move(location));
+    return r;
+}
+
+TEST(DanmakuService, RedirectsOfASend) {
+    const std::string add = "http://127.0.0.1:9/send";
+    const std::string there = "https://dm2.test/send";
+    const std::string body = R"({"color":"#FFFFFF","content":"x","episode":1,"time":0,)"
+                             R"("type":0,"user_id":0,"username":"游客","video_id":1})";
+    struct Case {
+        const char* name;
+        std::vector<HttpResponse> replies;
+        std::string wantReply;
+        std::vector<Hop> wantHops;
+    };
+    const std::string accepted = R"({"code":0,"msg":"发送成功"})";
+    const Case cases[] = {
+        {"301 becomes a GET without a body",
+         {moved(301, there)},
+         accepted,
+         {{"POST", add, body, true}, {"GET", there, "", false}}},
+        {"302 becomes a GET without a body",
+         {moved(302, there)},
+         accepted,
+         {{"POST", add, body, true}, {"GET", there, "", false}}},
+        {"303 becomes a GET without a body",
+         {moved(303, there)},
+         accepted,
+         {{"POST", add, body, true}, {"GET", there, "", false}}},
+        {"307 repeats the POST",
+         {moved(307, there)},
+         accepted,
+         {{"POST", add, body, true}, {"POST", there, body, true}}},
+        {"308 repeats the POST",
+         {moved(308, there)},
+         accepted,
+         {{"POST", add, body, true}, {"POST", there, body, true}}},
+        {"two hops",
+         {moved(307, there), moved(302, "http://dm3.test/x")},
+         accepted,
+         {{"POST", add, body, true},
+          {"POST", there, body, true},
+          {"GET", "http://dm3.test/x", "", false}}},
+        {"a relative target is refused",
+         {moved(302, "/send2")},
+         R"({"code":-1,"msg":"弹幕服务重定向地址无效"})",
+         {{"POST", add, body, true}}},
+        {"a target with user information is refused",
+         {moved(307, "https://u:p@dm2.test/")},
+         R"({"code":-1,"msg":"弹幕服务重定向地址无效"})",
+         {{"POST", add, body, true}}},
+        {"another scheme is refused",
+         {moved(302, "ftp://dm2.test/")},
+         R"({"code":-1,"msg":"弹幕服务重定向地址无效"})",
+         {{"POST", add, body, true}}},
+        {"a 302 without a Location is the reply",
+         {moved(302, "")},
+         R"({"code":-1,"msg":"弹幕服务返回异常"})",
+         {{"POST", add, body, true}}},
+        {"a 304 is the reply",
+         {moved(304, there)},
+         R"({"code":-1,"msg":"弹幕服务返回异常"})",
+         {{"POST", add, body, true}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        rig.replyWith(200, accepted);
+        rig.transport->queued = c.replies;
+        EXPECT_EQ(rig.service().sendDanmaku(stateWith("", add), 1, 1, "x", 0, "", 0), c.wantReply);
+        EXPECT_EQ(hopsOf(rig.transport->requests), c.wantHops);
+        for (const HttpRequest& r : rig.transport->requests) {
+            // One deadline over all hops, and nothing added on the way.
+            EXPECT_EQ(r.deadline - rig.clock->t, std::chrono::seconds(20));
+            for (const auto& h : r.headers) {
+                EXPECT_TRUE(h.first == "Accept" || h.first == "User-Agent" ||
+                            h.first == "Content-Type")
+                    << h.first;
+            }
+        }
+    }
+}
+
+TEST(DanmakuService, RedirectsOfAListStopAfterFiveHops) {
     Rig rig;
-    rig.service("https://entry.test").danmakuList(stateWith(" https://dm.test/dm/ "), 5, 1);
-    ASSERT_EQ(rig.transport->requests.size(), 1u);
-    EXPECT_EQ(rig.transport->requests[0].url, "https://dm.test/dm/5.1");
+    for (int i = 0; i < 5; ++i) rig.transport->queued.push_back(moved(302, "https://dm.test/a"));
+    rig.replyWith(200, R"([{"text":"hi"}])");
+    EXPECT_EQ(rig.service().danmakuList(stateWith("https://dm.test/dm"), 1, 1),
+              R"({"items":[{"color":"#ffffff","mode":0,"text":"hi","time":0}]})");
+    EXPECT_EQ(rig.transport->requests.size(), 6u);
+
+    Rig loop;
+    loop.replyWith(301, "");
+    loop.transport->reply.headers = {{"Location", "https://dm.test/loop"}};
+    EXPECT_EQ(loop.service().danmakuList(stateWith("https://dm.test/dm"), 1, 1),
+              R"({"error":"弹幕服务重定向次数过多","items":[]})");
+    EXPECT_EQ(loop.transport->requests.size(), 6u);
+    EXPECT_EQ(loop.transport->requests.back().method, "GET");
 }
 
 TEST(DanmakuService, TransportFailures) {
@@ -194,7 +347,7 @@ TEST(DanmakuService, Replies) {
     const Case cases[] = {
         {"an error status with a JSON body is a reply", 500, R"([{"text":"x"}])",
          R"({"items":[{"color":"#ffffff","mode":0,"text":"x","time":0}]})"},
-        {"a redirect is not followed", 302, "<html>moved</html>", bad},
+        {"a redirect without a Location is a reply", 302, "<html>moved</html>", bad},
         {"an HTML page", 200, "<html>oops</html>", bad},
         {"an empty body", 200, "", bad},
         {"a body cut at the size limit", 200, R"({"data":[{"text":"x"})", bad},

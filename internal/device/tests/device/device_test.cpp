@@ -2,7 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <fstream>
 #include <set>
+#include <string>
+
+#ifdef _WIN32
+#include <winsock2.h>
+#endif
 
 namespace qv::device {
 namespace {
@@ -44,12 +51,36 @@ TEST(DeviceName, FromHostName) {
     }
 }
 
+// The host name as another part of the system reports it: the kernel's own
+// file natively, Winsock's gethostname under Windows.
+std::string hostNameFromElsewhere() {
+#ifdef _WIN32
+    WSADATA wsa;
+    if (WSAStartup(MAKEWORD(2, 2), &wsa) != 0) return "";
+    char buf[256] = {};
+    const bool ok = gethostname(buf, sizeof buf - 1) == 0;
+    WSACleanup();
+    return ok ? std::string(buf) : "";
+#else
+    std::ifstream in("/proc/sys/kernel/hostname");
+    std::string h;
+    std::getline(in, h);
+    return h;
+#endif
+}
+
 TEST(DeviceName, OfThisMachine) {
-    std::string n = Name();
-    const std::string tail = " (Windows amd64)";
-    ASSERT_GT(n.size(), tail.size());
-    EXPECT_EQ(n.substr(n.size() - tail.size()), tail);
-    EXPECT_EQ(n, nameForHost(readHostName()));
+    std::string host = hostNameFromElsewhere();
+    ASSERT_FALSE(host.empty());
+    if (host.size() > 6 && host.compare(host.size() - 6, 6, ".local") == 0)
+        host.resize(host.size() - 6);
+    // Windows may report the name in another case than the system it runs on.
+    std::string got = Name();
+    auto lower = [](std::string t) {
+        for (char& c : t) c = char(std::tolower(static_cast<unsigned char>(c)));
+        return t;
+    };
+    EXPECT_EQ(lower(got), lower(host + " (Windows amd64)"));
 }
 
 TEST(UserAgent, Text) { EXPECT_EQ(userAgent(), "Lumavo PC App/1.0.6 (windows; amd64)"); }

@@ -16,7 +16,11 @@ namespace {
 using namespace std::chrono_literals;
 
 std::atomic<int64_t> fakeMs{0};
-qv::cdn::Time fakeNow() { return std::chrono::milliseconds(fakeMs.load()); }
+std::atomic<int> clockReads{0};
+qv::cdn::Time fakeNow() {
+    ++clockReads;
+    return std::chrono::milliseconds(fakeMs.load());
+}
 
 // Takes ownership of a result: nullopt for null.
 std::optional<std::string> take(char* p) {
@@ -78,7 +82,30 @@ TEST_F(CdnExports, UnknownNodeIsAnEmptyTextNotNull) {
     EXPECT_EQ(qv_cdn_failure("loading failed"), nullptr);
 }
 
-TEST_F(CdnExports, PollReadsTheClockOncePerCall) {
+// One reading of the clock per call, so a call judges at one instant.
+TEST_F(CdnExports, EachCallReadsTheClockOnce) {
+    struct Case {
+        const char* name;
+        void (*call)();
+        int wantReads;
+    };
+    const Case cases[] = {
+        {"load", [] { qv_cdn_load("2:812:0:3", "https://e.test/v/index.m3u8", "", 720); }, 1},
+        {"segment", [] { qv_cdn_segment("hls: Opening 'https://n1.test/a.ts' for reading"); }, 1},
+        {"reason", [] { qv_free(qv_cdn_reason("connection reset", nullptr)); }, 1},
+        {"poll", [] { qv_free(qv_cdn_poll(10, 100, 0.5, 1 << 20, 0, 0, 0)); }, 1},
+        {"failure", [] { qv_free(qv_cdn_failure("Decoder init failed")); }, 1},
+        {"loaded", [] { qv_cdn_loaded(1); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clockReads = 0;
+        c.call();
+        EXPECT_EQ(clockReads.load(), c.wantReads);
+    }
+}
+
+TEST_F(CdnExports, PollJudgesOnTheClock) {
     qv_cdn_load("2:812:0:3", "https://e.test/v/index.m3u8", "", 720);
     qv_cdn_segment("hls: Opening 'https://n1.test/a.ts' for reading");
     for (int s = 1; s <= 7; ++s) {

@@ -4,9 +4,6 @@
 // program holds one test.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 #include "native/core/qv_core.h"
 #include "tests/support/fake_world.h"
 #include "tests/support/test_env.h"
@@ -48,19 +45,20 @@ TEST(ServiceExports, BootstrapAndSealedRequest) {
 
     // A good bootstrap starts the online reporter, whose first report is the
     // launch; it arrives from the reporter's own thread, so wait for it.
-    bool launched = false;
-    for (int i = 0; i < 200 && !launched; ++i) {
-        Json stats = world.stats();
-        for (const auto& l : stats["log"]) {
-            if (l.value("path", "") == "/app/v1/client/report" &&
-                l.value("plaintext", "").find("launch") != std::string::npos) {
-                launched = true;
-            }
-        }
-        if (!launched) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    EXPECT_TRUE(launched) << world.stats()["log"].dump(1);
+    ASSERT_TRUE(world.waitFor("/app/v1/client/report")) << world.stats()["log"].dump(1);
+    auto reports = world.log("/app/v1/client/report");
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].value("plaintext", "").find("\"event\":\"launch\""), std::string::npos);
+
+    // The program stops the reporter at the end of the session and again on
+    // its way out: the second call is a no-op by design.
+    qv_online_active(1);
     qv_online_stop();
+    const size_t afterFirst = world.log("/app/v1/client/report").size();
+    qv_online_active(1);
+    qv_online_stop();
+    qv_online_active(0);
+    EXPECT_EQ(world.log("/app/v1/client/report").size(), afterFirst);
 
     // Null arguments read as empty texts; an empty method is refused.
     Json root = Json::parse(take(qv_request(nullptr, nullptr, nullptr, nullptr)));

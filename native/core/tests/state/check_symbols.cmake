@@ -1,16 +1,18 @@
-# cmake -DNM=<nm> -DLIB=<libqv_core.a> -P check_symbols.cmake
-# Every exported function must be defined in the library under its plain C
-# name: a mangled or missing name is a link failure for the GUI program.
-set(names
-  qv_init qv_bootstrap qv_online_active qv_online_stop qv_request qv_auth_field_error
-  qv_login qv_register qv_logout qv_auth qv_refresh_profile qv_settings qv_save_settings
-  qv_reset_settings qv_set_domain qv_env qv_search_history qv_add_search_history
-  qv_clear_search_history qv_danmaku_ass qv_danmaku_list qv_send_danmaku qv_user_agent
-  qv_cdn_load qv_cdn_segment qv_cdn_failure qv_cdn_reason qv_cdn_loaded qv_cdn_poll
-  qv_free qv_update_start qv_update_status qv_update_ready)
+# cmake -DNM=<nm> -DLIB=<libqv_core.a> -DHEADER=<qv_core.h> -P check_symbols.cmake
+# Every function the exported header declares must be defined in the library
+# under its plain C name (a mangled or missing name is a link failure for the
+# GUI program), and the header declares the 33 functions of the boundary.
+file(READ ${HEADER} header)
+string(REGEX MATCHALL "\n[a-z][a-z0-9_]*[ *]+(qv_[a-z_]+)\\(" decls "${header}")
+set(names "")
+foreach(d ${decls})
+  string(REGEX REPLACE ".*[ *](qv_[a-z_]+)\\($" "\\1" n "${d}")
+  list(APPEND names ${n})
+endforeach()
+list(REMOVE_DUPLICATES names)
 list(LENGTH names count)
 if(NOT count EQUAL 33)
-  message(FATAL_ERROR "expected 33 names, the list has ${count}")
+  message(FATAL_ERROR "${HEADER} declares ${count} functions, not 33: ${names}")
 endif()
 execute_process(COMMAND ${NM} --defined-only -g ${LIB}
   OUTPUT_VARIABLE out RESULT_VARIABLE rc ERROR_VARIABLE err)
@@ -26,4 +28,4 @@ endforeach()
 if(missing)
   message(FATAL_ERROR "not defined with C names in ${LIB}: ${missing}")
 endif()
-message(STATUS "all ${count} functions defined with C names")
+message(STATUS "all ${count} declared functions defined with C names")

@@ -150,15 +150,24 @@ TEST(Start, BrokenFiles) {
         writeBytes(home.statePath(), c.file);
         testenv::setEnv("QV_TEST_STATE_PATH", utf8Of(home.statePath()));
         ASSERT_EQ(runChild("StartScenario.InitOnly"), 0);
-        EXPECT_EQ(readBytes(home.statePath().string() + ".broken"), c.file);
+        const std::string copy = home.statePath().string() + ".broken";
+        EXPECT_EQ(readBytes(copy), c.file);
         if (c.keepsId) {
-            EXPECT_EQ(readBytes(home.statePath()), c.file) << "nothing to write yet";
+            EXPECT_EQ(readBytes(home.statePath()),
+                      testsupport::defaultStateFile("00112233445566778899aabbccddeeff"))
+                << "a fresh file that keeps the readable device id";
         } else {
             std::string id;
             EXPECT_EQ(withoutDeviceId(readBytes(home.statePath()), id), kFirstRunFile)
                 << "a fresh file: new id, defaults, no login";
             EXPECT_EQ(id.size(), 32u);
         }
+        // The next start finds the fresh file: no second copy, no change.
+        const std::string fresh = readBytes(home.statePath());
+        fs::remove(copy);
+        ASSERT_EQ(runChild("StartScenario.InitOnly"), 0);
+        EXPECT_FALSE(fs::exists(copy));
+        EXPECT_EQ(readBytes(home.statePath()), fresh);
     }
     testenv::setEnv("QV_TEST_STATE_PATH", "");
 }

@@ -32,11 +32,20 @@ TEST(UpdateRequest, BuiltFromTheVersionRecord) {
         std::string wantUrl, wantSha, wantSig;
     };
     const Case cases[] = {
-        {"update_url trimmed", {"1.0.7", "https://x/page", "  https://x/p.zip\t", "ab", "s"},
-         "https://x/p.zip", "ab", "s"},
-        {"blank update_url uses downlink", {"1.0.7", " https://x/page ", "   ", "ab", "s"},
-         " https://x/page ", "ab", "s"},
-        {"checksum and signature trimmed", {"1.0.7", "", "u", "  ab12 \n", "\tsig "}, "u", "ab12",
+        {"update_url trimmed",
+         {"1.0.7", "https://x/page", "  https://x/p.zip\t", "ab", "s"},
+         "https://x/p.zip",
+         "ab",
+         "s"},
+        {"blank update_url uses downlink",
+         {"1.0.7", " https://x/page ", "   ", "ab", "s"},
+         " https://x/page ",
+         "ab",
+         "s"},
+        {"checksum and signature trimmed",
+         {"1.0.7", "", "u", "  ab12 \n", "\tsig "},
+         "u",
+         "ab12",
          "sig"},
     };
     for (const auto& c : cases) {
@@ -53,8 +62,9 @@ TEST(UpdateRequest, BuiltFromTheVersionRecord) {
 
 TEST(UpdateRequest, EncodedWithFieldNamesInOrderAndNoLineFeed) {
     qv::winupdate::Request r{12, "1.0.6", "1.0.7", "https://x/p.zip", "ab", "sig"};
-    EXPECT_EQ(qv::winupdate::encodeRequest(r),
-              R"({"Parent":12,"Current":"1.0.6","Version":"1.0.7","URL":"https://x/p.zip","SHA256":"ab","Signature":"sig"})");
+    EXPECT_EQ(
+        qv::winupdate::encodeRequest(r),
+        R"({"Parent":12,"Current":"1.0.6","Version":"1.0.7","URL":"https://x/p.zip","SHA256":"ab","Signature":"sig"})");
     auto back = qv::winupdate::decodeRequest(R"({"parent":12,"version":"1.0.7","url":"u"})");
     ASSERT_TRUE(back.has_value());
     EXPECT_EQ(back->parent, 12);
@@ -69,13 +79,21 @@ TEST(UpdateStatus, Codec) {
         Status want;
     };
     const Case cases[] = {
-        {"download with counts", R"({"stage":"download","received":1048576,"total":52428800})", true,
+        {"download with counts",
+         R"({"stage":"download","received":1048576,"total":52428800})",
+         true,
          {"download", 1048576, 52428800, ""}},
-        {"unknown members dropped", R"({"stage":"verify","extra":[1,2],"received":0})", true,
+        {"unknown members dropped",
+         R"({"stage":"verify","extra":[1,2],"received":0})",
+         true,
          {"verify", 0, 0, ""}},
-        {"unknown total", R"({"stage":"download","received":5,"total":-1})", true,
+        {"unknown total",
+         R"({"stage":"download","received":5,"total":-1})",
+         true,
          {"download", 5, -1, ""}},
-        {"error text", R"({"stage":"error","error":"\u003cfail\u003e"})", true,
+        {"error text",
+         R"({"stage":"error","error":"\u003cfail\u003e"})",
+         true,
          {"error", 0, 0, "<fail>"}},
         {"stage of the wrong type", R"({"stage":5})", false, {}},
         {"not an object", R"([1,2])", false, {}},
@@ -94,17 +112,48 @@ TEST(UpdateStatus, Codec) {
               R"({"stage":"download","received":1048576,"total":52428800})");
 }
 
+// Read as strictly as the bootstrap's version record.
 TEST(UpdateRecord, VersionRecordShapeIsChecked) {
-    EXPECT_TRUE(qv::core::update::parseVersionRecord(R"({"version":"1.0.7","must":1})"));
-    EXPECT_FALSE(qv::core::update::parseVersionRecord(""));
-    EXPECT_FALSE(qv::core::update::parseVersionRecord(R"({"version":7})"));
-    EXPECT_FALSE(qv::core::update::parseVersionRecord(R"({"must":"yes"})"));
+    struct Case {
+        const char* name;
+        const char* text;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"a whole record",
+         R"({"version":"1.0.7","title":"t","content":"c","downlink":"https://d","must":1,)"
+         R"("domain":"https://a","update_url":"https://u","sha256":"s","signature":"g"})",
+         true},
+        {"members null or absent", R"({"version":"1.0.7","must":null,"title":null})", true},
+        {"unknown members", R"({"version":"1.0.7","extra":[1]})", true},
+        {"not JSON", "", false},
+        {"not an object", "[]", false},
+        {"version a number", R"({"version":7})", false},
+        {"must a text", R"({"must":"yes"})", false},
+        {"must with a fraction", R"({"version":"1.0.7","must":1.5})", false},
+        {"must beyond 64 bits", R"({"version":"1.0.7","must":18446744073709551615})", false},
+        {"must a flag", R"({"version":"1.0.7","must":true})", false},
+        {"title a number", R"({"version":"1.0.7","title":1})", false},
+        {"domain an object", R"({"version":"1.0.7","domain":{}})", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(qv::core::update::parseVersionRecord(c.text).has_value(), c.ok);
+    }
+    auto v = qv::core::update::parseVersionRecord(
+        R"({"version":"1.0.7","downlink":"d","update_url":"u","sha256":"s","signature":"g"})");
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->version, "1.0.7");
+    EXPECT_EQ(v->downlink, "d");
+    EXPECT_EQ(v->updateUrl, "u");
+    EXPECT_EQ(v->sha256, "s");
+    EXPECT_EQ(v->signature, "g");
 }
 
 // ---- the status stream, with an in-memory updater ---------------------------
 
 class ScriptedUpdater final : public qv::core::update::UpdaterProcess {
-public:
+  public:
     ScriptedUpdater(std::deque<std::string> chunks, bool* waited)
         : chunks_(std::move(chunks)), waited_(waited) {}
     bool read(std::string& out) override {
@@ -115,13 +164,13 @@ public:
     }
     void wait() override { *waited_ = true; }
 
-private:
+  private:
     std::deque<std::string> chunks_;
     bool* waited_;
 };
 
 class ScriptedPlatform final : public qv::core::update::UpdatePlatform {
-public:
+  public:
     std::optional<std::string> exe = std::string("C:\\Program Files\\Quorvex\\QuorvexNative.exe");
     std::deque<std::string> chunks;
     std::string startError;  // non-empty: the start fails with it
@@ -159,7 +208,9 @@ TEST(UpdateStream, EachLineBecomesTheStatusUntilReadyOrError) {
          "",
          {"download", "verify", "ready"}},
         {"error line ends it", {"{\"stage\":\"error\",\"error\":\"x\"}\n"}, "", {"error"}},
-        {"stream ends before ready", {"{\"stage\":\"download\"}\n"}, "更新程序已退出，请重试",
+        {"stream ends before ready",
+         {"{\"stage\":\"download\"}\n"},
+         "更新程序已退出，请重试",
          {"download"}},
         {"silent exit", {}, "更新程序已退出，请重试", {}},
         {"garbage", {"hello\n{\"stage\":\"ready\"}\n"}, "更新程序已退出，请重试", {}},
@@ -177,8 +228,9 @@ TEST(UpdateStream, EachLineBecomesTheStatusUntilReadyOrError) {
         EXPECT_EQ(err, c.wantError);
         EXPECT_EQ(stages, c.wantStages);
         EXPECT_TRUE(p.waited) << "the launcher waits for the updater to end";
-        EXPECT_EQ(p.input,
-                  R"({"Parent":777,"Current":"1.0.6","Version":"1.0.7","URL":"https://x/p.zip","SHA256":"ab","Signature":"sig"})");
+        EXPECT_EQ(
+            p.input,
+            R"({"Parent":777,"Current":"1.0.6","Version":"1.0.7","URL":"https://x/p.zip","SHA256":"ab","Signature":"sig"})");
     }
 }
 
@@ -349,8 +401,10 @@ TEST(UpdateLaunch, RunsTheUpdaterBesideTheProgram) {
     std::ifstream in(dump, std::ios::binary);
     std::stringstream got;
     got << in.rdbuf();
-    EXPECT_NE(got.str().find(R"("Current":"1.0.6","Version":"1.0.7","URL":"https://example.invalid/pkg.zip","SHA256":"abc","Signature":"sig"})"),
-              std::string::npos)
+    EXPECT_NE(
+        got.str().find(
+            R"("Current":"1.0.6","Version":"1.0.7","URL":"https://example.invalid/pkg.zip","SHA256":"abc","Signature":"sig"})"),
+        std::string::npos)
         << got.str();
     EXPECT_EQ(got.str().back(), '}');
 }

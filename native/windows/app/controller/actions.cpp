@@ -3,8 +3,9 @@
 #include <string>
 #include <utility>
 
+#include "native/windows/app/controller/controller.h"
+
 #include "native/windows/app/shell/model/app_state.h"
-#include "native/windows/app/shell/model/sidebar.h"
 
 namespace qv {
 
@@ -42,44 +43,7 @@ void handleActionOn(AppState& s, const Action& action) {
     const Action a = action;
     lastAction() = a;
     if (trace()) trace()(a);
-    // While an update installs nothing runs; a forced update leaves only its own buttons.
-    if (s.updateInstalling) return;
-    bool updateKind = a.kind == ActionKind::CheckUpdate || a.kind == ActionKind::StartUpdate;
-    if (s.updateRequired() && !updateKind) return;
-    switch (a.kind) {
-        case ActionKind::NavItem:
-            s.navigate(sidebarRoute(a.arg1));
-            break;
-        case ActionKind::Back:
-            if (!s.backStack.empty()) s.goBack();
-            break;
-        case ActionKind::Forward:
-            if (!s.forwardStack.empty()) s.goForward();
-            break;
-        case ActionKind::Retry:
-            if (s.ready) {
-                s.loadPage();
-            } else {
-                s.startBootstrap(false);
-            }
-            break;
-        case ActionKind::ShowLogin:
-            s.showLoginDialog();
-            break;
-        case ActionKind::ToggleUserMenu:
-            s.userMenuOpen = !s.userMenuOpen;
-            s.repaint();
-            break;
-        case ActionKind::CloseDialog:
-            s.closeModal();
-            s.repaint();
-            break;
-        case ActionKind::CheckUpdate:
-            s.startBootstrap(!s.updateRequired());
-            break;
-        default:
-            break;
-    }
+    controller::handleAction(s, a);
 }
 
 }  // namespace qv

@@ -1,8 +1,6 @@
-// The click handler the main window runs until the action controller takes
-// over: the sidebar, history and header kinds go to the application state,
-// every action is remembered as the last one handled, and a trace (the smoke
-// build prints it) can watch them. Installed as the framework's handleAction
-// at start-up.
+// The program's entry to the action controller: every action is remembered
+// as the last one handled and shown to a trace (the smoke build prints it),
+// then run by the controller (controller.h).
 #pragma once
 
 #include <functional>

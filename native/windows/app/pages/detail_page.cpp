@@ -3,12 +3,16 @@
 // comment section.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "native/windows/app/canvas/toolkit/region_ids.h"
 #include "native/windows/app/pages/blocks.h"
+#include "native/windows/app/pages/page_loads.h"
+#include "native/windows/app/pages/page_replies.h"
 #include "native/windows/app/pages/page_table.h"
+#include "native/windows/app/shell/model/request_layer.h"
 
 namespace qv::pages {
 
@@ -200,6 +204,117 @@ void paintDetailPage(PagePainter& p) {
         p.cursorY += p.dip(20);
     }
     paintComments(p);
+}
+
+// ---- the page's load ----------------------------------------------------------------
+
+namespace {
+
+bool stale(const AppState& s, int32_t generation) { return generation != s.page.pageGeneration; }
+
+// The decimal integer at the start of a text (leading digits; 0 when none).
+int32_t leadingDigits(const std::string& text) {
+    int64_t v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') break;
+        v = std::min<int64_t>(v * 10 + (c - '0'), INT32_MAX);
+    }
+    return static_cast<int32_t>(v);
+}
+
+void onMovieLoaded(AppState* state, int32_t generation, const ApiResponse& r) {
+    AppState& s = *state;
+    if (stale(s, generation)) return;
+    if (!r.succeeded()) return handlePageResponse(s, generation, r);
+    s.page.data1 = r.data;
+    s.page.pageLoading = false;
+    // The page opens on the line being played.
+    if (s.playbackOpen && s.playingVodId == s.route.extra) s.page.detailLine = s.lineIndex;
+    s.repaint();
+    apiRequest("POST", "/vods/" + std::to_string(s.route.extra) + "/hits", {}, "{}", {});
+}
+
+void onVoteChecked(AppState* state, int32_t generation, const ApiResponse& r) {
+    AppState& s = *state;
+    if (stale(s, generation) || !r.succeeded()) return;
+    std::string vote = replyText(r.data.firstPresent("vote_type", "type"));
+    if (vote == "like" || vote == "1") {
+        s.page.myVote = "like";
+    } else if (vote == "dislike" || vote == "2" || vote == "-1") {
+        s.page.myVote = "dislike";
+    } else {
+        s.page.myVote.clear();
+    }
+    s.repaint();
+}
+
+void onMyRatingLoaded(AppState* state, int32_t generation, const ApiResponse& r) {
+    AppState& s = *state;
+    if (stale(s, generation) || !r.succeeded()) return;
+    double rounded = std::round(r.data.firstPresent("rating", "score").asNumber());
+    s.page.myRating = std::isfinite(rounded)
+                          ? static_cast<int32_t>(std::clamp(rounded, -2147483648.0, 2147483647.0))
+                          : 0;
+    s.repaint();
+}
+
+void onFavoriteChecked(AppState* state, int32_t generation, const ApiResponse& r) {
+    AppState& s = *state;
+    if (stale(s, generation) || !r.succeeded()) return;
+    bool favorite = r.data.firstPresent("is_favorite", "favorited", "exists").asBool();
+    // A bare true counts as well.
+    if (!favorite) favorite = r.data.asBool();
+    s.page.isFavorite = favorite;
+    s.repaint();
+}
+
+// The episode watched last with a position; on equal times the higher one.
+void onEpisodeProgressLoaded(AppState* state, int32_t generation, const std::string& videoId,
+                             const ApiResponse& r) {
+    AppState& s = *state;
+    if (stale(s, generation) || !r.succeeded()) return;
+    int32_t bestEpisode = 0;
+    std::string bestTime;
+    double bestPosition = 0;
+    for (const auto& [key, entry] : r.data.member(videoId).asObject()) {
+        int32_t episode = leadingDigits(key);
+        std::string time = entry.member("update_time").asString();
+        bool better =
+            bestEpisode == 0 || time > bestTime || (time == bestTime && episode > bestEpisode);
+        if (!better) continue;
+        bestEpisode = episode;
+        bestTime = time;
+        bestPosition = entry.member("position").asNumber();
+    }
+    if (bestEpisode >= 1 && bestPosition > 0) {
+        s.page.resumeEpisode = bestEpisode;
+        s.page.resumePosition = bestPosition;
+        s.repaint();
+    }
+}
+
+}  // namespace
+
+void loadDetail(AppState& s) {
+    AppState* state = &s;
+    int32_t g = s.page.pageGeneration;
+    const std::string id = std::to_string(s.route.extra);
+    apiRequest("GET", "/movie/" + id, {}, {},
+               [state, g](ApiResponse r) { onMovieLoaded(state, g, r); });
+    s.loadComments(g);
+    if (!s.isLoggedIn()) return;
+    apiRequest("GET", "/favorites/check/" + id, {}, {},
+               [state, g](ApiResponse r) { onFavoriteChecked(state, g, r); });
+    apiRequest("GET", "/votes/check", {{"target_type", "vod"}, {"target_id", id}}, {},
+               [state, g](ApiResponse r) { onVoteChecked(state, g, r); });
+    apiRequest("GET", "/ratings/vod/" + id + "/my-rating", {}, {},
+               [state, g](ApiResponse r) { onMyRatingLoaded(state, g, r); });
+    JsonValue ids = makeJsonArray();
+    appendJsonElement(ids, makeJsonInteger(s.route.extra));
+    JsonValue body = makeJsonObject();
+    setJsonMember(body, "vod_ids", ids);
+    apiRequest("POST", "/watch-time/batch-progress", {}, body.toJson(),
+               [state, g, id](ApiResponse r) { onEpisodeProgressLoaded(state, g, id, r); });
 }
 
 }  // namespace qv::pages

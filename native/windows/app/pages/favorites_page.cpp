@@ -6,7 +6,10 @@
 
 #include "native/windows/app/canvas/toolkit/region_ids.h"
 #include "native/windows/app/pages/blocks.h"
+#include "native/windows/app/pages/page_loads.h"
+#include "native/windows/app/pages/page_replies.h"
 #include "native/windows/app/pages/page_table.h"
+#include "native/windows/app/shell/model/request_layer.h"
 
 namespace qv::pages {
 
@@ -29,5 +32,9 @@ void paintFavoritesPage(PagePainter& p) {
     }
     p.drawPager(page.pageNumber, page.pageTotal, 24, false);
 }
+
+// ---- the page's load ----------------------------------------------------------------
+
+void loadFavorites(AppState& s) { loadPagedList(s, "/favorites", "24"); }
 
 }  // namespace qv::pages

@@ -6,7 +6,10 @@
 
 #include "native/windows/app/canvas/toolkit/region_ids.h"
 #include "native/windows/app/pages/blocks.h"
+#include "native/windows/app/pages/page_loads.h"
+#include "native/windows/app/pages/page_replies.h"
 #include "native/windows/app/pages/page_table.h"
+#include "native/windows/app/shell/model/request_layer.h"
 
 namespace qv::pages {
 
@@ -67,6 +70,59 @@ void paintFilterPage(PagePainter& p) {
         p.drawPager(page.pageNumber, total, 24, cards.size() >= 24);
     }
     p.clipRegionsToView(first);
+}
+
+// ---- the page's load ----------------------------------------------------------------
+
+namespace {
+
+constexpr double kFilterOptionsFresh = 1800;
+constexpr double kFilterOptionsKept = 21600;
+
+void onFilterOptionsLoaded(AppState* state, int32_t generation, const std::string& key,
+                           const ApiResponse& r) {
+    AppState& s = *state;
+    if (generation != s.page.pageGeneration) return;
+    if (r.succeeded() && r.data.isObject() && !r.data.asObject().empty()) {
+        s.cacheResponse(key, r.data);
+        s.page.data3 = r.data;
+    } else if (s.page.data3.isNull()) {
+        // No options will come: the filter bar must not wait for them.
+        s.page.data3 = makeJsonObject();
+    }
+    s.repaint();
+}
+
+// The filter bar's options: shown from the cache while under six hours old,
+// asked again once half an hour old.
+void loadFilterOptions(AppState& s, int32_t generation) {
+    AppState* state = &s;
+    const std::string key = "/filter/options";
+    bool request = true;
+    if (const CacheEntry* entry = s.responseCache.find(key)) {
+        double age = static_cast<double>(tickCount()) / 1000.0 - entry->storedAt;
+        if (age < kFilterOptionsKept) {
+            s.page.data3 = entry->data;
+            request = age >= kFilterOptionsFresh;
+        }
+    }
+    if (!request) return;
+    apiRequest("GET", key, {}, {}, [state, generation, key](ApiResponse r) {
+        onFilterOptionsLoaded(state, generation, key, r);
+    });
+}
+
+}  // namespace
+
+void loadFilter(AppState& s) {
+    ApiParams params{{"limit", "24"},
+                     {"offset", std::to_string(int64_t{24} * (s.page.pageNumber - 1))}};
+    for (const auto& [key, value] : s.page.filters) {
+        // A filter never replaces the paging parameters.
+        if (!value.empty() && key != "limit" && key != "offset") params[key] = value;
+    }
+    fetchForPage(s, "/filter", params, 1, 180);
+    loadFilterOptions(s, s.page.pageGeneration);
 }
 
 }  // namespace qv::pages

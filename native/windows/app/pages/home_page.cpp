@@ -11,8 +11,11 @@
 
 #include "native/windows/app/canvas/toolkit/region_ids.h"
 #include "native/windows/app/pages/blocks.h"
+#include "native/windows/app/pages/page_loads.h"
+#include "native/windows/app/pages/page_replies.h"
 #include "native/windows/app/pages/page_table.h"
 #include "native/windows/app/shell/base/text_helpers.h"
+#include "native/windows/app/shell/model/request_layer.h"
 
 namespace qv::pages {
 
@@ -311,5 +314,26 @@ void paintAdBlock(PagePainter& p, const JsonValue& ads) {
 
 void paintHomePage(PagePainter& p) { paintHomePage(p, false); }
 void paintChannelPage(PagePainter& p) { paintHomePage(p, true); }
+
+// ---- the page's load ----------------------------------------------------------------
+
+void loadHome(AppState& s) {
+    fetchForPage(s, "/home", {}, 1, 300);
+    if (s.isLoggedIn()) {
+        fetchForPage(s, "/watch-time/recent", {{"limit", "12"}}, 2, 120);
+    } else {
+        s.page.data2 = JsonValue();
+    }
+}
+
+void loadChannel(AppState& s) {
+    const std::string& p = s.route.param;
+    const char* path = p == "movie"     ? "/movie-page"
+                       : p == "tv"      ? "/tv-page"
+                       : p == "anime"   ? "/anime-page"
+                       : p == "variety" ? "/variety-page"
+                                        : "/home";
+    fetchForPage(s, path, {}, 1, 300);
+}
 
 }  // namespace qv::pages

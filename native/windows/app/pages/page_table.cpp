@@ -1,5 +1,7 @@
 #include "native/windows/app/pages/page_table.h"
 
+#include "native/windows/app/pages/page_loads.h"
+
 namespace qv::pages {
 
 using canvas::PagePainter;
@@ -24,22 +26,22 @@ void paintAboutPage(PagePainter& p);
 
 const std::array<PageRow, kPageKinds>& pageTable() {
     static const std::array<PageRow, kPageKinds> rows{{
-        {PageKind::Home, paintHomePage, nullptr},
-        {PageKind::Channel, paintChannelPage, nullptr},
-        {PageKind::Filter, paintFilterPage, nullptr},
-        {PageKind::Search, paintSearchPage, nullptr},
-        {PageKind::Detail, paintDetailPage, nullptr},
-        {PageKind::Playlists, paintPlaylistsPage, nullptr},
-        {PageKind::PlaylistDetail, paintPlaylistDetailPage, nullptr},
-        {PageKind::Requests, paintRequestsPage, nullptr},
-        {PageKind::RichList, paintRichListPage, nullptr},
-        {PageKind::History, paintHistoryPage, nullptr},
-        {PageKind::Favorites, paintFavoritesPage, nullptr},
-        {PageKind::Account, paintAccountPage, nullptr},
-        {PageKind::Vip, paintVipPage, nullptr},
-        {PageKind::Recharge, paintRechargePage, nullptr},
-        {PageKind::Settings, paintSettingsPage, nullptr},
-        {PageKind::About, paintAboutPage, nullptr},
+        {PageKind::Home, paintHomePage, loadHome},
+        {PageKind::Channel, paintChannelPage, loadChannel},
+        {PageKind::Filter, paintFilterPage, loadFilter},
+        {PageKind::Search, paintSearchPage, loadSearch},
+        {PageKind::Detail, paintDetailPage, loadDetail},
+        {PageKind::Playlists, paintPlaylistsPage, loadPlaylists},
+        {PageKind::PlaylistDetail, paintPlaylistDetailPage, loadPlaylistDetail},
+        {PageKind::Requests, paintRequestsPage, loadRequests},
+        {PageKind::RichList, paintRichListPage, loadRichList},
+        {PageKind::History, paintHistoryPage, loadHistory},
+        {PageKind::Favorites, paintFavoritesPage, loadFavorites},
+        {PageKind::Account, paintAccountPage, loadAccount},
+        {PageKind::Vip, paintVipPage, loadVip},
+        {PageKind::Recharge, paintRechargePage, loadRecharge},
+        {PageKind::Settings, paintSettingsPage, loadSettingsPage},
+        {PageKind::About, paintAboutPage, loadAbout},
     }};
     return rows;
 }

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
+#include <utility>
 
 #include "internal/winutil/wide.h"
+#include "native/windows/app/canvas/toolkit/gdi_page_canvas_win.h"
 #include "native/windows/app/canvas/toolkit/path_builder.h"
 #include "native/windows/app/canvas/toolkit/path_sink_win.h"
 
@@ -17,6 +20,9 @@ namespace {
 struct Caches {
     std::unique_ptr<Gdiplus::FontFamily> ui, player, canvasSymbol, pageSymbol;
     std::unique_ptr<Gdiplus::StringFormat> typographic;
+    // The player's text fonts by pixel size and style, and its glyph fonts.
+    std::map<std::pair<float, int>, std::unique_ptr<Gdiplus::Font>> playerFonts;
+    std::map<float, std::unique_ptr<Gdiplus::Font>> symbolFonts;
 };
 
 Caches& caches() {
@@ -72,7 +78,37 @@ const Gdiplus::StringFormat* typographicFormat() {
     return slot.get();
 }
 
-void releaseCanvasCaches() { caches() = Caches{}; }
+void releaseCanvasCaches() {
+    // The page canvas's fonts first: they were made from these families.
+    releasePageCanvasObjects();
+    caches() = Caches{};
+}
+
+namespace {
+
+// Regular (0) or bold (1) player text at a pixel size of at least 6.
+Gdiplus::Font* playerFont(float size, int style) {
+    size = std::max(6.0f, size);
+    auto& slot = caches().playerFonts[{size, style == 1 ? 1 : 0}];
+    if (!slot) {
+        slot = std::make_unique<Gdiplus::Font>(
+            playerFontFamily(), size,
+            style == 1 ? Gdiplus::FontStyleBold : Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
+    }
+    return slot.get();
+}
+
+Gdiplus::Font* symbolFont(float size) {
+    size = std::max(6.0f, size);
+    auto& slot = caches().symbolFonts[size];
+    if (!slot) {
+        slot = std::make_unique<Gdiplus::Font>(canvasSymbolFamily(), size,
+                                               Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
+    }
+    return slot.get();
+}
+
+}  // namespace
 
 std::wstring canvasText(std::string_view utf8) { return winutil::toWide(utf8); }
 
@@ -170,14 +206,12 @@ void GdiCanvas::drawString(const Rect& r, std::string_view text, Color c, float 
                            int style, Gdiplus::StringFormat& format) {
     std::wstring w = canvasText(text);
     if (w.empty() || r.width < 1 || r.height < 1) return;
-    Gdiplus::Font font(playerFontFamily(), std::max(6.0f, size),
-                       style == 1 ? Gdiplus::FontStyleBold : Gdiplus::FontStyleRegular,
-                       Gdiplus::UnitPixel);
-    note(font.GetLastStatus());
+    Gdiplus::Font* font = playerFont(size, style);
+    note(font->GetLastStatus());
     note(format.SetTrimming(Gdiplus::StringTrimmingEllipsisCharacter));
     note(format.SetAlignment(alignmentOf(align)));
     Gdiplus::SolidBrush brush(gdiColor(c));
-    note(graphics->DrawString(w.c_str(), static_cast<INT>(w.size()), &font,
+    note(graphics->DrawString(w.c_str(), static_cast<INT>(w.size()), font,
                               Gdiplus::RectF(r.x, r.y, r.width, r.height), &format, &brush));
 }
 
@@ -206,11 +240,8 @@ void GdiCanvas::drawTextBox(const Rect& r, std::string_view text, Color c, float
 float GdiCanvas::measureText(std::string_view text, float size, int style) {
     std::wstring w = canvasText(text);
     if (w.empty()) return 0;
-    Gdiplus::Font font(playerFontFamily(), std::max(6.0f, size),
-                       style == 1 ? Gdiplus::FontStyleBold : Gdiplus::FontStyleRegular,
-                       Gdiplus::UnitPixel);
     Gdiplus::RectF box;
-    note(graphics->MeasureString(w.c_str(), static_cast<INT>(w.size()), &font,
+    note(graphics->MeasureString(w.c_str(), static_cast<INT>(w.size()), playerFont(size, style),
                                  Gdiplus::RectF(0, 0, 0, 0), typographicFormat(), &box));
     return std::ceil(box.Width);
 }
@@ -221,11 +252,8 @@ float GdiCanvas::measureWrapped(std::string_view text, float size, float width, 
     std::unique_ptr<Gdiplus::StringFormat> f(typographicFormat()->Clone());
     if (!f) return 0;
     note(f->SetFormatFlags(f->GetFormatFlags() & ~Gdiplus::StringFormatFlagsNoWrap));
-    Gdiplus::Font font(playerFontFamily(), std::max(6.0f, size),
-                       style == 1 ? Gdiplus::FontStyleBold : Gdiplus::FontStyleRegular,
-                       Gdiplus::UnitPixel);
     Gdiplus::RectF box;
-    note(graphics->MeasureString(w.c_str(), static_cast<INT>(w.size()), &font,
+    note(graphics->MeasureString(w.c_str(), static_cast<INT>(w.size()), playerFont(size, style),
                                  Gdiplus::RectF(0, 0, width, width * 100000.0f), f.get(), &box));
     return std::ceil(box.Height);
 }
@@ -233,15 +261,14 @@ float GdiCanvas::measureWrapped(std::string_view text, float size, float width, 
 // ---- glyphs and crown -------------------------------------------------------------
 
 void GdiCanvas::drawGlyph(wchar_t ch, const Rect& r, Color c, float size) {
-    Gdiplus::Font font(canvasSymbolFamily(), std::max(6.0f, size), Gdiplus::FontStyleRegular,
-                       Gdiplus::UnitPixel);
+    Gdiplus::Font* font = symbolFont(size);
     Gdiplus::StringFormat f(Gdiplus::StringFormatFlagsNoWrap | Gdiplus::StringFormatFlagsNoClip);
     note(f.SetAlignment(Gdiplus::StringAlignmentCenter));
     note(f.SetLineAlignment(Gdiplus::StringAlignmentCenter));
     Gdiplus::SolidBrush brush(gdiColor(c));
     Rect box = nonNegative(r);
-    note(graphics->DrawString(&ch, 1, &font, Gdiplus::RectF(box.x, box.y, box.width, box.height),
-                              &f, &brush));
+    note(graphics->DrawString(&ch, 1, font, Gdiplus::RectF(box.x, box.y, box.width, box.height), &f,
+                              &brush));
 }
 
 void GdiCanvas::drawCrown(float x, float y, float w, float h) {

@@ -1,7 +1,7 @@
 // GdiCanvas: the player windows' drawing wrapper over GDI+, and the font and
-// format caches that every painter shares. Every operation makes the GDI+
-// objects it needs, uses them once and deletes them; a GDI+ call that fails
-// stores its status in lastStatus and drawing goes on.
+// format caches that every painter shares. Fonts come from the caches; the
+// other GDI+ objects an operation needs are made, used once and deleted. A
+// GDI+ call that fails stores its status in lastStatus and drawing goes on.
 //
 // Sections: caches | GdiCanvas shapes | GdiCanvas text | glyphs and crown
 #pragma once

@@ -1,24 +1,41 @@
-// The page canvas of the main window over GDI+: every page primitive makes
-// the GDI+ objects it needs, uses them once and deletes them, storing a failed
-// call's status in the GdiCanvas's lastStatus. Text uses uiFontFamily() and a
-// fresh default string format per call; glyphs pageSymbolFamily().
+// The page canvas of the main window over GDI+, storing a failed call's
+// status in the GdiCanvas's lastStatus. Text uses uiFontFamily(), glyphs
+// pageSymbolFamily().
+//
+// What keeps a frame fast (under Wine most of all):
+//   - fonts, string formats, the solid brush and the pens are kept between
+//     paints (releasePageCanvasObjects drops them);
+//   - a picture is scaled once per way it is drawn, into a premultiplied
+//     copy with the rounded corners baked in that its GdiPicture keeps
+//     (image_cache_win.h), and then drawn 1:1;
+//   - an operation wholly outside the visible clip is not drawn at all (the
+//     painter still registers its regions); the visible clip is read once
+//     and again only after setWorldClip.
 //
 // Shut-down: the page framework's releasePageCaches() and
-// releaseCanvasCaches() run before GdiplusShutdown, so that nothing of the
-// page layer outlives GDI+.
+// releaseCanvasCaches() (which drops the kept objects here too) run before
+// GdiplusShutdown, so that nothing of the page layer outlives GDI+.
+//
+// Sections: canvas | caches
 #pragma once
 
 #include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
 
 #include "native/windows/app/canvas/toolkit/gdi_canvas_win.h"
 #include "native/windows/app/canvas/toolkit/page_canvas.h"
+#include "native/windows/app/shell/base/image_cache_win.h"
 
 namespace qv::canvas {
+
+// ---- canvas ------------------------------------------------------------------------
 
 class GdiPageCanvas final : public PageCanvas {
   public:
     // Pictures by address; the program's image cache unless a test gives one.
-    using ImageSource = std::function<Gdiplus::Image*(std::string_view address)>;
+    using ImageSource = std::function<GdiPicture*(std::string_view address)>;
 
     explicit GdiPageCanvas(GdiCanvas& canvas, ImageSource images = {});
 
@@ -36,16 +53,43 @@ class GdiPageCanvas final : public PageCanvas {
                    const Rect& dest) override;
     void drawBlurredImage(const PageImage& image, std::string_view address, const Rect& clip,
                           float radius, const Rect& dest) override;
+    // The painter's clip: the world clip when one is set, else the visible
+    // clip bounds of the graphics.
     Rect clipBounds() override;
     bool clipEmpty() override;
+
+    // The painter's clip in window pixels, apart from the part of the window
+    // being repainted: the main window sets the client area, and the content
+    // clip while the page is drawn, so that a repaint of a small box lays out
+    // and places its fields exactly as a whole paint does.
+    // Also tells the canvas that the graphics' clip changed: whoever changes
+    // that clip between two operations calls setWorldClip afterwards.
+    void setWorldClip(std::optional<Rect> clip) {
+        worldClip_ = clip;
+        visible_.reset();
+    }
+    const std::optional<Rect>& worldClip() const { return worldClip_; }
 
     GdiCanvas& gdi() { return canvas_; }
 
   private:
     void note(Gdiplus::Status s) { canvas_.note(s); }
     Gdiplus::Graphics& g() { return *canvas_.graphics; }
+    // True when nothing of bounds (grown by a pixel for edge pixels) can show.
+    bool unseen(const Rect& bounds);
     GdiCanvas& canvas_;
     ImageSource images_;
+    std::optional<Rect> worldClip_;
+    std::optional<Rect> visible_;  // the graphics' visible clip bounds
 };
+
+// The page image of a picture (its handle is the GdiPicture).
+PageImage pageImageOf(GdiPicture& picture);
+
+// ---- caches ------------------------------------------------------------------------
+
+// Drops the GDI+ objects the page canvas keeps between paints (part of
+// releaseCanvasCaches); painting again makes them anew.
+void releasePageCanvasObjects();
 
 }  // namespace qv::canvas

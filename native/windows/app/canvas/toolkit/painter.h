@@ -152,7 +152,6 @@ class Painter {
 // ---- layout and text helpers (widgets.cpp) ------------------------------------------
 int32_t gridColumnCount(float available, float smallest, float gap, int32_t count, float largest);
 std::string userDisplayName(const JsonValue& user);
-std::string initialOf(std::string_view name);
 // The strokes of a line icon at (x, y) of that size; empty for an unknown name.
 std::vector<IconPart> navIconParts(std::string_view name, float x, float y, float size);
 // Cover fit of an image into r: the box the image is drawn into.

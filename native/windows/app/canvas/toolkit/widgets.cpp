@@ -5,7 +5,7 @@
 //   rows                 drawPageTitle ... drawPager, drawSkeletonGrid
 //   avatars and badges   drawAvatar, drawVipBadge, drawCoinBadge, drawRegisteredSince
 //   icons and pictures   navIconParts, drawNavIcon, coverFit, drawPoster
-//   helpers              gridColumnCount, userDisplayName, initialOf
+//   helpers              gridColumnCount, userDisplayName
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -440,12 +440,5 @@ std::string userDisplayName(const JsonValue& user) {
     return name.empty() ? "用户" : name;
 }
 
-std::string initialOf(std::string_view name) {
-    if (name.empty()) return "U";
-    auto lead = static_cast<unsigned char>(name[0]);
-    if (lead < 0x80) return std::string(1, static_cast<char>(std::toupper(lead)));
-    size_t n = (lead & 0xe0) == 0xc0 ? 2 : (lead & 0xf0) == 0xe0 ? 3 : 4;
-    return std::string(name.substr(0, std::min(n, name.size())));
-}
 
 }  // namespace qv::canvas

@@ -1,14 +1,45 @@
 #include "native/windows/app/shell/base/image_cache_win.h"
 
 #include <winhttp.h>
+#include <wrl/client.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
+#include "internal/winutil/handles.h"
 #include "internal/winutil/wide.h"
 #include "native/windows/app/shell/base/workers.h"
 
 namespace qv {
+
+// ---- pictures ----------------------------------------------------------------------
+
+float GdiPicture::width() const { return bitmap_ ? static_cast<float>(bitmap_->GetWidth()) : 0; }
+float GdiPicture::height() const { return bitmap_ ? static_cast<float>(bitmap_->GetHeight()) : 0; }
+
+Gdiplus::Bitmap* GdiPicture::copy(const CopyKey& key) {
+    for (auto it = copies_.begin(); it != copies_.end(); ++it) {
+        bool same = true;
+        for (std::size_t i = 0; i < key.size() && same; ++i) {
+            same = std::fabs(it->key[i] - key[i]) < 1e-3f;
+        }
+        if (!same) continue;
+        std::rotate(copies_.begin(), it, it + 1);
+        return copies_.front().bitmap.get();
+    }
+    return nullptr;
+}
+
+Gdiplus::Bitmap* GdiPicture::keepCopy(const CopyKey& key, std::unique_ptr<Gdiplus::Bitmap> copy) {
+    if (!copy) return nullptr;
+    if (copies_.size() >= kScaledCopies) copies_.pop_back();
+    copies_.insert(copies_.begin(), Copy{key, std::move(copy)});
+    return copies_.front().bitmap.get();
+}
+
+// ---- the Windows backend -------------------------------------------------------------
 
 namespace {
 
@@ -17,30 +48,11 @@ std::wstring& userAgent() {
     return ua;
 }
 
-class GdiPicture final : public Picture {
+// The decoded bitmap and its copies scaled for drawing, dropped together.
+class WindowsPicture final : public Picture {
   public:
-    explicit GdiPicture(std::unique_ptr<Gdiplus::Bitmap> b) : bitmap(std::move(b)) {}
-    std::unique_ptr<Gdiplus::Bitmap> bitmap;
-};
-
-struct InternetHandle {
-    HINTERNET h = nullptr;
-    explicit InternetHandle(HINTERNET v) : h(v) {}
-    InternetHandle(const InternetHandle&) = delete;
-    InternetHandle& operator=(const InternetHandle&) = delete;
-    ~InternetHandle() {
-        if (h) WinHttpCloseHandle(h);
-    }
-};
-
-struct FileHandle {
-    HANDLE h;
-    explicit FileHandle(HANDLE v) : h(v) {}
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    ~FileHandle() {
-        if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
-    }
+    explicit WindowsPicture(std::unique_ptr<Gdiplus::Bitmap> b) : picture(std::move(b)) {}
+    GdiPicture picture;
 };
 
 std::wstring envVar(const wchar_t* name) {
@@ -55,17 +67,17 @@ std::wstring envVar(const wchar_t* name) {
 class WindowsImageBackend final : public ImageBackend {
   public:
     std::string readFile(const std::string& path) override {
-        FileHandle f(CreateFileW(winutil::toWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ,
-                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (f.h == INVALID_HANDLE_VALUE) return {};
+        winutil::Handle f(CreateFileW(winutil::toWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!f) return {};
         LARGE_INTEGER size{};
-        if (!GetFileSizeEx(f.h, &size) || size.QuadPart < 1 ||
+        if (!GetFileSizeEx(f.get(), &size) || size.QuadPart < 1 ||
             size.QuadPart >= static_cast<LONGLONG>(kMaxImageFileBytes)) {
             return {};
         }
         std::string bytes(static_cast<size_t>(size.QuadPart), '\0');
         DWORD got = 0;
-        if (!ReadFile(f.h, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr))
+        if (!ReadFile(f.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr))
             return {};
         bytes.resize(got);
         return bytes;
@@ -75,11 +87,12 @@ class WindowsImageBackend final : public ImageBackend {
         std::wstring wpath = winutil::toWide(path);
         bool ok = false;
         {
-            FileHandle f(CreateFileW(wpath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                     FILE_ATTRIBUTE_NORMAL, nullptr));
-            if (f.h == INVALID_HANDLE_VALUE) return;
+            winutil::Handle f(CreateFileW(wpath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr));
+            if (!f) return;
             DWORD wrote = 0;
-            ok = WriteFile(f.h, bytes.data(), static_cast<DWORD>(bytes.size()), &wrote, nullptr) &&
+            ok = WriteFile(f.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &wrote,
+                           nullptr) &&
                  wrote == bytes.size();
         }
         // A half-written copy would be trusted next time.
@@ -104,28 +117,29 @@ class WindowsImageBackend final : public ImageBackend {
         if (wurl.empty() || !WinHttpCrackUrl(wurl.c_str(), 0, 0, &uc)) return {};
         if (uc.nScheme != INTERNET_SCHEME_HTTP && uc.nScheme != INTERNET_SCHEME_HTTPS) return {};
 
-        InternetHandle session(WinHttpOpen(userAgent().c_str(), WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
-                                           WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
-        if (!session.h) return {};
-        WinHttpSetTimeouts(session.h, 8000, 8000, 15000, 20000);
-        InternetHandle connect(WinHttpConnect(session.h, host, uc.nPort, 0));
-        if (!connect.h) return {};
+        winutil::InternetHandle session(
+            WinHttpOpen(userAgent().c_str(), WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
+                        WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
+        if (!session) return {};
+        WinHttpSetTimeouts(session.get(), 8000, 8000, 15000, 20000);
+        winutil::InternetHandle connect(WinHttpConnect(session.get(), host, uc.nPort, 0));
+        if (!connect) return {};
         std::wstring object = std::wstring(path) + extra;
-        InternetHandle request(
-            WinHttpOpenRequest(connect.h, L"GET", object.c_str(), nullptr, WINHTTP_NO_REFERER,
+        winutil::InternetHandle request(
+            WinHttpOpenRequest(connect.get(), L"GET", object.c_str(), nullptr, WINHTTP_NO_REFERER,
                                WINHTTP_DEFAULT_ACCEPT_TYPES,
                                uc.nScheme == INTERNET_SCHEME_HTTPS ? WINHTTP_FLAG_SECURE : 0));
-        if (!request.h) return {};
-        if (!WinHttpSendRequest(request.h, WINHTTP_NO_ADDITIONAL_HEADERS, 0,
+        if (!request) return {};
+        if (!WinHttpSendRequest(request.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0,
                                 WINHTTP_NO_REQUEST_DATA, 0, 0, 0) ||
-            !WinHttpReceiveResponse(request.h, nullptr)) {
+            !WinHttpReceiveResponse(request.get(), nullptr)) {
             return {};
         }
         // Only a successful reply is a picture; an error page is not.
         DWORD status = 0, len = sizeof status;
-        if (!WinHttpQueryHeaders(request.h, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
-                                 WINHTTP_HEADER_NAME_BY_INDEX, &status, &len,
-                                 WINHTTP_NO_HEADER_INDEX) ||
+        if (!WinHttpQueryHeaders(
+                request.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                WINHTTP_HEADER_NAME_BY_INDEX, &status, &len, WINHTTP_NO_HEADER_INDEX) ||
             status < 200 || status > 299) {
             return {};
         }
@@ -133,13 +147,13 @@ class WindowsImageBackend final : public ImageBackend {
         while (true) {
             DWORD avail = 0;
             // A transfer that breaks off is not a whole picture.
-            if (!WinHttpQueryDataAvailable(request.h, &avail)) return {};
+            if (!WinHttpQueryDataAvailable(request.get(), &avail)) return {};
             if (avail == 0) break;
             size_t at = body.size();
             if (at + avail > kMaxImageFileBytes) return {};
             body.resize(at + avail);
             DWORD got = 0;
-            if (!WinHttpReadData(request.h, body.data() + at, avail, &got)) return {};
+            if (!WinHttpReadData(request.get(), body.data() + at, avail, &got)) return {};
             body.resize(at + got);
         }
         return body;
@@ -147,43 +161,37 @@ class WindowsImageBackend final : public ImageBackend {
 
     std::unique_ptr<Picture> decode(const std::string& bytes) override {
         if (bytes.size() < 8) return nullptr;
-        HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
-        if (!mem) return nullptr;
-        void* p = GlobalLock(mem);
-        if (!p) {
-            GlobalFree(mem);
+        // The stream owns its memory and frees it with its last reference.
+        Microsoft::WRL::ComPtr<IStream> stream;
+        if (CreateStreamOnHGlobal(nullptr, TRUE, stream.GetAddressOf()) != S_OK) return nullptr;
+        ULONG wrote = 0;
+        if (stream->Write(bytes.data(), static_cast<ULONG>(bytes.size()), &wrote) != S_OK ||
+            wrote != bytes.size()) {
             return nullptr;
         }
-        memcpy(p, bytes.data(), bytes.size());
-        GlobalUnlock(mem);
-        IStream* stream = nullptr;
-        if (CreateStreamOnHGlobal(mem, TRUE, &stream) != S_OK) {
-            GlobalFree(mem);
-            return nullptr;
-        }
-        std::unique_ptr<Gdiplus::Bitmap> out;
-        {
-            std::unique_ptr<Gdiplus::Bitmap> src(Gdiplus::Bitmap::FromStream(stream));
-            if (src && src->GetLastStatus() == Gdiplus::Ok) {
-                UINT w = src->GetWidth(), h = src->GetHeight();
-                if (w > 0 && h > 0 && static_cast<uint64_t>(w) * h <= kMaxImagePixels) {
-                    out.reset(src->Clone(0, 0, static_cast<INT>(w), static_cast<INT>(h),
-                                         PixelFormat32bppARGB));
-                    if (out && out->GetLastStatus() != Gdiplus::Ok) out.reset();
-                }
-            }
-        }
-        stream->Release();
-        if (!out) return nullptr;
-        return std::make_unique<GdiPicture>(std::move(out));
+        LARGE_INTEGER start{};
+        if (stream->Seek(start, STREAM_SEEK_SET, nullptr) != S_OK) return nullptr;
+        std::unique_ptr<Gdiplus::Bitmap> src(Gdiplus::Bitmap::FromStream(stream.Get()));
+        if (!src || src->GetLastStatus() != Gdiplus::Ok) return nullptr;
+        UINT w = src->GetWidth(), h = src->GetHeight();
+        if (w == 0 || h == 0 || static_cast<uint64_t>(w) * h > kMaxImagePixels) return nullptr;
+        std::unique_ptr<Gdiplus::Bitmap> out(
+            src->Clone(0, 0, static_cast<INT>(w), static_cast<INT>(h), PixelFormat32bppARGB));
+        if (!out || out->GetLastStatus() != Gdiplus::Ok) return nullptr;
+        return std::make_unique<WindowsPicture>(std::move(out));
     }
 };
 
 }  // namespace
 
+GdiPicture* gdiPictureOf(Picture* picture) {
+    auto* w = dynamic_cast<WindowsPicture*>(picture);
+    return w ? &w->picture : nullptr;
+}
+
 Gdiplus::Bitmap* bitmapOf(Picture* picture) {
-    auto* g = dynamic_cast<GdiPicture*>(picture);
-    return g ? g->bitmap.get() : nullptr;
+    GdiPicture* g = gdiPictureOf(picture);
+    return g ? g->bitmap() : nullptr;
 }
 
 std::string defaultImagesFolder() {

@@ -8,6 +8,7 @@
 //   4. Reader of JSON text
 //   5. Writer
 #include "native/windows/app/shell/base/json_value.h"
+#include "native/windows/app/shell/base/text_helpers.h"
 
 #include <charconv>
 #include <cmath>
@@ -17,7 +18,7 @@
 #include <system_error>
 #include <utility>
 
-#include "native/windows/app/shell/base/text_helpers.h"
+#include "internal/codec/text.h"
 
 namespace qv {
 
@@ -264,11 +265,7 @@ int64_t saturateInt64(double d) noexcept {
     return static_cast<int64_t>(d);
 }
 
-void appendInt64(std::string& out, int64_t v) {
-    char buf[24];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
-    out.append(buf, r.ptr);
-}
+void appendInt64(std::string& out, int64_t v) { out += codec::decimal(v); }
 
 void appendDouble(std::string& out, double v, int precision) {
     char buf[64];
@@ -384,7 +381,7 @@ bool JsonValue::asBool() const noexcept {
             char low[5] = {};
             for (size_t i = 0; i < s.size(); ++i) {
                 char c = s[i];
-                low[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+                low[i] = codec::lowerAscii(c);
             }
             std::string_view t(low, s.size());
             return t == "1" || t == "true" || t == "yes";

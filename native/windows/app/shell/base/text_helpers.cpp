@@ -16,13 +16,13 @@
 #include <limits>
 #include <system_error>
 
+#include "internal/codec/text.h"
+
 namespace qv {
 
 namespace {
 
-bool isBlank(unsigned char c) noexcept {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+bool isBlank(unsigned char c) noexcept { return codec::isSpaceByte(c); }
 
 bool isDigit(char c) noexcept { return c >= '0' && c <= '9'; }
 
@@ -30,13 +30,7 @@ bool allDigits(std::string_view s) noexcept {
     return !s.empty() && std::all_of(s.begin(), s.end(), isDigit);
 }
 
-std::string_view trimView(std::string_view s) noexcept {
-    size_t b = 0;
-    size_t e = s.size();
-    while (b < e && isBlank(static_cast<unsigned char>(s[b]))) ++b;
-    while (e > b && isBlank(static_cast<unsigned char>(s[e - 1]))) --e;
-    return s.substr(b, e - b);
-}
+std::string_view trimView(std::string_view s) noexcept { return codec::trimSpaceBytes(s); }
 
 }  // namespace
 
@@ -63,64 +57,15 @@ constexpr uint32_t kReplacement = 0xFFFD;
 // U+FFFD and consumes its maximal subpart (at least one byte), as Unicode
 // recommends, so every byte of the input is accounted for exactly once.
 uint32_t decodeUtf8(const unsigned char* s, size_t n, size_t& i) noexcept {
-    unsigned char b0 = s[i];
-    if (b0 < 0x80) {
-        ++i;
-        return b0;
-    }
-    size_t need;
-    uint32_t cp;
-    unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        need = 1;
-        cp = b0 & 0x1F;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        need = 2;
-        cp = b0 & 0x0F;
-        if (b0 == 0xE0) lo = 0xA0;
-        if (b0 == 0xED) hi = 0x9F;  // no surrogates
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        need = 3;
-        cp = b0 & 0x07;
-        if (b0 == 0xF0) lo = 0x90;
-        if (b0 == 0xF4) hi = 0x8F;
-    } else {
-        ++i;
-        return kReplacement;
-    }
-    size_t j = i + 1;
-    for (size_t k = 0; k < need; ++k, ++j) {
-        unsigned char lower = k == 0 ? lo : 0x80;
-        unsigned char upper = k == 0 ? hi : 0xBF;
-        if (j >= n || s[j] < lower || s[j] > upper) {
-            i = j;
-            return kReplacement;
-        }
-        cp = (cp << 6) | (s[j] & 0x3F);
-    }
-    i = j;
-    return cp;
+    const codec::Utf8Char c =
+        codec::decodeUtf8(std::string_view(reinterpret_cast<const char*>(s), n), i);
+    i += c.length;
+    return c.value;
 }
 
 }  // namespace
 
-void appendUtf8(std::string& out, uint32_t cp) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
+void appendUtf8(std::string& out, uint32_t cp) { codec::appendUtf8(out, cp); }
 
 std::wstring utf8ToWide(const char* text, size_t length) {
     std::wstring out;
@@ -396,7 +341,7 @@ std::string formatMoney(double amount) {
 
 namespace {
 
-char lowerAscii(char c) noexcept { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+char lowerAscii(char c) noexcept { return codec::lowerAscii(c); }
 
 void replaceAll(std::string& s, std::string_view from, std::string_view to) {
     std::string out;
@@ -517,6 +462,25 @@ std::vector<GradientStop> parseGradient(std::string_view text) {
         c = k;
     }
     return stops;
+}
+
+std::string initialOf(std::string_view name) {
+    if (name.empty()) return "U";
+    auto lead = static_cast<unsigned char>(name[0]);
+    if (lead < 0x80) {
+        char c = static_cast<char>(lead);
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        return std::string(1, c);
+    }
+    std::size_t length = 1;
+    if ((lead & 0xE0) == 0xC0) {
+        length = 2;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4;
+    }
+    return std::string(name.substr(0, std::min(length, name.size())));
 }
 
 }  // namespace qv

@@ -76,4 +76,10 @@ struct GradientStop {
 // 1 to 16 stops.
 std::vector<GradientStop> parseGradient(std::string_view text);
 
+// The letter an avatar without a picture shows: the first character of name
+// (an ASCII letter in upper case), its bytes as they stand when they are not
+// valid UTF-8 (a cut sequence as far as it goes, a stray byte alone); "U" for
+// an empty name.
+std::string initialOf(std::string_view name);
+
 }  // namespace qv

@@ -69,25 +69,7 @@ std::string AppState::avatarUrl() const {
     return firstNonBlank({own, profiled});
 }
 
-std::string AppState::avatarInitial() const {
-    std::string name = displayName();
-    if (name.empty()) return "U";
-    unsigned char lead = static_cast<unsigned char>(name[0]);
-    if (lead < 0x80) {
-        char c = static_cast<char>(lead);
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        return std::string(1, c);
-    }
-    std::size_t length = 1;
-    if ((lead & 0xE0) == 0xC0) {
-        length = 2;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4;
-    }
-    return name.substr(0, std::min(length, name.size()));
-}
+std::string AppState::avatarInitial() const { return initialOf(displayName()); }
 
 bool AppState::isVip() const {
     if (!isLoggedIn()) return false;

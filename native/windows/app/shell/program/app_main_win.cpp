@@ -1,11 +1,13 @@
 // The GUI program's start-up and shut-down around the message loop.
 //
-// Start-up: DPI awareness, GDI+, the core, the window classes, the main
-// window, the application state from the core's stored login and settings,
-// the image folder, the bootstrap worker, the 500 ms timer, the updater's
-// readiness answer. Shut-down (after WM_DESTROY ended the loop): closures
-// still queued are dropped, every GDI+ object is released, the online
-// reporter stops, GDI+ goes, and the process ends at once.
+// Start-up: DPI awareness, COM (apartment) and GDI+ (ui_thread_scope_win.h),
+// the core, the window classes, the main window, the application state from
+// the core's stored login and settings, the image folder, the bootstrap
+// worker, the 500 ms timer, the updater's readiness answer. Shut-down (after
+// WM_DESTROY ended the loop): closures still queued are dropped, every GDI+
+// object is released, the online reporter stops, GDI+ goes, then COM, and the
+// process ends at once. A start-up that fails on the way shuts down what it
+// had started through the same owners.
 //
 // Sections: process objects | window classes | state from the core | runProgram
 #include <windows.h>
@@ -19,6 +21,7 @@
 #include <cstdio>
 #include <string>
 
+#include "internal/winutil/handles.h"
 #include "native/windows/app/canvas/framework/page_painter.h"
 #include "native/windows/app/canvas/toolkit/gdi_canvas_win.h"
 #include "native/windows/app/canvas/toolkit/gdi_page_canvas_win.h"
@@ -31,9 +34,11 @@
 #include "native/windows/app/shell/base/workers.h"
 #include "native/windows/app/shell/model/app_state.h"
 #include "native/windows/app/shell/model/request_layer.h"
+#include "native/windows/app/shell/program/main_paint_win.h"
 #include "native/windows/app/shell/program/main_window.h"
 #include "native/windows/app/shell/program/main_window_win.h"
 #include "native/windows/app/shell/program/text_fields_win.h"
+#include "native/windows/app/shell/program/ui_thread_scope_win.h"
 
 namespace qv {
 
@@ -43,9 +48,9 @@ namespace {
 
 struct ProcessObjects {
     HINSTANCE instance = nullptr;
-    HBRUSH inputBrush = nullptr;  // RGB 2C 2C 30
-    HBRUSH panelBrush = nullptr;  // RGB 16 1A 23
-    HFONT fieldFont = nullptr;
+    winutil::GdiObject<HBRUSH> inputBrush;  // RGB 2C 2C 30
+    winutil::GdiObject<HBRUSH> panelBrush;  // RGB 16 1A 23
+    winutil::GdiObject<HFONT> fieldFont;
 };
 
 ProcessObjects& objects() {
@@ -55,19 +60,17 @@ ProcessObjects& objects() {
 
 // The named fields' font: 16 px, not scaled with the DPI, made once.
 void makeFieldFont() {
-    if (objects().fieldFont != nullptr) return;
-    objects().fieldFont = CreateFontW(-16, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                                      OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
-                                      DEFAULT_PITCH, L"Microsoft YaHei UI");
+    if (objects().fieldFont) return;
+    objects().fieldFont.reset(CreateFontW(-16, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                                          DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                                          CLEARTYPE_QUALITY, DEFAULT_PITCH, L"Microsoft YaHei UI"));
 }
 
 void releaseProcessObjects() {
     ProcessObjects& o = objects();
-    if (o.fieldFont != nullptr) DeleteObject(o.fieldFont);
-    if (o.inputBrush != nullptr) DeleteObject(o.inputBrush);
-    if (o.panelBrush != nullptr) DeleteObject(o.panelBrush);
-    o.fieldFont = nullptr;
-    o.inputBrush = o.panelBrush = nullptr;
+    o.fieldFont.reset();
+    o.inputBrush.reset();
+    o.panelBrush.reset();
 }
 
 // ---- window classes --------------------------------------------------------------------
@@ -93,7 +96,7 @@ void registerPlayerClasses(HINSTANCE instance) {
     registerClass(instance, L"QuorvexSide", DefWindowProcW, nullptr);
     registerClass(instance, L"QuorvexOverlay", DefWindowProcW, nullptr);
     registerClass(instance, L"QuorvexSpin", DefWindowProcW, nullptr);
-    registerClass(instance, L"QuorvexDmHost", DefWindowProcW, objects().inputBrush);
+    registerClass(instance, L"QuorvexDmHost", DefWindowProcW, objects().inputBrush.get());
 }
 
 void setDarkTitleBar(HWND window) {
@@ -152,32 +155,30 @@ void traceFirstFrames(bool whole, bool ready) {
 }  // namespace
 
 HINSTANCE programInstance() { return objects().instance; }
-HBRUSH inputBrush() { return objects().inputBrush; }
-HBRUSH panelBrush() { return objects().panelBrush; }
+HBRUSH inputBrush() { return objects().inputBrush.get(); }
+HBRUSH panelBrush() { return objects().panelBrush.get(); }
 
 // ---- runProgram ----------------------------------------------------------------------------
 
-int runProgram(HINSTANCE instance, int showCommand, const ProgramOptions& options) {
-    setShellPlatform(&windowsShellPlatform());
-    setCoreApi(&linkedCoreApi());
+namespace {
 
-    SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
-
-    Gdiplus::GdiplusStartupInput gdiplusInput;
-    ULONG_PTR gdiplusToken = 0;
-    if (Gdiplus::GdiplusStartup(&gdiplusToken, &gdiplusInput, nullptr) != Gdiplus::Ok) return 1;
+// Start-up, the message loop and the orderly part of shut-down; every early
+// return leaves through the owners, so GDI+ and COM are always stopped.
+int runUiThread(HINSTANCE instance, int showCommand, const ProgramOptions& options) {
+    ComApartment com;
+    GdiplusSession gdiplus;
+    if (!gdiplus.ok()) return 1;
 
     if (char* error = coreApi().qv_init()) {
         std::string text = takeCoreString(error);
         MessageBoxW(nullptr, utf8ToWide(text).c_str(), L"核心启动失败", MB_OK | MB_ICONERROR);
-        Gdiplus::GdiplusShutdown(gdiplusToken);
         return 1;
     }
 
     objects().instance = instance;
     registerClass(instance, kMainWindowClass, mainWndProc, nullptr);
-    objects().inputBrush = CreateSolidBrush(RGB(0x2C, 0x2C, 0x30));
-    objects().panelBrush = CreateSolidBrush(RGB(0x16, 0x1A, 0x23));
+    objects().inputBrush.reset(CreateSolidBrush(RGB(0x2C, 0x2C, 0x30)));
+    objects().panelBrush.reset(CreateSolidBrush(RGB(0x16, 0x1A, 0x23)));
     registerPlayerClasses(instance);
 
     const uint32_t systemDpi = GetDpiForSystem();
@@ -185,7 +186,10 @@ int runProgram(HINSTANCE instance, int showCommand, const ProgramOptions& option
         0, kMainWindowClass, kMainWindowTitle, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT,
         CW_USEDEFAULT, dipToPixels(kMainWidthDip, systemDpi),
         dipToPixels(kMainHeightDip, systemDpi), nullptr, nullptr, instance, nullptr);
-    if (window == nullptr) return 1;
+    if (window == nullptr) {
+        releaseProcessObjects();
+        return 1;
+    }
     setDarkTitleBar(window);
 
     AppState& state = AppState::instance();
@@ -196,7 +200,7 @@ int runProgram(HINSTANCE instance, int showCommand, const ProgramOptions& option
     uiAlive.store(true, std::memory_order_release);
     canvas::setFieldOwner(window);
     makeFieldFont();
-    canvas::setFieldFont(objects().fieldFont);
+    canvas::setFieldFont(objects().fieldFont.get());
     if (options.traceActions) setActionTrace(traceToStandardError);
     if (options.traceFirstFrames) setPaintObserver(traceFirstFrames);
 
@@ -217,11 +221,23 @@ int runProgram(HINSTANCE instance, int showCommand, const ProgramOptions& option
     // The main window and its children are gone; nothing more runs on the UI.
     discardPostedClosures();
     canvas::releasePageCaches();
-    releaseLogoImage();
+    releaseMainPaint();
+    imageCache().clear();
     canvas::releaseCanvasCaches();
     releaseProcessObjects();
     coreApi().qv_online_stop();
-    Gdiplus::GdiplusShutdown(gdiplusToken);
+    return 0;
+}
+
+}  // namespace
+
+int runProgram(HINSTANCE instance, int showCommand, const ProgramOptions& options) {
+    setShellPlatform(&windowsShellPlatform());
+    setCoreApi(&linkedCoreApi());
+
+    SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+
+    if (runUiThread(instance, showCommand, options) != 0) return 1;
     // Detached workers may still be inside the core: end them with the process
     // instead of running the exit-time destructors under them.
     ExitProcess(0);

@@ -1,7 +1,8 @@
-// WM_PAINT of the main window: a back buffer (a 32-bit DIB section) with a
-// GDI+ graphics on it, the layers of main_paint.cpp drawn into it, one copy to
-// the window. A repaint inside the login dialog gets a buffer of the clip box
-// only and paints only the dialog layer.
+// WM_PAINT of the main window: the kept back buffer (back_buffer_win.h) with
+// a GDI+ graphics on it, clipped to the box being repainted; the layers of
+// main_paint.cpp drawn into it (operations wholly outside the box are not
+// drawn, every region is still recorded); the box copied to the window. A
+// repaint inside the login dialog paints only the dialog layer.
 //
 // Sections: owners | logo | content clip | paint
 #include <windows.h>
@@ -20,6 +21,7 @@
 #include "native/windows/app/canvas/toolkit/gdi_page_canvas_win.h"
 #include "native/windows/app/shell/model/app_state.h"
 #include "native/windows/app/shell/program/main_paint.h"
+#include "native/windows/app/shell/program/main_paint_win.h"
 #include "native/windows/app/shell/program/main_window_win.h"
 
 namespace qv {
@@ -27,23 +29,6 @@ namespace qv {
 namespace {
 
 // ---- owners --------------------------------------------------------------------------
-
-struct MemoryDc {
-    HDC dc = nullptr;
-    HGDIOBJ previous = nullptr;
-    ~MemoryDc() {
-        if (dc == nullptr) return;
-        if (previous != nullptr) SelectObject(dc, previous);
-        DeleteDC(dc);
-    }
-};
-
-struct BitmapOwner {
-    HBITMAP bitmap = nullptr;
-    ~BitmapOwner() {
-        if (bitmap != nullptr) DeleteObject(bitmap);
-    }
-};
 
 struct PaintScope {
     HWND window;
@@ -53,23 +38,17 @@ struct PaintScope {
     ~PaintScope() { EndPaint(window, &ps); }
 };
 
-HBITMAP makeBackBuffer(HDC reference, int width, int height) {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;  // top-down
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    return CreateDIBSection(reference, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+BackBuffer& backBuffer() {
+    // Never destroyed by the runtime: releaseMainPaint empties it.
+    static BackBuffer* b = new BackBuffer();
+    return *b;
 }
 
 // ---- logo ----------------------------------------------------------------------------
 
 struct Logo {
     bool loaded = false;
-    std::unique_ptr<Gdiplus::Bitmap> bitmap;
+    std::unique_ptr<GdiPicture> picture;
 };
 
 Logo& logo() {
@@ -99,9 +78,9 @@ bool fileExists(const std::wstring& path) {
 }
 
 // Loaded once per run; a missing or undecodable file is not tried again.
-Gdiplus::Bitmap* logoImage() {
+GdiPicture* logoImage() {
     Logo& l = logo();
-    if (l.loaded) return l.bitmap.get();
+    if (l.loaded) return l.picture.get();
     l.loaded = true;
     std::wstring folder = programFolder();
     std::wstring path = folder + L"logo_lumavo.png";
@@ -109,33 +88,44 @@ Gdiplus::Bitmap* logoImage() {
     if (!fileExists(path)) return nullptr;
     std::unique_ptr<Gdiplus::Bitmap> bitmap(Gdiplus::Bitmap::FromFile(path.c_str()));
     if (bitmap && bitmap->GetLastStatus() == Gdiplus::Ok && bitmap->GetWidth() > 0) {
-        l.bitmap = std::move(bitmap);
+        l.picture = std::make_unique<GdiPicture>(std::move(bitmap));
     }
-    return l.bitmap.get();
+    return l.picture.get();
 }
 
 std::optional<canvas::PageImage> logoPicture() {
-    Gdiplus::Bitmap* bitmap = logoImage();
-    if (bitmap == nullptr) return std::nullopt;
-    return canvas::PageImage{static_cast<Gdiplus::Image*>(bitmap),
-                             static_cast<float>(bitmap->GetWidth()),
-                             static_cast<float>(bitmap->GetHeight())};
+    GdiPicture* picture = logoImage();
+    if (picture == nullptr) return std::nullopt;
+    return canvas::pageImageOf(*picture);
 }
 
 // ---- content clip --------------------------------------------------------------------
 
+// The content clip on the graphics and as the painter's world clip.
 class GraphicsClip final : public ContentClip {
   public:
-    explicit GraphicsClip(Gdiplus::Graphics& g) : g_(g) {}
+    GraphicsClip(Gdiplus::Graphics& g, canvas::GdiPageCanvas& canvas) : g_(g), canvas_(canvas) {}
     void clipTo(const canvas::Rect& r) override {
         saved_ = g_.Save();
+        savedWorld_ = canvas_.worldClip();
         g_.SetClip(Gdiplus::RectF(r.x, r.y, r.width, r.height), Gdiplus::CombineModeIntersect);
+        canvas::Rect world = savedWorld_.value_or(r);
+        float left = std::max(world.x, r.x), top = std::max(world.y, r.y);
+        float right = std::min(world.x + world.width, r.x + r.width);
+        float bottom = std::min(world.y + world.height, r.y + r.height);
+        canvas_.setWorldClip(
+            canvas::Rect{left, top, std::max(0.0f, right - left), std::max(0.0f, bottom - top)});
     }
-    void restore() override { g_.Restore(saved_); }
+    void restore() override {
+        g_.Restore(saved_);
+        canvas_.setWorldClip(savedWorld_);
+    }
 
   private:
     Gdiplus::Graphics& g_;
+    canvas::GdiPageCanvas& canvas_;
     Gdiplus::GraphicsState saved_ = 0;
+    std::optional<canvas::Rect> savedWorld_;
 };
 
 void (*paintObserver)(bool, bool) = nullptr;
@@ -144,7 +134,14 @@ void (*paintObserver)(bool, bool) = nullptr;
 
 void setPaintObserver(void (*observer)(bool whole, bool ready)) { paintObserver = observer; }
 
-void releaseLogoImage() { logo().bitmap.reset(); }
+void releaseLogoImage() { logo().picture.reset(); }
+
+BackBuffer& mainBackBuffer() { return backBuffer(); }
+
+void releaseMainPaint() {
+    backBuffer().release();
+    releaseLogoImage();
+}
 
 // ---- paint ---------------------------------------------------------------------------
 
@@ -157,44 +154,50 @@ void paintMainWindowMessage(HWND window) {
     const int height = std::max<int>(1, client.bottom - client.top);
 
     RECT clipBox{};
-    bool clipEmpty = GetClipBox(paint.dc, &clipBox) == NULLREGION;
+    // No box to go by (none, or GDI could not tell): the whole window.
+    const int clipKind = GetClipBox(paint.dc, &clipBox);
+    const bool clipEmpty = clipKind == NULLREGION || clipKind == ERROR;
     canvas::Rect clip{static_cast<float>(clipBox.left), static_cast<float>(clipBox.top),
                       static_cast<float>(clipBox.right - clipBox.left),
                       static_cast<float>(clipBox.bottom - clipBox.top)};
     const bool partial = paintsLoginDialogOnly(state, clip, clipEmpty, static_cast<float>(width),
                                                static_cast<float>(height));
-    const int left = partial ? clipBox.left : 0;
-    const int top = partial ? clipBox.top : 0;
-    const int bufferWidth = partial ? std::max<int>(1, clipBox.right - clipBox.left) : width;
-    const int bufferHeight = partial ? std::max<int>(1, clipBox.bottom - clipBox.top) : height;
+    // The box being repainted, within the client area; when it is empty the
+    // frame is still laid out (regions, fields) but nothing is drawn.
+    const RECT whole{0, 0, width, height};
+    RECT box = whole;
+    if (!clipEmpty && !IntersectRect(&box, &clipBox, &whole)) box = RECT{0, 0, 0, 0};
+    const int boxWidth = box.right - box.left;
+    const int boxHeight = box.bottom - box.top;
 
-    MemoryDc memory;
-    memory.dc = CreateCompatibleDC(paint.dc);
-    BitmapOwner buffer;
-    buffer.bitmap = makeBackBuffer(paint.dc, bufferWidth, bufferHeight);
-    if (memory.dc == nullptr || buffer.bitmap == nullptr) return;
-    memory.previous = SelectObject(memory.dc, buffer.bitmap);
+    HDC memory = backBuffer().prepare(paint.dc, width, height);
+    if (memory == nullptr) return;
     {
-        Gdiplus::Graphics graphics(memory.dc);
+        Gdiplus::Graphics graphics(memory);
         graphics.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
         graphics.SetTextRenderingHint(Gdiplus::TextRenderingHintClearTypeGridFit);
-        if (partial) {
-            graphics.TranslateTransform(static_cast<float>(-left), static_cast<float>(-top));
-        }
+        graphics.SetClip(Gdiplus::Rect(box.left, box.top, boxWidth, boxHeight));
         canvas::GdiCanvas gdi(&graphics);
         canvas::GdiPageCanvas surface(gdi);
+        // The painter lays out against the window, not the repainted box:
+        // fields outside the box stay where they are.
+        surface.setWorldClip(
+            canvas::Rect{0, 0, static_cast<float>(width), static_cast<float>(height)});
         canvas::PagePainter painter(surface, state);
         painter.mouseX = static_cast<float>(state.mouseX);
         painter.mouseY = static_cast<float>(state.mouseY);
         if (partial) {
             paintLoginDialogLayer(painter, static_cast<float>(width), static_cast<float>(height));
         } else {
-            GraphicsClip contentClip(graphics);
+            GraphicsClip contentClip(graphics, surface);
             paintMainWindow(painter, contentClip, static_cast<float>(width),
                             static_cast<float>(height), logoPicture());
         }
     }
-    BitBlt(paint.dc, left, top, bufferWidth, bufferHeight, memory.dc, 0, 0, SRCCOPY);
+    if (boxWidth > 0 && boxHeight > 0) {
+        BitBlt(paint.dc, box.left, box.top, boxWidth, boxHeight, memory, box.left, box.top,
+               SRCCOPY);
+    }
     if (paintObserver != nullptr) paintObserver(!partial, state.ready);
 }
 

@@ -3,6 +3,7 @@
 
 #include <commctrl.h>
 
+#include "internal/winutil/handles.h"
 #include "internal/winutil/wide.h"
 #include "native/windows/app/canvas/framework/page_painter.h"
 #include "native/windows/app/canvas/framework/text_fields.h"
@@ -94,7 +95,11 @@ class EditControlBackend final : public FieldBackend {
     }
 
     void* makeBrush(uint32_t colorref) override { return CreateSolidBrush(colorref); }
-    void deleteBrush(void* brush) override { DeleteObject(static_cast<HBRUSH>(brush)); }
+    // The registry holds the brush between the two calls; its release goes
+    // through the one owner of GDI objects.
+    void deleteBrush(void* brush) override {
+        winutil::GdiObject<HBRUSH>(static_cast<HBRUSH>(brush)).reset();
+    }
 
     bool keyDown(int32_t virtualKey) override { return GetKeyState(virtualKey) < 0; }
     void invalidateMainWindow() override {

@@ -308,7 +308,7 @@ TEST(FilterPage, EmptyOptionsShowAnErrorAboveTheBar) {
     ASSERT_GE(texts.size(), 3u);
     EXPECT_EQ(texts[0], "筛选条件加载失败");
     EXPECT_EQ(texts[1], "重试");
-    EXPECT_EQ(texts[2], "筛选") << "the filter bar is still painted below it";
+    EXPECT_EQ(texts[2], "排序") << "the filter bar is still painted below it, its sort row alone";
     EXPECT_EQ(env.regionWithId(regions::kErrorRetry)->action.kind, ActionKind::Retry);
 }
 

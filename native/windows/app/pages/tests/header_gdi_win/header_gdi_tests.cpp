@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <string>
 
 #include "native/windows/app/canvas/framework/page_painter.h"
@@ -40,8 +41,8 @@ struct GdiPage : shelltest::AppStateEnv {
     Gdiplus::Bitmap bitmap{1200, 756, PixelFormat32bppARGB};
     Gdiplus::Graphics graphics{&bitmap};
     GdiCanvas gdi{&graphics};
-    std::map<std::string, Gdiplus::Image*> pictures;
-    GdiPageCanvas surface{gdi, [this](std::string_view a) -> Gdiplus::Image* {
+    std::map<std::string, GdiPicture*> pictures;
+    GdiPageCanvas surface{gdi, [this](std::string_view a) -> GdiPicture* {
                               auto it = pictures.find(std::string(a));
                               return it == pictures.end() ? nullptr : it->second;
                           }};
@@ -62,9 +63,10 @@ struct GdiPage : shelltest::AppStateEnv {
 
 // A picture of one colour.
 struct SolidPicture {
-    Gdiplus::Bitmap bitmap;
-    SolidPicture(int w, int h, Gdiplus::Color c) : bitmap(w, h, PixelFormat32bppARGB) {
-        Gdiplus::Graphics g(&bitmap);
+    GdiPicture picture;
+    SolidPicture(int w, int h, Gdiplus::Color c)
+        : picture(std::make_unique<Gdiplus::Bitmap>(w, h, PixelFormat32bppARGB)) {
+        Gdiplus::Graphics g(picture.bitmap());
         g.Clear(c);
     }
 };
@@ -73,7 +75,7 @@ TEST(HeaderGdi, TheBackdropTintsTheCardAndIsMadeOnce) {
     backdropCache().clear();
     SolidPicture red(300, 450, Gdiplus::Color(255, 255, 0, 0));
     GdiPage p;
-    p.pictures["https://img.test/red.jpg"] = &red.bitmap;
+    p.pictures["https://img.test/red.jpg"] = &red.picture;
     JsonValue vod = parseJson(R"({"title":"片","poster":"https://img.test/red.jpg"})");
     pages::paintDetailHeader(p.painter, vod, 1);
     // (The header's icon glyphs fail under Wine, which has no symbol font.)
@@ -95,7 +97,7 @@ TEST(HeaderGdi, TheBackdropTintsTheCardAndIsMadeOnce) {
     EXPECT_LT(corner.GetR(), 60);
 
     GdiPage again;
-    again.pictures["https://img.test/red.jpg"] = &red.bitmap;
+    again.pictures["https://img.test/red.jpg"] = &red.picture;
     pages::paintDetailHeader(again.painter, vod, 1);
     EXPECT_EQ(backdropCache().find("https://img.test/red.jpg"), copy) << "kept, not made again";
 }
@@ -104,7 +106,7 @@ TEST(HeaderGdi, MakingAndDrawingABlurredCopySucceeds) {
     backdropCache().clear();
     SolidPicture green(640, 360, Gdiplus::Color(255, 0, 255, 0));
     GdiPage p;
-    PageImage image{&green.bitmap, 640, 360};
+    PageImage image = pageImageOf(green.picture);
     Rect card{100, 100, 400, 200};
     p.surface.drawBlurredImage(image, "https://img.test/green.jpg", card, 16,
                                Rect{50, 50, 500, 300});

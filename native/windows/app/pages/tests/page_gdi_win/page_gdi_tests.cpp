@@ -3,10 +3,16 @@
 // (font rendering would make those brittle).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
+#include <vector>
 
+#include "internal/winutil/handles.h"
 #include "native/windows/app/canvas/framework/page_painter.h"
 #include "native/windows/app/canvas/toolkit/gdi_page_canvas_win.h"
+#include "native/windows/app/canvas/toolkit/path_builder.h"
+#include "native/windows/app/canvas/toolkit/path_sink_win.h"
 #include "native/windows/app/pages/page_table.h"
 #include "native/windows/app/shell/model/tests/fakes/app_state_env.h"
 
@@ -41,8 +47,8 @@ struct GdiPage : shelltest::AppStateEnv {
     Gdiplus::Bitmap bitmap{1200, 756, PixelFormat32bppARGB};
     Gdiplus::Graphics graphics{&bitmap};
     GdiCanvas gdi{&graphics};
-    std::map<std::string, Gdiplus::Image*> pictures;
-    GdiPageCanvas surface{gdi, [this](std::string_view a) -> Gdiplus::Image* {
+    std::map<std::string, GdiPicture*> pictures;
+    GdiPageCanvas surface{gdi, [this](std::string_view a) -> GdiPicture* {
                               auto it = pictures.find(std::string(a));
                               return it == pictures.end() ? nullptr : it->second;
                           }};
@@ -124,16 +130,19 @@ TEST(PageGdi, StrokeIsNotInsetAndATransparentFillChangesNothing) {
     EXPECT_EQ(p.gdi.lastStatus, Gdiplus::Ok);
 }
 
+// w x h: red left half, blue right half.
+std::unique_ptr<Gdiplus::Bitmap> halves(int w, int h) {
+    auto b = std::make_unique<Gdiplus::Bitmap>(w, h, PixelFormat32bppARGB);
+    Gdiplus::Graphics g(b.get());
+    Gdiplus::SolidBrush red(Gdiplus::Color(0xffff0000)), blue(Gdiplus::Color(0xff0000ff));
+    g.FillRectangle(&red, 0, 0, w / 2, h);
+    g.FillRectangle(&blue, w / 2, 0, w - w / 2, h);
+    return b;
+}
+
 TEST(PageGdi, PosterCoversItsRoundedBoxAndRestoresTheClip) {
     GdiPage p;
-    // 300 x 100: red left half, blue right half.
-    Gdiplus::Bitmap picture(300, 100, PixelFormat32bppARGB);
-    {
-        Gdiplus::Graphics g(&picture);
-        Gdiplus::SolidBrush red(Gdiplus::Color(0xffff0000)), blue(Gdiplus::Color(0xff0000ff));
-        g.FillRectangle(&red, 0, 0, 150, 100);
-        g.FillRectangle(&blue, 150, 0, 150, 100);
-    }
+    GdiPicture picture(halves(300, 100));
     p.pictures["https://img/a.png"] = &picture;
     Rect box{400, 200, 100, 150};
     p.painter.drawPoster("https://img/a.png", box, 12);
@@ -150,6 +159,137 @@ TEST(PageGdi, PosterCoversItsRoundedBoxAndRestoresTheClip) {
     p.painter.fillRoundRect(Rect{0, 0, 1200, 756}, 0xff102030, 0);
     EXPECT_EQ(p.at(5, 5), 0xff302010u) << "the clip is whole again";
     EXPECT_EQ(p.gdi.lastStatus, Gdiplus::Ok);
+}
+
+// The pixels of r in b, row by row.
+std::vector<uint32_t> pixelsOf(Gdiplus::Bitmap& b, const Rect& r) {
+    std::vector<uint32_t> out;
+    for (int y = static_cast<int>(r.y); y < static_cast<int>(r.y + r.height); ++y) {
+        for (int x = static_cast<int>(r.x); x < static_cast<int>(r.x + r.width); ++x) {
+            Gdiplus::Color c;
+            b.GetPixel(x, y, &c);
+            out.push_back(c.GetValue());
+        }
+    }
+    return out;
+}
+
+int largestChannelDifference(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+    if (a.size() != b.size()) return 256;
+    int worst = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        for (int shift = 0; shift < 32; shift += 8) {
+            int p = static_cast<int>((a[i] >> shift) & 0xff);
+            int q = static_cast<int>((b[i] >> shift) & 0xff);
+            worst = std::max(worst, std::abs(p - q));
+        }
+    }
+    return worst;
+}
+
+TEST(PageGdi, APosterIsScaledOncePerSizeAndDrawnAsScalingItEachTimeWould) {
+    GdiPicture picture(halves(240, 360));
+    // A card at a fraction of a pixel, as grid columns fall.
+    const Rect card{400.4f, 200.6f, 190.3f, 286.2f};
+    GdiPage p;
+    p.pictures["https://img/p.png"] = &picture;
+    p.painter.drawPoster("https://img/p.png", card, 10);
+    EXPECT_EQ(picture.copies(), 1u);
+
+    // The same picture scaled while drawing, in a rounded clip, on the same
+    // background: what every paint used to do.
+    GdiPage reference;
+    reference.painter.fillRoundRect(card, colors::kRaised, 10);
+    {
+        Gdiplus::GraphicsPath path;
+        GdiplusPathSink sink(path);
+        PathBuilder(sink).addRoundRect(card, 10);
+        reference.graphics.SetClip(&path, Gdiplus::CombineModeIntersect);
+        reference.graphics.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic);
+        Rect dest = coverFit(240, 360, card);
+        reference.graphics.DrawImage(picture.bitmap(),
+                                     Gdiplus::RectF(dest.x, dest.y, dest.width, dest.height));
+        reference.graphics.ResetClip();
+    }
+    Rect around{card.x - 2, card.y - 2, card.width + 4, card.height + 4};
+    // Premultiplied storage may round a blended channel by one.
+    EXPECT_LE(
+        largestChannelDifference(pixelsOf(p.bitmap, around), pixelsOf(reference.bitmap, around)),
+        1);
+
+    struct Case {
+        const char* name;
+        Rect card;
+        std::size_t copies;
+    };
+    const Case cases[] = {
+        {"scrolled by whole pixels: the same copy", Rect{400.4f, 160.6f, 190.3f, 286.2f}, 1},
+        {"another size: a second copy", Rect{400, 200, 150, 225}, 2},
+        {"a third size: still two, the oldest dropped", Rect{400, 200, 120, 180}, 2},
+        {"the second size again: kept", Rect{400, 200, 150, 225}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GdiPage q;
+        q.pictures["https://img/p.png"] = &picture;
+        q.painter.drawPoster("https://img/p.png", c.card, 10);
+        EXPECT_EQ(picture.copies(), c.copies);
+        EXPECT_EQ(q.at(static_cast<int>(c.card.x + 20), static_cast<int>(c.card.y + 50)),
+                  0xffff0000u);
+        EXPECT_EQ(q.gdi.lastStatus, Gdiplus::Ok);
+    }
+}
+
+TEST(PageGdi, WhatReachesIntoTheClipIsDrawnAndWhatDoesNotIsSkipped) {
+    // The clip is x 100..200; each operation lies outside it but for its
+    // overhang, or wholly outside.
+    const Rect box{100, 100, 100, 100};
+    struct Case {
+        const char* name;
+        void (*draw)(PagePainter& p);
+        bool reaches;
+    };
+    const Case cases[] = {
+        {"a stroke's half pen",
+         [](PagePainter& p) {
+             p.strokeRoundRect(Rect{40, 120, 63, 40}, 0xffffffff, 0, 4);
+         },
+         true},
+        {"a line icon's pen",
+         [](PagePainter& p) {
+             IconPart line;
+             line.a = PointF{90, 150};
+             line.b = PointF{99, 150};
+             p.canvas->drawIcon({line}, 0xffffffff, 6);
+         },
+         true},
+        {"a fill touching the edge",
+         [](PagePainter& p) {
+             p.fillRoundRect(Rect{60, 110, 41, 30}, 0xffffffff, 0);
+         },
+         true},
+        {"a text box across the edge",
+         [](PagePainter& p) {
+             p.drawText(Rect{60, 130, 80, 30}, "WWWWWWWWWW", 0xffffffff, 20);
+         },
+         true},
+        {"a fill wholly left of the clip",
+         [](PagePainter& p) {
+             p.fillRoundRect(Rect{10, 110, 60, 30}, 0xffffffff, 0);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GdiPage whole;
+        c.draw(whole.painter);
+        GdiPage clipped;
+        clipped.graphics.SetClip(Gdiplus::RectF(box.x, box.y, box.width, box.height));
+        clipped.surface.setWorldClip(std::nullopt);  // the graphics' clip changed
+        c.draw(clipped.painter);
+        EXPECT_EQ(pixelsOf(clipped.bitmap, box), pixelsOf(whole.bitmap, box));
+        EXPECT_EQ(clipped.changedIn(box) > 0, c.reaches);
+    }
 }
 
 TEST(PageGdi, GradientFillStaysInsideItsFigure) {
@@ -189,34 +329,25 @@ TEST(PageGdi, RegionsOfAScrolledPageAreClippedToTheRealClip) {
     EXPECT_EQ(hitTest(p.painter.regions, 1110, 60), 0);
 }
 
-TEST(PageGdi, PaintsThroughADibSectionLikeTheMainWindow) {
+TEST(PageGdi, PaintsThroughACompatibleBitmapLikeTheMainWindow) {
     shelltest::AppStateEnv env;
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = 300;
-    info.bmiHeader.biHeight = -200;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP dib = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    ASSERT_NE(dib, nullptr);
-    HGDIOBJ old = SelectObject(dc, dib);
+    winutil::WindowDc screen(nullptr);
+    winutil::MemoryDc dc(CreateCompatibleDC(screen.get()));
+    winutil::GdiObject<HBITMAP> buffer(CreateCompatibleBitmap(screen.get(), 300, 200));
+    ASSERT_TRUE(dc.valid() && buffer.valid());
+    winutil::SelectGuard select(dc.get(), buffer.get());
     {
-        Gdiplus::Graphics g(dc);
+        Gdiplus::Graphics g(dc.get());
         g.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
         GdiCanvas gdi(&g);
         GdiPageCanvas surface(gdi);
         PagePainter painter(surface, env.state);
+        painter.fillRoundRect(Rect{0, 0, 300, 200}, 0xff000000, 0);
         painter.fillRoundRect(Rect{10, 10, 100, 50}, 0xff8140ff, 8);
         EXPECT_EQ(gdi.lastStatus, Gdiplus::Ok);
     }
-    auto* px = static_cast<uint32_t*>(bits);
-    EXPECT_EQ(px[35 * 300 + 60] & 0x00ffffff, 0x00ff4081u);
-    EXPECT_EQ(px[5 * 300 + 5] & 0x00ffffff, 0u);
-    SelectObject(dc, old);
-    DeleteObject(dib);
-    DeleteDC(dc);
+    EXPECT_EQ(GetPixel(dc.get(), 60, 35), RGB(0xff, 0x40, 0x81));
+    EXPECT_EQ(GetPixel(dc.get(), 5, 5), RGB(0, 0, 0));
 }
 
 }  // namespace

@@ -17,17 +17,8 @@ TEST(StubPages, EachKindReachesItsPainter) {
         const char* title;
     };
     const Case cases[] = {
-        {PageKind::Search, "星", "搜索"},
-        {PageKind::Playlists, "", "片单"},
-        {PageKind::PlaylistDetail, "", "片单详情"},
-        {PageKind::Requests, "", "求片"},
-        {PageKind::RichList, "", "财富榜"},
+        {PageKind::Search, "星", "「星」"},
         {PageKind::History, "", "观看历史"},
-        {PageKind::Account, "", "个人中心"},
-        {PageKind::Vip, "", "会员中心"},
-        {PageKind::Recharge, "", "充值"},
-        {PageKind::Settings, "", "设置"},
-        {PageKind::About, "", "关于"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
@@ -38,16 +29,6 @@ TEST(StubPages, EachKindReachesItsPainter) {
         EXPECT_EQ(env.canvas.texts().front()->text, c.title);
         EXPECT_TRUE(env.painter.regions.empty()) << "stubs register nothing";
     }
-}
-
-TEST(StubPages, RechargeHeaderGetsTheShortfall) {
-    PageEnv env;
-    env.state.route = Route{PageKind::Recharge, "", 0};
-    env.state.payShort = true;
-    env.state.payShortPrice = 88;
-    env.state.profile = parseJson(R"({"balance":20.5})");
-    pages::paintPage(env.painter);
-    EXPECT_NE(env.canvas.findText("还差 68"), nullptr);
 }
 
 TEST(StubDialog, BackdropBoxAndCloseGlyph) {

@@ -38,7 +38,7 @@ TEST(PageTable, TheDispatcherPaintsTheCurrentRoutesPage) {
     PageEnv env;
     env.state.route = Route{PageKind::About, "", 0};
     pages::paintPage(env.painter);
-    EXPECT_NE(env.canvas.findText("关于"), nullptr);
+    EXPECT_NE(env.canvas.findText("Lumavo 桌面版"), nullptr);
 }
 
 }  // namespace

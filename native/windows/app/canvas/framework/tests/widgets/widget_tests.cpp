@@ -6,6 +6,7 @@
 
 #include "native/windows/app/canvas/framework/tests/support/page_env.h"
 #include "native/windows/app/canvas/toolkit/region_ids.h"
+#include "native/windows/app/shell/base/text_helpers.h"
 
 namespace qv::canvastest {
 namespace {

@@ -81,6 +81,28 @@ char* FakeCore::qv_reset_settings() { return answer({"qv_reset_settings", {}}); 
 char* FakeCore::qv_env() { return answer({"qv_env", {}}); }
 char* FakeCore::qv_update_status() { return answer({"qv_update_status", {}}); }
 
+char* FakeCore::qv_login(const char* identifier, const char* password, int remember) {
+    return answer({"qv_login", {text(identifier), text(password), std::to_string(remember)}});
+}
+
+char* FakeCore::qv_register(const char* username, const char* email, const char* password,
+                            const char* code) {
+    return answer({"qv_register", {text(username), text(email), text(password), text(code)}});
+}
+
+char* FakeCore::qv_logout() { return answer({"qv_logout", {}}); }
+char* FakeCore::qv_search_history() { return answer({"qv_search_history", {}}); }
+
+void FakeCore::qv_add_search_history(const char* query) {
+    qv_free(answer({"qv_add_search_history", {text(query)}}));
+}
+
+void FakeCore::qv_clear_search_history() { qv_free(answer({"qv_clear_search_history", {}})); }
+
+void FakeCore::qv_update_start(const char* appVersionJSON) {
+    qv_free(answer({"qv_update_start", {text(appVersionJSON)}}));
+}
+
 void FakeCore::qv_free(void* p) {
     if (p == nullptr) return;
     std::lock_guard lock(mu_);

@@ -45,6 +45,15 @@ class FakeCore : public CoreApi {
     char* qv_reset_settings() override;
     char* qv_env() override;
     char* qv_update_status() override;
+    char* qv_login(const char* identifier, const char* password, int remember) override;
+    char* qv_register(const char* username, const char* email, const char* password,
+                      const char* code) override;
+    char* qv_logout() override;
+    char* qv_search_history() override;
+    // Calls without a result are recorded the same way.
+    void qv_add_search_history(const char* query) override;
+    void qv_clear_search_history() override;
+    void qv_update_start(const char* appVersionJSON) override;
     void qv_free(void* p) override;
 
   private:

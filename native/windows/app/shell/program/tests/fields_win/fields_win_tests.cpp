@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "internal/winutil/handles.h"
 #include "native/windows/app/canvas/framework/page_painter.h"
 #include "native/windows/app/canvas/framework/text_fields.h"
 #include "native/windows/app/canvas/toolkit/gdi_page_canvas_win.h"
@@ -53,11 +54,13 @@ class WindowEnvironment : public ::testing::Environment {
         wchar_t dir[MAX_PATH];
         GetTempPathW(MAX_PATH, dir);
         path_ = std::wstring(dir) + L"qv-fields-test.manifest";
-        HANDLE f = CreateFileW(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-        ASSERT_NE(f, INVALID_HANDLE_VALUE);
-        DWORD written = 0;
-        WriteFile(f, kManifest, sizeof kManifest - 1, &written, nullptr);
-        CloseHandle(f);
+        {
+            winutil::Handle f(
+                CreateFileW(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+            ASSERT_TRUE(f.valid());
+            DWORD written = 0;
+            WriteFile(f.get(), kManifest, sizeof kManifest - 1, &written, nullptr);
+        }
         ACTCTXW ctx{};
         ctx.cbSize = sizeof ctx;
         ctx.lpSource = path_.c_str();
@@ -119,7 +122,7 @@ LRESULT CALLBACK hostProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
 
 struct FieldWindow : shelltest::AppStateEnv {
     HWND host = nullptr;
-    HFONT font = nullptr;
+    winutil::GdiObject<HFONT> font;
     std::vector<Action> actions;
 
     FieldWindow() {
@@ -128,10 +131,10 @@ struct FieldWindow : shelltest::AppStateEnv {
         SetActiveWindow(host);
         pump();
         setFieldOwner(host);
-        font = CreateFontW(-16, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                           OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
-                           DEFAULT_PITCH, L"Microsoft YaHei UI");
-        setFieldFont(font);
+        font.reset(CreateFontW(-16, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                               OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
+                               DEFAULT_PITCH, L"Microsoft YaHei UI"));
+        setFieldFont(font.get());
         textFields().state = &state;
         setActionTrace([this](const Action& a) { actions.push_back(a); });
     }
@@ -141,7 +144,7 @@ struct FieldWindow : shelltest::AppStateEnv {
         setFieldBackend(nullptr);
         textFields().state = nullptr;
         setActionTrace({});
-        DeleteObject(font);
+        font.reset();
         pump();
     }
 
@@ -220,21 +223,21 @@ TEST(FieldsWin, TheLoginFormPlacesItsFieldsByName) {
     EXPECT_EQ(GetParent(user), w.host);
     EXPECT_TRUE(IsWindowVisible(user));
     EXPECT_TRUE(IsWindowVisible(pass));
-    // The stub dialog: box (386, 203, 428, 350), rows of 36 from y 271, 46 apart.
+    // Box (386, 203, 428, 350); input boxes of 36 from y 281, 66 apart.
     RECT u = w.placed("login_user");
     EXPECT_EQ(u.left, 420);
-    EXPECT_EQ(u.top, 280);
+    EXPECT_EQ(u.top, 290);
     EXPECT_EQ(u.right - u.left, 360);
     EXPECT_EQ(u.bottom - u.top, 20);
     RECT p = w.placed("login_pass");
-    EXPECT_EQ(p.top, 326);
+    EXPECT_EQ(p.top, 356);
     EXPECT_EQ(p.right - p.left, 328) << "room for the show-password button";
     EXPECT_EQ(SendMessageW(pass, EM_GETPASSWORDCHAR, 0, 0), 0x25CF);
-    EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageW(user, WM_GETFONT, 0, 0)), w.font);
+    EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageW(user, WM_GETFONT, 0, 0)), w.font.get());
 
     wchar_t cue[64] = {};
     SendMessageW(pass, EM_GETCUEBANNER, reinterpret_cast<WPARAM>(cue), 64);
-    EXPECT_STREQ(cue, L"密码");
+    EXPECT_STREQ(cue, L"请输入密码");
 
     w.state.modal = ModalKind::None;
     w.paint();
@@ -325,18 +328,17 @@ TEST(FieldsWin, AFieldCutByTheClipIsHiddenAndColoursComeFromItsRecord) {
     w.paintLogin(LoginMode::Login);
     HWND user = w.field("login_user");
     ASSERT_TRUE(IsWindowVisible(user));
-    Gdiplus::RectF clip(0, 300, 1200, 456);  // cuts the first row at y 271
+    Gdiplus::RectF clip(0, 300, 1200, 456);  // cuts the first input box at y 281
     w.paint(&clip);
     EXPECT_FALSE(IsWindowVisible(user));
     EXPECT_TRUE(IsWindowVisible(w.field("login_pass")));
 
-    HDC dc = GetDC(w.host);
-    HBRUSH brush = fieldColors(user, dc);
+    winutil::WindowDc dc(w.host);
+    HBRUSH brush = fieldColors(user, dc.get());
     EXPECT_NE(brush, nullptr);
-    EXPECT_EQ(GetBkColor(dc), 0x0017110Fu);
-    EXPECT_EQ(GetTextColor(dc), 0x00EEE8E6u);
-    EXPECT_EQ(fieldColors(w.host, dc), nullptr) << "not a field";
-    ReleaseDC(w.host, dc);
+    EXPECT_EQ(GetBkColor(dc.get()), 0x0017110Fu);
+    EXPECT_EQ(GetTextColor(dc.get()), 0x00EEE8E6u);
+    EXPECT_EQ(fieldColors(w.host, dc.get()), nullptr) << "not a field";
 }
 
 TEST(FieldsWin, ReleaseDestroysControlsAndBrushes) {

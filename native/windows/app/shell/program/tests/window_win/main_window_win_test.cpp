@@ -194,6 +194,9 @@ TEST_F(MainWindowTest, AReleaseRunsTheTopmostRegionAndHidesTheSuggestions) {
     };
     state().searchBoxRect = Rect{302, 11, 380, 34};
     state().suggestionsOpen = true;
+    // The controller runs no action meanwhile (as while an update installs),
+    // so what is seen here is the window's own doing.
+    state().updateInstalling = true;
 
     send(WM_LBUTTONUP, 0, MAKELPARAM(320, 20));  // in the search box: the list stays
     EXPECT_TRUE(state().suggestionsOpen);
@@ -213,6 +216,7 @@ TEST_F(MainWindowTest, AReleaseRunsTheTopmostRegionAndHidesTheSuggestions) {
 
     send(WM_LBUTTONUP, 0, MAKELPARAM(900, 700));  // nothing there
     EXPECT_EQ(actions.size(), 2u);
+    state().updateInstalling = false;
 }
 
 TEST_F(MainWindowTest, TheOpacitySliderFollowsTheDragAndKeepsTheWheelOff) {

@@ -1,0 +1,183 @@
+// The login dialog's submissions: validating and submitting the login,
+// registration and password-reset forms, requesting e-mail codes with their
+// cool-down, and the worker tasks and replies behind them. Opening, closing
+// and mode switches are the model's (shell/model/login_dialog.cpp).
+//
+//   worker tasks    runAuthTask and its replies, the e-mail code's reply
+//   the form        AppState::submitLoginForm, sendEmailCode
+#include <memory>
+
+#include "native/windows/app/controller/fields.h"
+#include "native/windows/app/shell/model/request_layer.h"
+#include "native/windows/app/shell/base/text_helpers.h"
+#include "native/windows/app/shell/base/workers.h"
+#include "native/windows/app/shell/model/app_state.h"
+
+namespace qv {
+
+namespace {
+
+constexpr uint64_t kEmailCooldownMs = 60000;
+
+// The fields of each form, in the order they are validated.
+std::vector<const char*> formFields(LoginMode mode) {
+    switch (mode) {
+        case LoginMode::Login:
+            return {"login_user", "login_pass"};
+        case LoginMode::Register:
+            return {"login_user", "login_email", "login_code", "login_pass", "login_confirm"};
+        case LoginMode::Reset:
+            return {"login_email", "login_code", "login_pass", "login_confirm"};
+    }
+    return {};
+}
+
+struct AuthTask {
+    AppState* state = nullptr;
+    std::string user;
+    std::string password;
+    std::string email;
+    std::string code;
+    LoginMode mode = LoginMode::Login;
+    bool remember = true;
+};
+
+void onAuthResult(AppState* state, const std::string& reply, LoginMode mode) {
+    AppState& s = *state;
+    s.submitting = false;
+    JsonValue parsed = parseJson(reply);
+    bool isLogin = mode == LoginMode::Login;
+    if (parsed.member("ok").asBool()) {
+        s.auth = parsed.member("auth");
+        if (s.modal == ModalKind::Login) s.closeModal();
+        s.showSuccessToast(isLogin ? "登录成功" : "注册成功");
+        s.reloadProfile([state] {
+            if (pageNeedsLogin(state->route.page)) state->loadPage();
+        });
+    } else {
+        std::string message = parsed.member("message").asString();
+        s.authError = message.empty() ? (isLogin ? "登录失败" : "注册失败") : message;
+    }
+    s.repaint();
+}
+
+void onPasswordResetResult(AppState* state, const ApiResponse& r, const std::string& email) {
+    AppState& s = *state;
+    s.submitting = false;
+    if (r.succeeded()) {
+        s.setLoginMode(LoginMode::Login);
+        controller::setFieldText("login_user", email);
+        s.showSuccessToast("密码已重置，请用新密码登录");
+    } else {
+        s.authError = r.message.empty() ? "密码重置失败，请重试" : r.message;
+    }
+    s.repaint();
+}
+
+void runAuthTask(const AuthTask& t) {
+    AppState* state = t.state;
+    LoginMode mode = t.mode;
+    if (mode == LoginMode::Reset) {
+        JsonValue body = makeJsonObject();
+        setJsonMember(body, "code", makeJsonString(t.code));
+        setJsonMember(body, "email", makeJsonString(t.email));
+        setJsonMember(body, "new_password", makeJsonString(t.password));
+        std::string reply = takeCoreString(
+            coreApi().qv_request("POST", "/users/reset-password", "", body.toJson().c_str()));
+        postToUi([state, response = parseApiResponse(reply), email = t.email] {
+            onPasswordResetResult(state, response, email);
+        });
+        return;
+    }
+    std::string reply =
+        mode == LoginMode::Login
+            ? takeCoreString(
+                  coreApi().qv_login(t.user.c_str(), t.password.c_str(), t.remember ? 1 : 0))
+            : takeCoreString(coreApi().qv_register(t.user.c_str(), t.email.c_str(),
+                                                   t.password.c_str(), t.code.c_str()));
+    postToUi([state, reply, mode] { onAuthResult(state, reply, mode); });
+}
+
+void onEmailCodeSent(AppState* state, LoginMode mode, int32_t generation, const std::string& email,
+                     const ApiResponse& r) {
+    AppState& s = *state;
+    s.sendingCode = false;
+    if (r.succeeded()) s.emailCooldowns[{mode, email}] = tickCount() + kEmailCooldownMs;
+    if (s.modal == ModalKind::Login && s.loginGeneration == generation) {
+        if (r.succeeded()) {
+            controller::setFieldText("login_code", "");
+            controller::focusField("login_code");
+            s.showSuccessToast("验证码已发送，请查收邮件");
+        } else {
+            s.authError = r.message.empty() ? "发送失败，请重试" : r.message;
+        }
+    }
+    s.repaint();
+}
+
+}  // namespace
+
+void AppState::submitLoginForm() {
+    if (submitting || sendingCode) return;
+    authError.clear();
+    fieldErrors.clear();
+    const char* firstInvalid = nullptr;
+    for (const char* name : formFields(loginMode)) {
+        std::string message = loginFieldError(name);
+        if (message.empty()) continue;
+        fieldErrors[name] = message;
+        if (!firstInvalid) firstInvalid = name;
+    }
+    if (firstInvalid) {
+        controller::focusField(firstInvalid);
+        repaint();
+        return;
+    }
+    auto task = std::make_shared<AuthTask>();
+    task->state = this;
+    task->user = trimCopy(controller::fieldText("login_user"));
+    task->password = controller::fieldText("login_pass");
+    task->email = trimCopy(controller::fieldText("login_email"));
+    task->code = trimCopy(controller::fieldText("login_code"));
+    task->mode = loginMode;
+    task->remember = rememberLogin;
+    submitting = true;
+    passwordVisible = false;
+    repaint();
+    if (!runAsync([task] { runAuthTask(*task); })) {
+        submitting = false;
+        authError = "无法开始登录，请重试";
+        repaint();
+    }
+}
+
+void AppState::sendEmailCode() {
+    if (modal != ModalKind::Login || loginMode == LoginMode::Login || submitting || sendingCode ||
+        emailCodeCooldown() != 0) {
+        return;
+    }
+    std::string email = trimCopy(controller::fieldText("login_email"));
+    std::string error = takeCoreString(coreApi().qv_auth_field_error("email", email.c_str(), ""));
+    if (!error.empty()) {
+        fieldErrors["login_email"] = error;
+        controller::focusField("login_email");
+        repaint();
+        return;
+    }
+    sendingCode = true;
+    authError.clear();
+    LoginMode mode = loginMode;
+    int32_t generation = loginGeneration;
+    JsonValue body = makeJsonObject();
+    setJsonMember(body, "email", makeJsonString(email));
+    setJsonMember(body, "purpose",
+                  makeJsonString(mode == LoginMode::Reset ? "reset_password" : "register"));
+    AppState* state = this;
+    apiRequest("POST", "/email-verify/send", {}, body.toJson(),
+               [state, mode, generation, email](ApiResponse r) {
+                   onEmailCodeSent(state, mode, generation, email, r);
+               });
+    repaint();
+}
+
+}  // namespace qv

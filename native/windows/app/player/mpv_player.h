@@ -1,0 +1,111 @@
+// Starting and steering mpv from the UI thread.
+//
+//   MpvBackend        the seam to the mpv instance: the Windows instance
+//                     (mpv_instance_win.h) or a test's fake
+//   PlayerHooks       operations of the player window, spinner, overlay and
+//                     danmaku code that start-up installs; unset ones do nothing
+//   startPlayback...  the player's commands (UI thread)
+//   PlayerPostingSink how a session thread reports: WM_PLAYER_EVENT to the
+//                     window it was given, closures to the main window
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "native/windows/app/player/mpv_ipc.h"
+#include "native/windows/app/player/mpv_launch.h"
+#include "native/windows/app/player/player_state.h"
+
+namespace qv::player {
+
+class MpvBackend {
+  public:
+    virtual ~MpvBackend() = default;
+    // The instance generation: raised by every stop, read by every thread.
+    virtual const std::atomic<int32_t>& generation() const = 0;
+    // Retires the current instance: raises the generation, ends its process
+    // and joins its thread. Safe when none runs.
+    virtual void stop() = 0;
+    // Starts the instance of launch.generation: process, pipe, session thread.
+    virtual void start(MpvLaunch launch) = 0;
+    // Writes one command line to the current instance (see sendMpvCommand).
+    virtual void send(std::string_view text, int32_t generation) = 0;
+    // Where the program's executable lies (no trailing backslash).
+    virtual std::string programDirectory() = 0;
+    virtual bool fileExists(const std::string& path) = 0;
+    virtual uint32_t processId() = 0;
+};
+
+// The backend in use; null until installed (no mpv can start then).
+MpvBackend* mpvBackend();
+void setMpvBackend(MpvBackend* backend);
+
+struct PlayerHooks {
+    std::function<void()> createPlayerWindow;
+    std::function<void()> resetDanmakuRenderer;
+    std::function<void()> clearDanmaku;
+    std::function<void()> renderDanmakuFrame;
+    std::function<void()> updateSpinner;
+    std::function<void()> requestOverlayRedraw;
+    std::function<void()> showControls;
+    std::function<void()> layoutPlayerChildren;
+    std::function<void()> invalidateSidePanel;
+    std::function<void(WindowHandle window, const std::string& text)> setWindowText;
+    // The event handler of the player window, also reached by open errors.
+    std::function<void(PlayerEvent code, int32_t generation, const std::string& message)>
+        handlePlayerEvent;
+    // A network log line of mpv for the CDN watch.
+    std::function<void(int32_t generation, const std::string& text)> onSegmentLogLine;
+};
+
+PlayerHooks& playerHooks();
+
+// --- UI thread ---
+
+// Stops any running instance and starts mpv on url at start seconds (0 or
+// less: from the beginning); title empty uses the application's player title.
+void startPlayback(const std::string& url, double start, const std::string& title);
+void stopMpv();
+// generation -1: whatever instance is current. Failures are silent.
+void sendMpvCommand(std::string_view text, int32_t generation);
+void setMpvProperty(std::string_view name, std::string_view valueJson);
+void togglePause();
+void seekTo(double seconds);
+// Clamped to 0..100. save stores an audible volume as the "volume" setting;
+// muting (0) keeps the stored one, so the next start is not silent and the
+// core never sees the 0 it would replace with its default.
+void setVolume(int32_t value, bool save);
+void setPlaybackSpeed(double speed);
+
+// The core's user-agent text, fetched once (any thread).
+std::string userAgent();
+
+// The text shown when the installation has no player.
+inline constexpr const char* kPlayerMissing = "安装包里没有播放器。";
+
+// --- closures the session thread posts to the main window ---
+void forwardOpenError(int32_t generation, const std::string& message);
+void deliverSegmentLogLine(int32_t generation, const std::string& text);
+
+// Reports of one session, made on its thread. Events reach window only while
+// the session's generation is current; texts travel as closures (postToUi).
+class PlayerPostingSink final : public MpvSessionSink {
+  public:
+    using EventPoster = std::function<void(WindowHandle, PlayerEvent, int32_t generation)>;
+    PlayerPostingSink(WindowHandle window, const std::atomic<int32_t>& generation, int32_t g,
+                      EventPoster poster);
+    void event(PlayerEvent code) override;
+    void openError(std::string message) override;
+    void logLine(std::string text) override;
+
+  private:
+    WindowHandle window_;
+    const std::atomic<int32_t>& generation_;
+    int32_t g_;
+    EventPoster poster_;
+};
+
+}  // namespace qv::player

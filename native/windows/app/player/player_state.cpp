@@ -1,0 +1,25 @@
+#include "native/windows/app/player/player_state.h"
+
+namespace qv::player {
+
+void MpvProperties::reset() {
+    timePos.store(0);
+    duration.store(0);
+    cacheTime.store(0);
+    cacheSpeed.store(0);
+    paused.store(false);
+    pausedForCache.store(false);
+    seeking.store(false);
+}
+
+MpvProperties& mpvProperties() {
+    static MpvProperties props;
+    return props;
+}
+
+PlayerState& playerState() {
+    static PlayerState state;
+    return state;
+}
+
+}  // namespace qv::player

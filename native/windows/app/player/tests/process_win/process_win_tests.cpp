@@ -1,0 +1,376 @@
+// Whole mpv instances under Wine, with the fake mpv at mpv\mpv.exe beside
+// this program: start, connect, loadfile, property changes, end of file and
+// stop through the player's own calls, and the faults around them (a pipe
+// served by someone else, mpv never serving its pipe, mpv going away).
+// Every wait pumps this thread's messages until the awaited report arrives.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "internal/winutil/child_process_win.h"
+#include "internal/winutil/handles.h"
+#include "internal/winutil/wide.h"
+#include "native/windows/app/player/mpv_instance_win.h"
+#include "native/windows/app/player/mpv_player.h"
+#include "native/windows/app/shell/model/app_state.h"
+#include "native/windows/app/shell/base/platform.h"
+#include "native/windows/app/shell/base/workers.h"
+
+namespace qv::player {
+namespace {
+
+using winutil::Handle;
+
+struct Report {
+    PlayerEvent code;
+    int32_t generation;
+    std::string text;
+};
+
+std::vector<Report> gReports;
+
+LRESULT CALLBACK windowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_PLAYER_EVENT) {
+        gReports.push_back({static_cast<PlayerEvent>(wp), static_cast<int32_t>(lp), {}});
+        return 0;
+    }
+    if (msg == WM_RUN_CLOSURE) {
+        runPostedClosure(reinterpret_cast<void*>(lp));
+        return 0;
+    }
+    return DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+HWND eventWindow() {
+    static HWND hwnd = [] {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = windowProc;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"QvPlayerTestEvents";
+        RegisterClassW(&wc);
+        return CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                               wc.hInstance, nullptr);
+    }();
+    return hwnd;
+}
+
+// One instance for the whole program, so pipe names never repeat.
+MpvInstance& instance() {
+    static MpvInstance mpv;
+    return mpv;
+}
+
+int count(PlayerEvent code) {
+    int n = 0;
+    for (const Report& r : gReports) n += r.code == code;
+    return n;
+}
+
+template <typename Pred>
+void pumpUntil(Pred pred) {
+    MSG m;
+    while (!pred() && GetMessageW(&m, nullptr, 0, 0) > 0) DispatchMessageW(&m);
+}
+
+std::vector<std::string> readLines(const std::string& path) {
+    std::ifstream in(winutil::toWide(path).c_str());
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    return lines;
+}
+
+std::vector<std::string> received(const std::vector<std::string>& log) {
+    std::vector<std::string> out;
+    for (const std::string& l : log) {
+        if (l.rfind("recv ", 0) == 0) out.push_back(l.substr(5));
+    }
+    return out;
+}
+
+// Asks mpv with command until pred holds. Each round is followed by a
+// command mpv answers with an event; mpv answers in order, so once that event
+// is in, the reply before it has been handled.
+template <typename Pred>
+void askUntil(const char* command, Pred pred) {
+    while (!pred()) {
+        sendMpvCommand(command, -1);
+        int before = count(PlayerEvent::PropertyChanged);
+        sendMpvCommand(R"({"command":["observe_property",10,"pause"]})", -1);
+        pumpUntil([&] { return count(PlayerEvent::PropertyChanged) > before; });
+    }
+}
+
+struct MpvProcess : ::testing::Test {
+    std::string logPath;
+
+    void SetUp() override {
+        HWND w = eventWindow();
+        ASSERT_NE(w, nullptr);
+        setShellPlatform(&windowsShellPlatform());
+        uiWindow = w;
+        uiAlive = true;
+        setMpvBackend(&instance());
+        instance().connectAttempts = 100;
+        gReports.clear();
+        playerState() = PlayerState();
+        PlayerState& ps = playerState();
+        ps.playerWindow = w;
+        ps.videoWindow = w;
+        AppState& app = AppState::instance();
+        app.mainWindow = w;
+        app.playerTitle = "Fake";
+        PlayerHooks& h = playerHooks();
+        h = PlayerHooks();
+        h.handlePlayerEvent = [](PlayerEvent code, int32_t g, const std::string& text) {
+            gReports.push_back({code, g, text});
+        };
+        h.onSegmentLogLine = [](int32_t g, const std::string& text) {
+            gReports.push_back({PlayerEvent(100), g, text});
+        };
+        logPath = instance().programDirectory() + "\\fakempv-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".log";
+        DeleteFileW(winutil::toWide(logPath).c_str());
+        SetEnvironmentVariableW(L"QV_FAKE_MPV_LOG", winutil::toWide(logPath).c_str());
+        SetEnvironmentVariableW(L"QV_FAKE_MPV_DURATION", L"1.5");
+        scenario("play");
+    }
+    void TearDown() override {
+        stopMpv();
+        playerHooks() = PlayerHooks();
+        setMpvBackend(nullptr);
+        uiAlive = false;
+        discardPostedClosures();
+        uiWindow = nullptr;
+        setShellPlatform(nullptr);
+    }
+    void scenario(const char* name) {
+        SetEnvironmentVariableW(L"QV_FAKE_MPV_SCENARIO", winutil::toWide(name).c_str());
+    }
+    int32_t generation() { return instance().generation().load(); }
+    // The fake's process, to wait for its end.
+    Handle openRunning() {
+        DWORD pid = instance().runningProcessId();
+        return Handle(pid ? OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, pid)
+                          : nullptr);
+    }
+};
+
+TEST_F(MpvProcess, PlaysToTheEndAndStops) {
+    startPlayback("https://cdn.test/v/1080.m3u8", 0, "");
+    const int32_t g = generation();
+    pumpUntil([] { return count(PlayerEvent::PlaybackRestart) == 1; });
+    Handle fake = openRunning();
+    ASSERT_TRUE(fake);
+    BOOL inJob = FALSE;
+    EXPECT_TRUE(IsProcessInJob(fake.get(), instance().job(), &inJob)) << GetLastError();
+    EXPECT_TRUE(inJob);
+
+    setMpvProperty("volume", "35");
+    setMpvProperty("speed", formatMpvSpeed(1.5));
+    // keep-open: mpv pauses on the last frame right after eof-reached.
+    pumpUntil([] { return count(PlayerEvent::EndOfFile) == 1 && mpvProperties().paused.load(); });
+    EXPECT_EQ(mpvProperties().duration.load(), 1.5);
+
+    ASSERT_FALSE(gReports.empty());
+    EXPECT_EQ(gReports.front().code, PlayerEvent::Started);
+    for (const Report& r : gReports) EXPECT_EQ(r.generation, g);
+
+    stopMpv();
+    EXPECT_EQ(WaitForSingleObject(fake.get(), INFINITE), WAIT_OBJECT_0);
+    EXPECT_EQ(instance().runningProcessId(), 0u);
+
+    std::vector<std::string> log = readLines(logPath);
+    ASSERT_GE(log.size(), 2u);
+    std::string exe = instance().programDirectory() + "\\mpv\\mpv.exe";
+    std::string pipe = mpvPipeName(GetCurrentProcessId(), g);
+    EXPECT_NE(log[0].find(quoteArgument(exe) + " --wid="), std::string::npos) << log[0];
+    EXPECT_NE(log[0].find(" --input-ipc-server=" + pipe + " "), std::string::npos) << log[0];
+    EXPECT_NE(log[0].find(" --volume=80 --speed=1 "), std::string::npos) << log[0];
+    std::vector<std::string> got = received(log);
+    ASSERT_GE(got.size(), 7u);
+    std::vector<std::string> startup(got.begin(), got.begin() + 7);
+    EXPECT_EQ(startup, (std::vector<std::string>{
+                           R"({"command":["request_log_messages","debug"]})",
+                           R"({"command":["observe_property",10,"pause"]})",
+                           R"({"command":["observe_property",11,"paused-for-cache"]})",
+                           R"({"command":["observe_property",12,"seeking"]})",
+                           R"({"command":["observe_property",13,"duration"]})",
+                           R"({"command":["observe_property",14,"eof-reached"]})",
+                           R"({"command":["loadfile","https://cdn.test/v/1080.m3u8","replace"]})",
+                       }));
+    auto has = [&](const std::string& line) {
+        return std::find(got.begin(), got.end(), line) != got.end();
+    };
+    EXPECT_TRUE(has(R"({"command":["set_property","volume",35]})"));
+    EXPECT_TRUE(has(R"({"command":["set_property","speed",1.5]})"));
+    EXPECT_TRUE(has(R"({"command":["get_property","time-pos"],"request_id":1})"));
+}
+
+TEST_F(MpvProcess, PauseAndSeekReachMpvAndComeBack) {
+    SetEnvironmentVariableW(L"QV_FAKE_MPV_DURATION", L"30");
+    startPlayback("https://cdn.test/v/long.mp4", 0, "");
+    pumpUntil([] { return count(PlayerEvent::PlaybackRestart) == 1; });
+    togglePause();
+    pumpUntil(
+        [] { return count(PlayerEvent::PropertyChanged) > 0 && mpvProperties().paused.load(); });
+    seekTo(12.5);
+    pumpUntil([] { return count(PlayerEvent::PlaybackRestart) == 2; });
+    // The polled position comes back from mpv, not from our own seed.
+    mpvProperties().timePos = -1;
+    askUntil(R"({"command":["get_property","time-pos"],"request_id":1})",
+             [] { return mpvProperties().timePos.load() >= 0; });
+    EXPECT_EQ(mpvProperties().timePos.load(), 12.5);
+    stopMpv();
+    std::vector<std::string> got = received(readLines(logPath));
+    EXPECT_NE(std::find(got.begin(), got.end(), R"({"command":["cycle","pause"]})"), got.end());
+    EXPECT_NE(std::find(got.begin(), got.end(), R"({"command":["seek",12.500,"absolute"]})"),
+              got.end());
+}
+
+TEST_F(MpvProcess, OpenErrorTravelsAsAClosureWithMpvsText) {
+    scenario("open-error");
+    startPlayback("https://cdn.test/v/gone.m3u8", 0, "");
+    const int32_t g = generation();
+    pumpUntil([] { return count(PlayerEvent::OpenError) == 1; });
+    for (const Report& r : gReports) {
+        if (r.code == PlayerEvent::OpenError) {
+            EXPECT_EQ(r.text, "loading failed");
+            EXPECT_EQ(r.generation, g);
+        }
+    }
+}
+
+TEST_F(MpvProcess, NetworkLogLinesReachTheCdnWatch) {
+    scenario("segment-fail");
+    startPlayback("https://node-a.test/v/index.m3u8", 0, "");
+    pumpUntil([] { return count(PlayerEvent(100)) == 2; });
+    std::vector<std::string> lines;
+    for (const Report& r : gReports) {
+        if (r.code == PlayerEvent(100)) lines.push_back(r.text);
+    }
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "hls: Opening 'https://node-a.test/s/seg-1.ts' for reading\n",
+                         "hls: Failed to open segment 3 of playlist 0\n"}));
+}
+
+TEST_F(MpvProcess, AStallShowsAsPausedForCacheWithNoSpeed) {
+    scenario("stall");
+    SetEnvironmentVariableW(L"QV_FAKE_MPV_DURATION", L"30");
+    startPlayback("https://node-a.test/v/index.m3u8", 0, "");
+    pumpUntil([] { return mpvProperties().pausedForCache.load(); });
+    mpvProperties().cacheSpeed = -1;
+    mpvProperties().cacheTime = -1;
+    askUntil(R"({"command":["get_property","cache-speed"],"request_id":3})",
+             [] { return mpvProperties().cacheSpeed.load() >= 0; });
+    askUntil(R"({"command":["get_property","demuxer-cache-time"],"request_id":2})",
+             [] { return mpvProperties().cacheTime.load() >= 0; });
+    EXPECT_EQ(mpvProperties().cacheSpeed.load(), 0);
+    EXPECT_LT(mpvProperties().cacheTime.load() - mpvProperties().timePos.load(), 1);
+}
+
+TEST_F(MpvProcess, APipeThatNeverAppearsFailsTheStart) {
+    scenario("no-pipe");
+    instance().connectAttempts = 5;
+    startPlayback("https://cdn.test/v/1080.m3u8", 0, "");
+    pumpUntil([] { return count(PlayerEvent::StartFailed) == 1; });
+    Handle fake = openRunning();
+    ASSERT_TRUE(fake);
+    // The thread ended the process it started.
+    EXPECT_EQ(WaitForSingleObject(fake.get(), INFINITE), WAIT_OBJECT_0);
+    EXPECT_EQ(count(PlayerEvent::Started), 0);
+}
+
+TEST_F(MpvProcess, APipeServedBySomeoneElseIsNeverUsed) {
+    // Someone serves the next instance's pipe name; mpv does not serve it.
+    scenario("no-pipe");
+    const int32_t next = generation() + 1;
+    Handle squatter(CreateNamedPipeW(
+        winutil::toWide(mpvPipeName(GetCurrentProcessId(), next)).c_str(), PIPE_ACCESS_DUPLEX,
+        PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, 1, 65536, 65536, 0, nullptr));
+    ASSERT_TRUE(squatter);
+    instance().connectAttempts = 5;
+    startPlayback("https://cdn.test/v/1080.m3u8", 0, "");
+    ASSERT_EQ(generation(), next);
+    pumpUntil([] { return count(PlayerEvent::StartFailed) == 1; });
+    EXPECT_EQ(count(PlayerEvent::Started), 0);
+    // Not one byte reached the impostor.
+    DWORD available = 0;
+    if (PeekNamedPipe(squatter.get(), nullptr, 0, nullptr, &available, nullptr)) {
+        EXPECT_EQ(available, 0u);
+    } else {
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BROKEN_PIPE));
+    }
+}
+
+TEST_F(MpvProcess, MpvExitingByItselfIsReported) {
+    scenario("exit-early");
+    SetEnvironmentVariableW(L"QV_FAKE_MPV_DURATION", L"30");
+    startPlayback("https://cdn.test/v/1080.m3u8", 0, "");
+    const int32_t g = generation();
+    pumpUntil([] { return count(PlayerEvent::Exited) == 1; });
+    EXPECT_EQ(gReports.back().code, PlayerEvent::Exited);
+    EXPECT_EQ(gReports.back().generation, g);
+    EXPECT_EQ(count(PlayerEvent::PlaybackRestart), 1);
+    // Commands to the gone mpv are dropped without harm.
+    sendMpvCommand(kMpvCyclePause, -1);
+}
+
+TEST_F(MpvProcess, ARetiredInstanceReportsNothing) {
+    SetEnvironmentVariableW(L"QV_FAKE_MPV_DURATION", L"30");
+    startPlayback("https://cdn.test/v/a.mp4", 0, "");
+    const int32_t first = generation();
+    pumpUntil([] { return count(PlayerEvent::PlaybackRestart) == 1; });
+    startPlayback("https://cdn.test/v/b.mp4", 0, "");
+    const int32_t second = generation();
+    EXPECT_EQ(second, first + 1);
+    pumpUntil([&] {
+        int n = 0;
+        for (const Report& r : gReports)
+            n += r.code == PlayerEvent::PlaybackRestart && r.generation == second;
+        return n == 1;
+    });
+    // Events queued before the stop may still carry the old generation (the
+    // handler drops them); nothing of it is posted after the stop returned.
+    size_t after = gReports.size();
+    stopMpv();
+    pumpUntil([] {
+        MSG m;
+        return PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE) == FALSE;
+    });
+    for (size_t i = after; i < gReports.size(); ++i) EXPECT_NE(gReports[i].generation, first);
+}
+
+TEST_F(MpvProcess, MpvEndsWithTheProgramThatStartedIt) {
+    SetEnvironmentVariableW(L"QV_FAKE_MPV_DURATION", L"30");
+    std::string dir = instance().programDirectory();
+    std::string pidFile = dir + "\\mpv-host.pid";
+    DeleteFileW(winutil::toWide(pidFile).c_str());
+    winutil::ChildStart start;
+    start.application = winutil::toWide(dir + "\\qv_mpv_host.exe");
+    start.commandLine =
+        winutil::toWide(quoteArgument(dir + "\\qv_mpv_host.exe") + " " + quoteArgument(pidFile));
+    winutil::Child host;
+    ASSERT_EQ(winutil::startChild(start, host), 0u);
+    ASSERT_EQ(WaitForSingleObject(host.process.get(), INFINITE), WAIT_OBJECT_0);
+    DWORD code = 1;
+    GetExitCodeProcess(host.process.get(), &code);
+    ASSERT_EQ(code, 0u);
+    std::ifstream in(winutil::toWide(pidFile).c_str());
+    DWORD pid = 0;
+    in >> pid;
+    ASSERT_NE(pid, 0u);
+    // The host never stopped its mpv; closing its job with it ended mpv.
+    Handle fake(OpenProcess(SYNCHRONIZE, FALSE, pid));
+    if (fake) {
+        EXPECT_EQ(WaitForSingleObject(fake.get(), INFINITE), WAIT_OBJECT_0);
+    }
+    std::vector<std::string> log = readLines(logPath);
+    EXPECT_NE(std::find(log.begin(), log.end(), "connected"), log.end());
+}
+
+}  // namespace
+}  // namespace qv::player

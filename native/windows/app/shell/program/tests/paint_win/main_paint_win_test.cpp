@@ -1,0 +1,268 @@
+// WM_PAINT of the main window under Wine: the back buffer's owners give
+// their bitmap back in the right order, and a repaint of part of the window
+// (a hover over the login dialog's button, over one card) draws what a whole
+// paint draws there while the fields and regions outside stay as they were.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "internal/winutil/handles.h"
+#include "native/windows/app/canvas/framework/page_painter.h"
+#include "native/windows/app/canvas/framework/text_fields.h"
+#include "native/windows/app/canvas/toolkit/gdi_canvas_win.h"
+#include "native/windows/app/canvas/toolkit/gdi_page_canvas_win.h"
+#include "native/windows/app/canvas/toolkit/hit_regions.h"
+#include "native/windows/app/canvas/toolkit/region_ids.h"
+#include "native/windows/app/shell/base/image_cache.h"
+#include "native/windows/app/shell/base/workers.h"
+#include "native/windows/app/shell/model/app_state.h"
+#include "native/windows/app/shell/model/tests/fakes/fake_core.h"
+#include "native/windows/app/shell/program/back_buffer_win.h"
+#include "native/windows/app/shell/program/main_paint.h"
+#include "native/windows/app/shell/program/main_paint_win.h"
+#include "native/windows/app/shell/program/main_window.h"
+#include "native/windows/app/shell/program/main_window_win.h"
+#include "native/windows/app/shell/program/text_fields_win.h"
+#include "native/windows/app/shell/program/ui_thread_scope_win.h"
+
+namespace qv {
+namespace {
+
+using canvas::HitRegion;
+using canvas::Rect;
+
+class GdiplusEnvironment : public ::testing::Environment {
+  public:
+    void SetUp() override { session_ = new GdiplusSession(); }
+    void TearDown() override {
+        canvas::releasePageCaches();
+        releaseMainPaint();
+        imageCache().clear();
+        canvas::releaseCanvasCaches();
+        delete session_;
+    }
+
+  private:
+    GdiplusSession* session_ = nullptr;
+};
+const auto* const gdiplusEnv = ::testing::AddGlobalTestEnvironment(new GdiplusEnvironment);
+
+// ---- back buffer ---------------------------------------------------------------------
+
+TEST(BackBuffer, AResizeDeletesTheOldBitmapWhileTheDcLives) {
+    winutil::WindowDc screen(nullptr);
+    BackBuffer buffer;
+    HDC dc = buffer.prepare(screen.get(), 300, 200);
+    ASSERT_NE(dc, nullptr);
+    HBITMAP first = buffer.bitmap();
+    EXPECT_EQ(GetCurrentObject(dc, OBJ_BITMAP), first);
+    EXPECT_EQ(buffer.prepare(screen.get(), 300, 200), dc);
+    EXPECT_EQ(buffer.bitmap(), first) << "kept while the size stays";
+
+    EXPECT_EQ(buffer.prepare(screen.get(), 400, 200), dc) << "the same DC";
+    HBITMAP second = buffer.bitmap();
+    EXPECT_EQ(GetCurrentObject(dc, OBJ_BITMAP), second);
+    // A bitmap still selected when deleted stays alive (Wine) or is refused
+    // (Windows): either way it would still be an object here.
+    EXPECT_EQ(GetObjectType(first), 0u) << "deselected, then really deleted";
+
+    BITMAP info{};
+    ASSERT_NE(GetObject(second, sizeof info, &info), 0);
+    EXPECT_EQ(info.bmWidth, 400);
+    EXPECT_EQ(info.bmBitsPixel, GetDeviceCaps(screen.get(), BITSPIXEL))
+        << "compatible with the window, not a 32-bit DIB section";
+
+    buffer.release();
+    EXPECT_EQ(GetObjectType(second), 0u);
+    EXPECT_EQ(GetObjectType(dc), 0u);
+}
+
+// Bitmaps that note whether they were still selected into the buffer's DC
+// when deleted.
+struct CheckedBitmaps : winutil::GdiObjectTraits<HBITMAP> {
+    static inline HDC dc = nullptr;
+    static inline int deleted = 0;
+    static inline int deletedWhileSelected = 0;
+    static void close(HBITMAP b) {
+        ++deleted;
+        if (dc != nullptr && GetCurrentObject(dc, OBJ_BITMAP) == b) ++deletedWhileSelected;
+        ::DeleteObject(b);
+    }
+};
+
+TEST(BackBuffer, EveryBitmapIsDeselectedBeforeItIsDeleted) {
+    struct Case {
+        const char* name;
+        void (*end)(BasicBackBuffer<CheckedBitmaps>& buffer);
+    };
+    const Case cases[] = {
+        {"release", [](BasicBackBuffer<CheckedBitmaps>& b) { b.release(); }},
+        {"destructor", [](BasicBackBuffer<CheckedBitmaps>&) {}},
+    };
+    winutil::WindowDc screen(nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CheckedBitmaps::deleted = CheckedBitmaps::deletedWhileSelected = 0;
+        {
+            BasicBackBuffer<CheckedBitmaps> buffer;
+            CheckedBitmaps::dc = buffer.prepare(screen.get(), 200, 100);
+            ASSERT_NE(CheckedBitmaps::dc, nullptr);
+            buffer.prepare(screen.get(), 300, 100);  // a resize
+            c.end(buffer);
+        }
+        CheckedBitmaps::dc = nullptr;
+        EXPECT_EQ(CheckedBitmaps::deleted, 2);
+        EXPECT_EQ(CheckedBitmaps::deletedWhileSelected, 0);
+    }
+}
+
+// ---- repaints of part of the window ----------------------------------------------------------
+
+constexpr const wchar_t* kTestClass = L"QuorvexPaintUnderTest";
+
+class PaintTest : public ::testing::Test {
+  protected:
+    shelltest::FakeCore core;
+    HWND window = nullptr;
+
+    void SetUp() override {
+        setShellPlatform(&windowsShellPlatform());
+        setCoreApi(&core);
+        AppState::instance() = AppState();
+        mainWindowState() = MainWindowState();
+        canvas::hitRegions().clear();
+        WNDCLASSEXW wc{};
+        wc.cbSize = sizeof wc;
+        wc.lpfnWndProc = mainWndProc;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = kTestClass;
+        RegisterClassExW(&wc);
+        window = CreateWindowExW(0, kTestClass, L"Lumavo under test", WS_POPUP | WS_CLIPCHILDREN, 0,
+                                 0, 1280, 800, nullptr, nullptr, wc.hInstance, nullptr);
+        ASSERT_NE(window, nullptr);
+        state().mainWindow = window;
+        state().scale = 1.0f;
+        uiWindow = window;
+        uiAlive = true;
+        canvas::setFieldOwner(window);
+        state().env = parseJson(R"({"app_version":"1.0.6"})");
+        ShowWindow(window, SW_SHOW);
+        SetForegroundWindow(window);
+    }
+
+    void TearDown() override {
+        canvas::releaseTextFields();
+        if (IsWindow(window)) DestroyWindow(window);
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+        canvas::setFieldBackend(nullptr);
+        canvas::hitRegions().clear();
+        uiAlive = false;
+        discardPostedClosures();
+        uiWindow = nullptr;
+        setCoreApi(nullptr);
+        setShellPlatform(nullptr);
+    }
+
+    AppState& state() { return AppState::instance(); }
+
+    void paintAll() {
+        InvalidateRect(window, nullptr, FALSE);
+        UpdateWindow(window);
+    }
+    void paintPart(const Rect& r) {
+        RECT box{static_cast<LONG>(r.x), static_cast<LONG>(r.y), static_cast<LONG>(r.x + r.width),
+                 static_cast<LONG>(r.y + r.height)};
+        InvalidateRect(window, &box, FALSE);
+        UpdateWindow(window);
+    }
+    const HitRegion* region(int32_t id) {
+        for (const HitRegion& r : canvas::hitRegions()) {
+            if (r.id == id) return &r;
+        }
+        return nullptr;
+    }
+    // The back buffer's pixels in r, row by row.
+    std::vector<COLORREF> pixels(const Rect& r) {
+        std::vector<COLORREF> out;
+        HDC dc = mainBackBuffer().dc();
+        for (int y = static_cast<int>(r.y); y < static_cast<int>(r.y + r.height); y += 3) {
+            for (int x = static_cast<int>(r.x); x < static_cast<int>(r.x + r.width); x += 3) {
+                out.push_back(GetPixel(dc, x, y));
+            }
+        }
+        return out;
+    }
+    // Paints r of the back buffer over in one colour.
+    void scribble(const Rect& r) {
+        winutil::GdiObject<HBRUSH> brush(CreateSolidBrush(RGB(0, 255, 0)));
+        RECT box{static_cast<LONG>(r.x), static_cast<LONG>(r.y), static_cast<LONG>(r.x + r.width),
+                 static_cast<LONG>(r.y + r.height)};
+        FillRect(mainBackBuffer().dc(), &box, brush.get());
+    }
+};
+
+TEST_F(PaintTest, AHoverOverTheLoginButtonKeepsTheFieldsAndTheFocus) {
+    state().modal = ModalKind::Login;
+    state().loginMode = LoginMode::Login;
+    paintAll();
+    canvas::TextField* user = canvas::findField("login_user");
+    canvas::TextField* pass = canvas::findField("login_pass");
+    ASSERT_NE(user, nullptr);
+    ASSERT_NE(pass, nullptr);
+    HWND userWindow = static_cast<HWND>(user->window);
+    HWND passWindow = static_cast<HWND>(pass->window);
+    ASSERT_TRUE(IsWindowVisible(userWindow));
+    SetFocus(userWindow);
+    ASSERT_EQ(GetFocus(), userWindow);
+    // The focus ring's whole repaint.
+    UpdateWindow(window);
+
+    const HitRegion* submit = region(regions::kLoginSubmit);
+    ASSERT_NE(submit, nullptr);
+    Rect button = submit->rect;
+    std::vector<COLORREF> whole = pixels(button);
+    scribble(button);
+    // The hover's repaint: only the button is invalid.
+    paintPart(button);
+
+    EXPECT_TRUE(IsWindowVisible(userWindow)) << "a field outside the repainted box stays";
+    EXPECT_TRUE(IsWindowVisible(passWindow));
+    EXPECT_EQ(GetFocus(), userWindow) << "the focused field keeps the focus";
+    EXPECT_NE(region(regions::kLoginSubmit), nullptr);
+    EXPECT_EQ(pixels(button), whole) << "the button is drawn as a whole paint draws it";
+}
+
+TEST_F(PaintTest, ARepaintOfOneCardDrawsItAsAWholePaintDoesAndKeepsEveryRegion) {
+    state().ready = true;
+    state().route = Route{PageKind::Favorites, "", 0};
+    std::string list = "{\"total\":12,\"list\":[";
+    for (int i = 0; i < 12; ++i) {
+        if (i > 0) list += ",";
+        list += "{\"id\":" + std::to_string(100 + i) + ",\"title\":\"影片 " + std::to_string(i) +
+                "\",\"cover\":\"\"}";
+    }
+    state().page.data1 = parseJson(list + "]}");
+    state().page.pageTotal = 12;
+    paintAll();
+    const HitRegion* card = region(regions::kMovieCards[101]);
+    ASSERT_NE(card, nullptr);
+    const Rect box = card->rect;
+    const std::size_t regions = canvas::hitRegions().size();
+    std::vector<COLORREF> whole = pixels(box);
+    Rect neighbour = region(regions::kMovieCards[102])->rect;
+    scribble(box);
+    scribble(neighbour);
+
+    paintPart(box);
+    EXPECT_EQ(pixels(box), whole);
+    EXPECT_EQ(canvas::hitRegions().size(), regions) << "regions outside the box are recorded too";
+    EXPECT_NE(region(regions::kMovieCards[109]), nullptr) << "a card of the other row";
+    std::vector<COLORREF> left = pixels(neighbour);
+    EXPECT_EQ(left.front(), RGB(0, 255, 0)) << "nothing outside the box was drawn";
+}
+
+}  // namespace
+}  // namespace qv

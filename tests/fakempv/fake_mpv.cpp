@@ -1,0 +1,329 @@
+// Stand-in for mpv.exe: reads the command line the player builds, serves the
+// IPC pipe of --input-ipc-server=\\.\pipe\NAME as mpv does, answers every
+// command with mpv's reply shapes, sends property changes, playback-restart,
+// end-file and log-message events, and plays a pretend file whose time-pos
+// advances with the clock and the speed.
+//
+// Environment:
+//   QV_FAKE_MPV_LOG       file that gets "start <pid> <command line>" and one
+//                         "recv <line>" per command, flushed line by line
+//   QV_FAKE_MPV_DURATION  length of the pretend file in seconds (default 2)
+//   QV_FAKE_MPV_SCENARIO  play          plays to the end (eof-reached, pause)
+//                         open-error    end-file with reason "error"
+//                         stall         plays briefly, then paused-for-cache
+//                                       with time frozen and no download speed
+//                         segment-fail  logs an HLS segment failure while loading
+//                         no-pipe       never creates its pipe
+//                         exit-early    exits by itself shortly after starting to play
+// clang-format off
+#include <windows.h>
+#include <shellapi.h>  // needs windows.h first
+// clang-format on
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+
+#include "internal/winutil/handles.h"
+#include "internal/winutil/wide.h"
+
+using nlohmann::json;
+using qv::winutil::Handle;
+
+namespace {
+
+std::string env(const wchar_t* name) {
+    wchar_t buf[2048];
+    DWORD n = GetEnvironmentVariableW(name, buf, 2048);
+    if (n == 0 || n >= 2048) return {};
+    return qv::winutil::toUtf8(std::wstring(buf, n));
+}
+
+class Log {
+  public:
+    void open(const std::string& path) {
+        if (path.empty()) return;
+        file_.reset(CreateFileW(qv::winutil::toWide(path).c_str(), FILE_APPEND_DATA,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    }
+    void line(const std::string& text) {
+        if (!file_) return;
+        std::lock_guard lock(mu_);
+        std::string l = text + "\n";
+        DWORD wrote = 0;
+        WriteFile(file_.get(), l.data(), static_cast<DWORD>(l.size()), &wrote, nullptr);
+    }
+
+  private:
+    std::mutex mu_;
+    Handle file_;
+};
+
+struct Player {
+    std::mutex mu;  // guards everything below and every write to the pipe
+    HANDLE pipe = INVALID_HANDLE_VALUE;
+    std::string scenario;
+    double duration = 2;
+    double timePos = 0;
+    double speed = 1;
+    double volume = 100;
+    bool paused = false;
+    bool seeking = false;
+    bool pausedForCache = false;
+    bool loaded = false;
+    bool eof = false;
+    bool stalled = false;
+    ULONGLONG playingSince = 0;
+    std::map<std::string, int> observed;  // property name -> observe id
+    Log log;
+
+    void write(const json& j) {
+        std::string text = j.dump() + "\n";
+        DWORD wrote = 0;
+        WriteFile(pipe, text.data(), static_cast<DWORD>(text.size()), &wrote, nullptr);
+    }
+
+    void event(const char* name) { write(json{{"event", name}}); }
+
+    json value(const std::string& name) {
+        if (name == "pause") return paused;
+        if (name == "paused-for-cache") return pausedForCache;
+        if (name == "seeking") return seeking;
+        if (name == "duration") return loaded ? json(duration) : json();
+        if (name == "eof-reached") return loaded ? json(eof) : json();
+        return json();
+    }
+
+    void changed(const std::string& name) {
+        auto it = observed.find(name);
+        if (it == observed.end()) return;
+        json j = {{"event", "property-change"}, {"id", it->second}, {"name", name}};
+        json v = value(name);
+        if (!v.is_null()) j["data"] = v;
+        write(j);
+    }
+
+    void logMessage(const char* prefix, const char* level, const std::string& text) {
+        write(json{{"event", "log-message"}, {"prefix", prefix}, {"level", level}, {"text", text}});
+    }
+
+    void reply(int id, const char* error = "success", const json& data = json()) {
+        json j = {{"request_id", id}, {"error", error}};
+        if (!data.is_null()) j["data"] = data;
+        write(j);
+    }
+
+    void load() {
+        event("start-file");
+        if (scenario == "open-error") {
+            write(
+                json{{"event", "end-file"}, {"reason", "error"}, {"file_error", "loading failed"}});
+            event("idle");
+            return;
+        }
+        if (scenario == "segment-fail") {
+            logMessage("ffmpeg/demuxer", "debug",
+                       "hls: Opening 'https://node-a.test/s/seg-1.ts' for reading\n");
+            logMessage("ffmpeg/demuxer", "error", "hls: Failed to open segment 3 of playlist 0\n");
+            return;  // stays loading: the player is expected to switch
+        }
+        if (scenario == "stall") {
+            logMessage("ffmpeg/demuxer", "debug",
+                       "hls: Opening 'https://node-a.test/s/seg-1.ts' for reading\n");
+        }
+        loaded = true;
+        eof = false;
+        event("file-loaded");
+        changed("duration");
+        changed("eof-reached");
+        event("playback-restart");
+        playingSince = GetTickCount64();
+    }
+
+    void command(const std::string& line) {
+        json j = json::parse(line, nullptr, false);
+        int id = j.is_object() && j.contains("request_id") && j["request_id"].is_number_integer()
+                     ? j["request_id"].get<int>()
+                     : 0;
+        if (!j.is_object() || !j.contains("command") || !j["command"].is_array() ||
+            j["command"].empty() || !j["command"][0].is_string()) {
+            reply(id, "invalid parameter");
+            return;
+        }
+        const json& c = j["command"];
+        std::string name = c[0].get<std::string>();
+        auto arg = [&](size_t i) { return i < c.size() ? c[i] : json(); };
+        std::lock_guard lock(mu);
+        if (name == "request_log_messages") {
+            reply(id);
+        } else if (name == "observe_property" && arg(1).is_number_integer() && arg(2).is_string()) {
+            observed[arg(2).get<std::string>()] = arg(1).get<int>();
+            reply(id);
+            changed(arg(2).get<std::string>());
+        } else if (name == "loadfile" && arg(1).is_string()) {
+            reply(id, "success", json{{"playlist_entry_id", 1}});
+            load();
+        } else if (name == "get_property" && arg(1).is_string()) {
+            std::string p = arg(1).get<std::string>();
+            if (p == "time-pos" && loaded) {
+                reply(id, "success", timePos);
+            } else if (p == "demuxer-cache-time" && loaded) {
+                reply(id, "success", std::min(duration, timePos + (stalled ? 0.2 : 10.0)));
+            } else if (p == "cache-speed" && loaded) {
+                reply(id, "success", stalled ? 0.0 : 2000000.0);
+            } else if (p == "volume") {
+                reply(id, "success", volume);
+            } else if (p == "speed") {
+                reply(id, "success", speed);
+            } else if (p == "pause") {
+                reply(id, "success", paused);
+            } else {
+                reply(id, "property unavailable");
+            }
+        } else if (name == "set_property" && arg(1).is_string()) {
+            std::string p = arg(1).get<std::string>();
+            const json v = arg(2);
+            if (p == "volume" && v.is_number()) {
+                volume = v.get<double>();
+            } else if (p == "speed" && v.is_number()) {
+                speed = v.get<double>();
+            } else if (p == "pause" && v.is_boolean()) {
+                paused = v.get<bool>();
+                changed("pause");
+            } else {
+                reply(id, "property not found");
+                return;
+            }
+            reply(id);
+        } else if (name == "cycle" && arg(1) == "pause") {
+            paused = !paused;
+            reply(id);
+            changed("pause");
+        } else if (name == "seek" && arg(1).is_number()) {
+            reply(id);
+            if (!loaded) return;
+            timePos = std::clamp(arg(1).get<double>(), 0.0, duration);
+            seeking = true;
+            changed("seeking");
+            if (eof && timePos < duration) {
+                eof = false;
+                changed("eof-reached");
+            }
+            event("playback-restart");
+            seeking = false;
+            changed("seeking");
+        } else if (name == "quit") {
+            reply(id);
+            ExitProcess(0);
+        } else {
+            reply(id, "invalid parameter");
+        }
+    }
+
+    // One step of the pretend clock.
+    void tick(double seconds) {
+        std::lock_guard lock(mu);
+        if (!loaded || eof) return;
+        if (scenario == "exit-early" && GetTickCount64() - playingSince > 300) {
+            log.line("exit");
+            ExitProcess(3);
+        }
+        if (scenario == "stall" && !stalled && GetTickCount64() - playingSince > 300) {
+            stalled = true;
+            pausedForCache = true;
+            changed("paused-for-cache");
+        }
+        if (paused || stalled) return;
+        timePos = std::min(duration, timePos + seconds * speed);
+        if (timePos >= duration) {
+            // keep-open=yes: the last frame stays, mpv pauses.
+            eof = true;
+            paused = true;
+            changed("eof-reached");
+            changed("pause");
+        }
+    }
+};
+
+std::string argValue(const std::wstring& arg, const wchar_t* name) {
+    size_t n = wcslen(name);
+    if (arg.compare(0, n, name) != 0) return {};
+    return qv::winutil::toUtf8(arg.substr(n));
+}
+
+}  // namespace
+
+int main() {
+    static Player p;
+    p.log.open(env(L"QV_FAKE_MPV_LOG"));
+    p.scenario = env(L"QV_FAKE_MPV_SCENARIO");
+    if (p.scenario.empty()) p.scenario = "play";
+    std::string d = env(L"QV_FAKE_MPV_DURATION");
+    if (!d.empty()) p.duration = std::atof(d.c_str());
+
+    std::wstring pipeName;
+    int argc = 0;
+    LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    for (int i = 1; argv != nullptr && i < argc; ++i) {
+        std::wstring a = argv[i];
+        if (a.rfind(L"--input-ipc-server=", 0) == 0) pipeName = a.substr(19);
+        if (std::string v = argValue(a, L"--start="); !v.empty()) p.timePos = std::atof(v.c_str());
+        if (std::string v = argValue(a, L"--volume="); !v.empty()) p.volume = std::atof(v.c_str());
+        if (std::string v = argValue(a, L"--speed="); !v.empty()) p.speed = std::atof(v.c_str());
+    }
+    if (argv != nullptr) LocalFree(argv);
+    p.log.line("start " + std::to_string(GetCurrentProcessId()) + " " +
+               qv::winutil::toUtf8(GetCommandLineW()));
+
+    if (p.scenario == "no-pipe" || pipeName.empty()) {
+        Sleep(INFINITE);
+        return 0;
+    }
+    // One instance, and refuse a name someone already serves, as mpv's own
+    // server fails to start then.
+    Handle pipe(CreateNamedPipeW(
+        pipeName.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_FIRST_PIPE_INSTANCE,
+        PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, 1, 65536, 65536, 0, nullptr));
+    if (!pipe) {
+        p.log.line("pipe-failed");
+        Sleep(INFINITE);
+        return 0;
+    }
+    if (!ConnectNamedPipe(pipe.get(), nullptr) && GetLastError() != ERROR_PIPE_CONNECTED) return 1;
+    p.pipe = pipe.get();
+    p.log.line("connected");
+
+    std::thread reader([] {
+        std::string pending;
+        char buf[4096];
+        for (;;) {
+            DWORD got = 0;
+            if (!ReadFile(p.pipe, buf, sizeof buf, &got, nullptr) || got == 0) {
+                // Like mpv with --idle=yes, it stays when its client goes:
+                // only a kill (or the job) ends it.
+                p.log.line("closed");
+                Sleep(INFINITE);
+            }
+            pending.append(buf, got);
+            for (size_t lf; (lf = pending.find('\n')) != std::string::npos;) {
+                std::string line = pending.substr(0, lf);
+                pending.erase(0, lf + 1);
+                p.log.line("recv " + line);
+                p.command(line);
+            }
+        }
+    });
+    reader.detach();
+    ULONGLONG last = GetTickCount64();
+    for (;;) {
+        Sleep(20);
+        ULONGLONG now = GetTickCount64();
+        p.tick(static_cast<double>(now - last) / 1000.0);
+        last = now;
+    }
+}

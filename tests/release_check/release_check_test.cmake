@@ -1,0 +1,53 @@
+cmake_minimum_required(VERSION 3.25)
+# Runs qv_release_check on each row in a cmake process of its own (a refusal
+# is a FATAL_ERROR) and compares refused or accepted with the row.
+set(test_key "quorvex-test-exchange-key-0000001")
+set(good_key "production-key-for-this-test-0033")
+set(cases
+  "https entry, production key|https://entry.example|${good_key}|accepted"
+  "scheme in capitals|HTTPS://entry.example/|${good_key}|accepted"
+  "http entry|http://entry.example|${good_key}|refused"
+  "the development entry|http://127.0.0.1:18080|${good_key}|refused"
+  "https without a host|https://|${good_key}|refused"
+  "no key|https://entry.example||refused"
+  "the test key|https://entry.example|${test_key}|refused"
+  "a short key|https://entry.example|short|refused")
+set(failures 0)
+foreach(row IN LISTS cases)
+  string(REPLACE "|" ";" fields "${row}")
+  list(GET fields 0 name)
+  list(GET fields 1 entry)
+  list(GET fields 2 key)
+  list(GET fields 3 want)
+  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/release_check_case.cmake
+    "include(${QV_SOURCE_DIR}/cmake/QvReleaseCheck.cmake)\n"
+    "qv_release_check(\"${entry}\" \"${key}\" \"${test_key}\")\n")
+  execute_process(COMMAND ${CMAKE_COMMAND} -P ${CMAKE_CURRENT_BINARY_DIR}/release_check_case.cmake
+    RESULT_VARIABLE rc OUTPUT_QUIET ERROR_QUIET)
+  if(rc EQUAL 0)
+    set(got accepted)
+  else()
+    set(got refused)
+  endif()
+  if(NOT got STREQUAL want)
+    message(SEND_ERROR "${name}: ${got}, want ${want}")
+    math(EXPR failures "${failures} + 1")
+  endif()
+endforeach()
+
+# The project itself, configured as a release with the development defaults,
+# stops at the check.
+set(tree ${CMAKE_CURRENT_BINARY_DIR}/release_check_tree)
+file(REMOVE_RECURSE ${tree})
+execute_process(COMMAND ${CMAKE_COMMAND} -S ${QV_SOURCE_DIR} -B ${tree} -DQV_RELEASE=ON
+    -DBUILD_TESTING=OFF
+  RESULT_VARIABLE rc OUTPUT_QUIET ERROR_VARIABLE err)
+file(REMOVE_RECURSE ${tree})
+if(rc EQUAL 0 OR NOT err MATCHES "QV_RELEASE: QV_ENTRY_URL must be an https")
+  message(SEND_ERROR "a release configure with the defaults was not refused: ${err}")
+  math(EXPR failures "${failures} + 1")
+endif()
+
+if(failures GREATER 0)
+  message(FATAL_ERROR "${failures} release check case(s) failed")
+endif()
