@@ -63,6 +63,7 @@ using qv::canvas::Rect;
 constexpr int kWidth = 1280;
 constexpr int kHeight = 800;
 constexpr int kCards = 40;
+constexpr int kPosters = 60;  // the home page's: 4 slides, 10 hot-list rows, 2 modules of 23
 
 // ---- posters ---------------------------------------------------------------------------
 
@@ -111,6 +112,47 @@ qv::JsonValue posterList() {
     return qv::parseJson(list);
 }
 
+// The home page with a poster on every slide, hot-list row and module card.
+qv::JsonValue homePage() {
+    // Built by appending: GCC 12 warns wrongly about restrict on literal + string.
+    std::string slides, hot, modules;
+    auto number = [](int i) { return std::to_string(i); };
+    int n = 0;
+    for (int i = 0; i < 4; ++i, ++n) {
+        if (i > 0) slides += ",";
+        slides.append("{\"movie_id\":").append(number(2000 + i));
+        slides.append(",\"movie_name\":\"推荐 ").append(number(i));
+        slides.append("\",\"cover\":\"").append(posterAddress(n));
+        slides.append("\",\"promo_text\":\"独播\",\"description\":\"简介\",\"rating\":8.6}");
+    }
+    for (int i = 0; i < 10; ++i, ++n) {
+        if (i > 0) hot += ",";
+        hot.append("{\"id\":").append(number(3000 + i));
+        hot.append(",\"title\":\"热播 ").append(number(i));
+        hot.append("\",\"cover\":\"").append(posterAddress(n));
+        hot.append("\",\"year\":2024,\"tags\":[\"剧情\"],\"rating\":9.1}");
+    }
+    for (int m = 0; m < 2; ++m) {
+        if (m > 0) modules += ",";
+        modules.append("{\"module_name\":\"模块 ").append(number(m)).append("\",\"vods\":[");
+        for (int i = 0; i < 23; ++i, ++n) {
+            if (i > 0) modules += ",";
+            modules.append("{\"id\":").append(number(4000 + n));
+            modules.append(",\"title\":\"影片 ").append(number(n));
+            modules.append("\",\"cover\":\"").append(posterAddress(n));
+            modules.append("\",\"year\":2024,\"rating\":\"8.1\",\"is_vip\":");
+            modules.append(i % 3 == 0 ? "1" : "0");
+            modules.append(",\"tags\":[\"4K\"],\"classify_id\":2,\"updated_episodes\":12,");
+            modules.append("\"vod_total\":24}");
+        }
+        modules += "]}";
+    }
+    std::string page("{\"carousel_items\":[");
+    page.append(slides).append("],\"ranking_items\":[").append(hot);
+    page.append("],\"home_modules\":[").append(modules).append("]}");
+    return qv::parseJson(page);
+}
+
 // ---- scenes ------------------------------------------------------------------------------
 
 // One screen of the main window. A new page is one more row: its state, and
@@ -134,9 +176,18 @@ void enterFavourites(qv::AppState& state) {
     state.page.pageTotal = kCards;
 }
 
+void enterHome(qv::AppState& state) {
+    state.connecting = false;
+    state.ready = true;
+    state.route = qv::Route{qv::PageKind::Home, "", 0};
+    state.page = qv::UiState();
+    state.page.data1 = homePage();
+}
+
 const Scene kScenes[] = {
     {"connecting screen", enterConnecting, -1},
     {"favourites page, 40 cached posters", enterFavourites, qv::regions::kMovieCards[1001]},
+    {"home page, 60 cached posters", enterHome, qv::regions::kHotList[0]},
 };
 
 // ---- frame recording -----------------------------------------------------------------------
@@ -454,6 +505,8 @@ class FloorPainter {
                     }
                     break;
                 }
+                case DrawOp::Kind::BlurredImage:
+                    break;  // no scene shows the detail header's backdrop
                 case DrawOp::Kind::Image: {
                     auto it = scaled_.find(&f);
                     if (it == scaled_.end() || !meets(op.clip, visible)) break;
@@ -643,11 +696,11 @@ int main(int argc, char** argv) {
     state.env = qv::parseJson(R"({"app_version":"1.0.6"})");
     state.auth = qv::parseJson(R"({"token":"t","user_id":7,"nickname":"测试用户"})");
 
-    for (int i = 0; i < kCards; ++i) {
+    for (int i = 0; i < kPosters; ++i) {
         std::string address = qv::normalizeImageAddress(posterAddress(i));
         qv::imageCache().onImageLoaded(address, posterBytes(240, 360, i), false);
     }
-    if (qv::imageCache().size() != kCards) {
+    if (qv::imageCache().size() != kPosters) {
         std::fprintf(stderr, "posters not cached: %zu\n", qv::imageCache().size());
         return 1;
     }
@@ -688,7 +741,7 @@ int main(int argc, char** argv) {
         report(std::string(scene.name) + ": repaint of one card", hover, fastHover, paints);
     }
     // Every poster was drawn from the cache: none went to the network.
-    for (int i = 0; i < kCards; ++i) {
+    for (int i = 0; i < kPosters; ++i) {
         if (qv::imageCache().getImage(posterAddress(i)) == nullptr) {
             std::fprintf(stderr, "poster %d not drawn from the cache\n", i);
             status = 1;

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <memory>
+#include <string>
 #include <utility>
 
+#include "native/windows/app/canvas/toolkit/backdrop_cache.h"
 #include "native/windows/app/canvas/toolkit/path_builder.h"
 #include "native/windows/app/canvas/toolkit/path_sink_win.h"
 #include "native/windows/app/shell/base/image_cache_win.h"
@@ -135,8 +138,61 @@ Gdiplus::Brush* brushOf(const PageBrush& b, std::unique_ptr<Gdiplus::Brush>& mad
                                                                 gdiColor(b.end), gdiMode(b.mode));
     canvas.note(brush->GetLastStatus());
     canvas.note(brush->SetWrapMode(Gdiplus::WrapModeTile));
+    if (b.hasMiddle) {
+        Gdiplus::Color colors[3] = {gdiColor(b.start), gdiColor(b.middle), gdiColor(b.end)};
+        Gdiplus::REAL positions[3] = {0.0f, 0.5f, 1.0f};
+        canvas.note(brush->SetInterpolationColors(colors, positions, 3));
+    }
     made = std::move(brush);
     return made.get();
+}
+
+// The soft copy of a picture: a bilinear step down to 20 px wide, then a
+// bicubic step up with mirrored edges, which blurs without a convolution.
+BlurredBitmap makeBlurred(Gdiplus::Image* img, GdiCanvas& canvas) {
+    auto iw = static_cast<float>(img->GetWidth());
+    auto ih = static_cast<float>(img->GetHeight());
+    const int32_t smallW = 20;
+    const int32_t smallH = blurredHeight(smallW, iw, ih);
+    const int32_t bigW = kBlurredWidth;
+    const int32_t bigH = blurredHeight(bigW, iw, ih);
+
+    Gdiplus::Bitmap small(smallW, smallH, PixelFormat32bppPARGB);
+    {
+        Gdiplus::Graphics g(&small);
+        canvas.note(g.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBilinear));
+        canvas.note(g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf));
+        canvas.note(g.DrawImage(img, Gdiplus::RectF(0, 0, static_cast<Gdiplus::REAL>(smallW),
+                                                    static_cast<Gdiplus::REAL>(smallH))));
+    }
+    Gdiplus::Bitmap big(bigW, bigH, PixelFormat32bppPARGB);
+    {
+        Gdiplus::Graphics g(&big);
+        canvas.note(g.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic));
+        canvas.note(g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf));
+        Gdiplus::ImageAttributes mirrored;
+        canvas.note(mirrored.SetWrapMode(Gdiplus::WrapModeTileFlipXY));
+        canvas.note(g.DrawImage(&small, Gdiplus::Rect(0, 0, bigW, bigH), 0, 0, smallW, smallH,
+                                Gdiplus::UnitPixel, &mirrored));
+    }
+    BlurredBitmap out;
+    Gdiplus::Rect all(0, 0, bigW, bigH);
+    Gdiplus::BitmapData data{};
+    if (big.LockBits(&all, Gdiplus::ImageLockModeRead, PixelFormat32bppPARGB, &data) !=
+        Gdiplus::Ok) {
+        return out;
+    }
+    out.width = bigW;
+    out.height = bigH;
+    out.pixels.resize(static_cast<size_t>(bigW) * static_cast<size_t>(bigH));
+    for (int32_t y = 0; y < bigH; ++y) {
+        const auto* row =
+            static_cast<const uint8_t*>(data.Scan0) + static_cast<ptrdiff_t>(y) * data.Stride;
+        std::memcpy(out.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(bigW), row,
+                    static_cast<size_t>(bigW) * 4);
+    }
+    canvas.note(big.UnlockBits(&data));
+    return out;
 }
 
 // The rounded-rectangle figure of the page primitives.
@@ -374,6 +430,33 @@ void GdiPageCanvas::drawImage(const PageImage& image, const Rect& clip, float ra
     note(g().SetClip(&figure.path, Gdiplus::CombineModeIntersect));
     note(g().SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic));
     note(g().DrawImage(picture->bitmap(), rectF(dest)));
+    note(g().Restore(state));
+}
+
+void GdiPageCanvas::drawBlurredImage(const PageImage& image, std::string_view address,
+                                     const Rect& clip, float radius, const Rect& dest) {
+    auto* picture = static_cast<GdiPicture*>(const_cast<void*>(image.handle));
+    Gdiplus::Image* img = picture ? picture->bitmap() : nullptr;
+    if (!img || img->GetWidth() == 0 || img->GetHeight() == 0) return;
+    const BlurredBitmap* copy = backdropCache().find(address);
+    if (!copy) {
+        BlurredBitmap made = makeBlurred(img, canvas_);
+        if (made.pixels.empty()) return;  // the card stays plain; the next paint tries again
+        copy = &backdropCache().insert(std::string(address), std::move(made));
+    }
+    // A view of the kept pixels; GDI+ reads them in place for this draw only.
+    Gdiplus::Bitmap view(copy->width, copy->height, copy->width * 4, PixelFormat32bppPARGB,
+                         reinterpret_cast<BYTE*>(const_cast<uint32_t*>(copy->pixels.data())));
+    Gdiplus::GraphicsState state = g().Save();
+    Gdiplus::Status status = Gdiplus::Ok;
+    RoundPath figure(clip, radius, status);
+    note(status);
+    note(g().SetClip(&figure.path, Gdiplus::CombineModeIntersect));
+    note(g().SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBilinear));
+    Gdiplus::ImageAttributes mirrored;
+    note(mirrored.SetWrapMode(Gdiplus::WrapModeTileFlipXY));
+    note(g().DrawImage(&view, rectF(dest), 0, 0, static_cast<Gdiplus::REAL>(copy->width),
+                       static_cast<Gdiplus::REAL>(copy->height), Gdiplus::UnitPixel, &mirrored));
     note(g().Restore(state));
 }
 

@@ -51,6 +51,8 @@ class GdiPageCanvas final : public PageCanvas {
     std::optional<PageImage> image(std::string_view address) override;
     void drawImage(const PageImage& image, const Rect& clip, float radius,
                    const Rect& dest) override;
+    void drawBlurredImage(const PageImage& image, std::string_view address, const Rect& clip,
+                          float radius, const Rect& dest) override;
     // The painter's clip: the world clip when one is set, else the visible
     // clip bounds of the graphics.
     Rect clipBounds() override;

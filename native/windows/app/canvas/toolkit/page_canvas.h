@@ -24,13 +24,16 @@ enum class GradientMode : int32_t {
     BackwardDiagonal = 3,
 };
 
-// A solid colour, or a linear gradient over `area` (wrap mode tile).
+// A solid colour, or a linear gradient over `area` (wrap mode tile), with an
+// optional third stop half-way.
 struct PageBrush {
     enum class Kind { Solid, Linear };
     Kind kind = Kind::Solid;
     Color color = 0;  // solid
     Color start = 0;  // linear, 0xAABBGGRR
     Color end = 0;
+    Color middle = 0;  // linear, only with hasMiddle
+    bool hasMiddle = false;
     Rect area;
     GradientMode mode = GradientMode::Horizontal;
 
@@ -46,6 +49,13 @@ struct PageBrush {
         b.end = end;
         b.area = area;
         b.mode = mode;
+        return b;
+    }
+    static PageBrush linear(const Rect& area, Color start, Color middle, Color end,
+                            GradientMode mode) {
+        PageBrush b = linear(area, start, end, mode);
+        b.middle = middle;
+        b.hasMiddle = true;
         return b;
     }
     bool operator==(const PageBrush&) const = default;
@@ -74,6 +84,11 @@ struct PageImage {
     float width = 0;
     float height = 0;
 };
+
+// The blurred copy's width, and the height of a copy `width` pixels wide of
+// a picture of that size: the aspect kept, rounded, at least 2.
+inline constexpr int32_t kBlurredWidth = 160;
+int32_t blurredHeight(int32_t width, float imageWidth, float imageHeight);
 
 class PageCanvas {
   public:
@@ -106,6 +121,14 @@ class PageCanvas {
     // the rounded figure of clip; the state is restored afterwards.
     virtual void drawImage(const PageImage& image, const Rect& clip, float radius,
                            const Rect& dest) = 0;
+
+    // A soft copy of the picture (scaled down to 20 px wide, then up to
+    // kBlurredWidth, edges mirrored), made once per address and kept by the
+    // backend, drawn into dest clipped to the current clip and the rounded
+    // figure of clip. Its height is blurredHeight(kBlurredWidth, ...). A
+    // canvas that cannot blur draws nothing, which leaves the card plain.
+    virtual void drawBlurredImage(const PageImage& /*image*/, std::string_view /*address*/,
+                                  const Rect& /*clip*/, float /*radius*/, const Rect& /*dest*/) {}
 
     // The visible clip bounds; an empty clip reads as clipEmpty().
     virtual Rect clipBounds() = 0;

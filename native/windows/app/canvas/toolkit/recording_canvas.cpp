@@ -110,6 +110,17 @@ void RecordingCanvas::drawImage(const PageImage& image, const Rect& clipRect, fl
     ops.push_back(std::move(op));
 }
 
+void RecordingCanvas::drawBlurredImage(const PageImage&, std::string_view address,
+                                       const Rect& clipRect, float radius, const Rect& dest) {
+    DrawOp op;
+    op.kind = DrawOp::Kind::BlurredImage;
+    op.rect = dest;
+    op.clip = clipRect;
+    op.radius = radius;
+    op.image = std::string(address);
+    ops.push_back(std::move(op));
+}
+
 std::vector<const DrawOp*> RecordingCanvas::texts() const { return ofKind(DrawOp::Kind::Text); }
 
 const DrawOp* RecordingCanvas::findText(std::string_view text) const {

@@ -13,9 +13,18 @@
 namespace qv::canvas {
 
 struct DrawOp {
-    enum class Kind { FillRoundRect, StrokeRoundRect, FillClipped, Text, Glyph, Icon, Image };
+    enum class Kind {
+        FillRoundRect,
+        StrokeRoundRect,
+        FillClipped,
+        Text,
+        Glyph,
+        Icon,
+        Image,
+        BlurredImage,
+    };
     Kind kind = Kind::FillRoundRect;
-    Rect rect;        // the fill, the stroke figure, the layout box, the glyph box; Image: dest
+    Rect rect;        // the fill, the stroke figure, the layout box, the glyph box; images: dest
     PageBrush brush;  // fills and text
     Color color = 0;  // strokes, glyphs, icons
     float radius = 0;
@@ -27,8 +36,8 @@ struct DrawOp {
     bool wrap = false;
     char16_t glyph = 0;
     std::vector<IconPart> icon;
-    Rect clip;          // Image: the rounded clip
-    std::string image;  // Image: the address
+    Rect clip;          // images: the rounded clip
+    std::string image;  // images: the address
 };
 
 class RecordingCanvas : public PageCanvas {
@@ -55,6 +64,8 @@ class RecordingCanvas : public PageCanvas {
     std::optional<PageImage> image(std::string_view address) override;
     void drawImage(const PageImage& image, const Rect& clip, float radius,
                    const Rect& dest) override;
+    void drawBlurredImage(const PageImage& image, std::string_view address, const Rect& clip,
+                          float radius, const Rect& dest) override;
     Rect clipBounds() override { return clip; }
     bool clipEmpty() override { return clipIsEmpty; }
 

@@ -74,6 +74,15 @@ inline constexpr Range kPagerPages{3010, 20};
 // Section header links: index = the link's action number times 100 plus its first argument.
 inline constexpr Range kSectionLinks{10000, 10000};
 
+// ---- home and channel pages ----
+inline constexpr Range kCarouselSlides{5000, 100};
+inline constexpr int32_t kCarouselPrevious = 5100;
+inline constexpr int32_t kCarouselNext = 5101;
+inline constexpr Range kCarouselDots{5200, 100};
+inline constexpr Range kHotList{6000, 10};
+inline constexpr int32_t kAdvert = 6100;
+inline constexpr int32_t kMoreFilters = 6200;
+
 // ---- the search page: history and hot chips, each flow from its first id ----
 inline constexpr Range kSearchChips{4000, 100};
 
@@ -85,6 +94,9 @@ inline constexpr Range kHistoryDelete{4200, 100};
 inline constexpr Range kFilterBar{7000, 1000};
 
 // ---- the detail page ----
+inline constexpr int32_t kDescription = 6300;
+inline constexpr Range kDetailButtons{6301, 4};  // play, favourite, like, dislike
+inline constexpr Range kRatingStars{6331, 5};    // stars 1 to 5
 inline constexpr int32_t kCommentPost = 4300;
 // Vote pills of a comment: index = 2 x (comment id folded into the range) + 1
 // for like, + 0 for dislike.
@@ -189,6 +201,16 @@ inline constexpr std::array kAll{
     Range{kErrorRetry, 1},
     kPagerPages,
     kSectionLinks,
+    kCarouselSlides,
+    Range{kCarouselPrevious, 1},
+    Range{kCarouselNext, 1},
+    kCarouselDots,
+    kHotList,
+    Range{kAdvert, 1},
+    Range{kMoreFilters, 1},
+    Range{kDescription, 1},
+    kDetailButtons,
+    kRatingStars,
     kSearchChips,
     kHistoryCards,
     kHistoryDelete,

@@ -35,7 +35,7 @@ std::string episodesJson(int n, bool digitNames, bool withNum) {
 }
 
 std::string vodJson(const std::string& lines, const std::string& extra = "") {
-    return R"({"id":42,"vod_name":"星河","play_urls":)" + lines + extra + "}";
+    return R"({"id":42,"title":"星河","play_urls":)" + lines + extra + "}";
 }
 
 std::string lineJson(const std::string& name, const std::string& episodes) {
@@ -157,7 +157,10 @@ TEST(DetailPage, VipTagsMarkEpisodesBeyondTheFreeOnes) {
             env.state.episodeIndex = 5;
         }
         env.paint();
-        EXPECT_EQ(env.countText("VIP"), c.tags);
+        // The cells' tags are 8 px; the header's title badge is another "VIP".
+        int cellTags = 0;
+        for (const DrawOp* t : env.canvas.texts()) cellTags += t->text == "VIP" && t->size == 8;
+        EXPECT_EQ(cellTags, c.tags);
         EXPECT_EQ(env.regionsOf(ActionKind::PlayEpisode).size(), 12u)
             << "locked cells are clickable";
         if (c.playing) {
@@ -215,14 +218,17 @@ TEST(DetailPage, LineChipsSitOnTheTitleRow) {
 TEST(DetailPage, OnlyVisibleCellsAreRecorded) {
     DetailEnv env;
     env.setVod(vodJson(arrayOf({lineJson("A", episodesJson(50, false, true))})));
+    env.paint();
+    // The view ends 50 px into the grid, below the header card.
+    float view = env.regionsOf(ActionKind::PlayEpisode).front()->rect.y - env.painter.originY + 50;
     env.repaint();
-    env.painter.viewHeight = 300;
+    env.painter.viewHeight = view;
     pages::paintPage(env.painter);
     auto cells = env.regionsOf(ActionKind::PlayEpisode);
     ASSERT_FALSE(cells.empty());
     EXPECT_LT(cells.size(), 50u);
     for (const HitRegion* r : cells) {
-        EXPECT_LT(r->rect.y, env.painter.originY + 300);
+        EXPECT_LT(r->rect.y, env.painter.originY + view);
     }
 }
 

@@ -17,8 +17,6 @@ TEST(StubPages, EachKindReachesItsPainter) {
         const char* title;
     };
     const Case cases[] = {
-        {PageKind::Home, "", "首页"},
-        {PageKind::Channel, "anime", "动漫"},
         {PageKind::Search, "星", "「星」"},
         {PageKind::History, "", "观看历史"},
     };

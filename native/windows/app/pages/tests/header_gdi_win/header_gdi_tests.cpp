@@ -1,0 +1,149 @@
+// What GDI+ makes of the browse pages' own drawing: the detail header's
+// blurred backdrop (made once per picture and kept) and the three-stop
+// gradient of a poster badge, checked by a few pixels.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "native/windows/app/canvas/framework/page_painter.h"
+#include "native/windows/app/canvas/toolkit/backdrop_cache.h"
+#include "native/windows/app/canvas/toolkit/gdi_page_canvas_win.h"
+#include "native/windows/app/pages/blocks.h"
+#include "native/windows/app/shell/model/tests/fakes/app_state_env.h"
+
+namespace qv::canvastest {
+namespace {
+
+using namespace qv::canvas;
+
+class GdiplusEnvironment : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        Gdiplus::GdiplusStartupInput in;
+        ASSERT_EQ(Gdiplus::GdiplusStartup(&token_, &in, nullptr), Gdiplus::Ok);
+    }
+    void TearDown() override {
+        backdropCache().clear();
+        releasePageCaches();
+        releaseCanvasCaches();
+        Gdiplus::GdiplusShutdown(token_);
+    }
+
+  private:
+    ULONG_PTR token_ = 0;
+};
+
+const auto* const gdiplusEnv = ::testing::AddGlobalTestEnvironment(new GdiplusEnvironment);
+
+struct GdiPage : shelltest::AppStateEnv {
+    Gdiplus::Bitmap bitmap{1200, 756, PixelFormat32bppARGB};
+    Gdiplus::Graphics graphics{&bitmap};
+    GdiCanvas gdi{&graphics};
+    std::map<std::string, GdiPicture*> pictures;
+    GdiPageCanvas surface{gdi, [this](std::string_view a) -> GdiPicture* {
+                              auto it = pictures.find(std::string(a));
+                              return it == pictures.end() ? nullptr : it->second;
+                          }};
+    PagePainter painter{surface, state};
+
+    GdiPage() {
+        graphics.Clear(Gdiplus::Color(0xff000000));
+        painter.setContentArea(Rect{200, 56, 1000, 700}, 0);
+    }
+    ~GdiPage() { hitRegions().clear(); }
+
+    Gdiplus::Color at(int x, int y) {
+        Gdiplus::Color c;
+        bitmap.GetPixel(x, y, &c);
+        return c;
+    }
+};
+
+// A picture of one colour.
+struct SolidPicture {
+    GdiPicture picture;
+    SolidPicture(int w, int h, Gdiplus::Color c)
+        : picture(std::make_unique<Gdiplus::Bitmap>(w, h, PixelFormat32bppARGB)) {
+        Gdiplus::Graphics g(picture.bitmap());
+        g.Clear(c);
+    }
+};
+
+TEST(HeaderGdi, TheBackdropTintsTheCardAndIsMadeOnce) {
+    backdropCache().clear();
+    SolidPicture red(300, 450, Gdiplus::Color(255, 255, 0, 0));
+    GdiPage p;
+    p.pictures["https://img.test/red.jpg"] = &red.picture;
+    JsonValue vod = parseJson(R"({"title":"片","poster":"https://img.test/red.jpg"})");
+    pages::paintDetailHeader(p.painter, vod, 1);
+    // (The header's icon glyphs fail under Wine, which has no symbol font.)
+    EXPECT_EQ(backdropCache().size(), 1u);
+    const BlurredBitmap* copy = backdropCache().find("https://img.test/red.jpg");
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->width, 160);
+    EXPECT_EQ(copy->height, 240);
+
+    // The card's lower right corner holds no text: red, darkened by the black
+    // layer at alpha 158 (255 x 97 / 255 = 97).
+    Gdiplus::Color c = p.at(228 + 900, 76 + 360);
+    EXPECT_NEAR(c.GetR(), 97, 12);
+    EXPECT_LT(c.GetG(), 20);
+    EXPECT_LT(c.GetB(), 20);
+
+    // Outside the rounded corner the page stays black.
+    Gdiplus::Color corner = p.at(228, 76);
+    EXPECT_LT(corner.GetR(), 60);
+
+    GdiPage again;
+    again.pictures["https://img.test/red.jpg"] = &red.picture;
+    pages::paintDetailHeader(again.painter, vod, 1);
+    EXPECT_EQ(backdropCache().find("https://img.test/red.jpg"), copy) << "kept, not made again";
+}
+
+TEST(HeaderGdi, MakingAndDrawingABlurredCopySucceeds) {
+    backdropCache().clear();
+    SolidPicture green(640, 360, Gdiplus::Color(255, 0, 255, 0));
+    GdiPage p;
+    PageImage image = pageImageOf(green.picture);
+    Rect card{100, 100, 400, 200};
+    p.surface.drawBlurredImage(image, "https://img.test/green.jpg", card, 16,
+                               Rect{50, 50, 500, 300});
+    EXPECT_EQ(p.gdi.lastStatus, Gdiplus::Ok);
+    EXPECT_EQ(backdropCache().find("https://img.test/green.jpg")->height, 90);
+    EXPECT_GT(p.at(300, 200).GetG(), 200) << "inside the card";
+    EXPECT_LT(p.at(60, 60).GetG(), 10) << "clipped to the card";
+    EXPECT_LT(p.at(102, 102).GetG(), 128) << "its rounded corner";
+}
+
+TEST(HeaderGdi, WithoutItsPictureTheCardStaysPlain) {
+    backdropCache().clear();
+    GdiPage p;
+    pages::paintDetailHeader(
+        p.painter, parseJson(R"({"title":"片","poster":"https://img.test/none.jpg"})"), 1);
+    EXPECT_EQ(backdropCache().size(), 0u);
+    // #1C2130 under black at alpha 158: about (11, 13, 18).
+    Gdiplus::Color c = p.at(228 + 900, 76 + 360);
+    EXPECT_NEAR(c.GetR(), 11, 4);
+    EXPECT_NEAR(c.GetG(), 13, 4);
+    EXPECT_NEAR(c.GetB(), 18, 4);
+}
+
+TEST(HeaderGdi, ATagBadgeRunsThroughItsMiddleColour) {
+    GdiPage p;
+    Rect r{300, 300, 200, 40};
+    pages::paintCardBadge(p.painter, r, "", false, 10);
+    Gdiplus::Color left = p.at(304, 320);
+    Gdiplus::Color middle = p.at(400, 320);
+    Gdiplus::Color right = p.at(496, 320);
+    // #3B82F6, #06B6D4, #2563EB from left to right.
+    EXPECT_NEAR(left.GetR(), 0x3b, 16);
+    EXPECT_NEAR(middle.GetR(), 0x06, 16);
+    EXPECT_NEAR(middle.GetG(), 0xb6, 16);
+    EXPECT_NEAR(middle.GetB(), 0xd4, 16);
+    EXPECT_NEAR(right.GetG(), 0x63, 16);
+}
+
+}  // namespace
+}  // namespace qv::canvastest
