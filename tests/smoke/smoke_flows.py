@@ -77,7 +77,7 @@ LOGIN_BUTTON = 6
 USER_MENU = (50, 60)
 
 # Sidebar entries.
-NAV_FILTER, NAV_PLAYLISTS, NAV_REQUESTS = 5, 6, 7
+NAV_FILMS, NAV_FILTER, NAV_PLAYLISTS, NAV_REQUESTS = 1, 5, 6, 7
 NAV_HISTORY, NAV_ACCOUNT, NAV_VIP, NAV_SETTINGS = 9, 11, 12, 13
 
 # Action kinds (native/windows/app/canvas/toolkit/action.h).
@@ -305,6 +305,30 @@ class App:
 def run_browse(app):
     app.start()
     app.shot("home")
+
+    # A channel, then a title's detail page, by clicks: the requests arrive in
+    # the loader's order (the channel's page, then the title and its comments).
+    app.mark()
+    app.nav(NAV_FILMS)
+    app.wait_call("the films page", lambda c: c["path"] == "/movie-page")
+    app.wait_region("a card on the films page", lambda r: r["id"] >= MOVIE_CARDS)
+
+    def whole_card():
+        return next((r for r in app.regions(lambda r: r["id"] >= MOVIE_CARDS)
+                     if r["y"] >= 60 and r["y"] + r["h"] < app.origin[3] - 60), None)
+
+    card = app.scroll_until("a whole card on the films page", whole_card)
+    app.click(card)
+    vod = card["id"] - MOVIE_CARDS
+    app.wait_call("the title", lambda c: c["path"] == "/movie/%d" % vod)
+    app.wait_call("its comments", lambda c: c["path"] == "/movie/%d/comments" % vod)
+    paths = [c["path"] for c in app.calls(0)]
+    order = [paths.index(p) for p in ("/movie-page", "/movie/%d" % vod)]
+    if order != sorted(order):
+        raise Failure("the title was asked for before the channel page: %s" % paths)
+    app.wait_region("the detail page's play button", lambda r: r["kind"] == 18)
+    app.shot("detail")
+    log("channel then title %d: %s" % (vod, [p for p in paths if p.startswith("/movie")]))
 
     # Filter: an option chip narrows the grid.
     app.mark()
