@@ -70,6 +70,8 @@ class EditControlBackend final : public FieldBackend {
         std::wstring w = winutil::toWide(utf8);
         // TRUE: the hint stays while the control has the focus.
         SendMessageW(hwndOf(f), EM_SETCUEBANNER, TRUE, reinterpret_cast<LPARAM>(w.c_str()));
+        // A shown control keeps drawing the old hint until it repaints.
+        InvalidateRect(hwndOf(f), nullptr, TRUE);
     }
 
     bool move(FieldHandle f, const PixelRect& r, bool show) override {
