@@ -9,7 +9,7 @@ packages=(
   libgcrypt20-dev libgcrypt-mingw-w64-dev
   zlib1g-dev libz-mingw-w64-dev
   libcurl4-openssl-dev nlohmann-json3-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
   googletest libgtest-dev libbenchmark-dev
   python3 python3-cryptography zip
   wine wine64 xvfb xdotool imagemagick fonts-wqy-microhei x11-utils

@@ -13,6 +13,8 @@ bash scripts/install-deps.sh
 
 status=0
 if [ "$what" = all ] || [ "$what" = native ]; then
+  echo "== formatting of the C++ sources (.clang-format)"
+  git ls-files '*.cpp' '*.h' | grep -v '/corpus/' | xargs clang-format --dry-run -Werror || status=1
   cmake --preset native >/dev/null
   cmake --build --preset native -j "$jobs"
   echo "== GUI layers include only downward"

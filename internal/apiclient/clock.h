@@ -13,7 +13,7 @@ using MonoTime = std::chrono::steady_clock::time_point;
 using Millis = std::chrono::milliseconds;
 
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     virtual MonoTime now() = 0;
     // Unix time in whole seconds.

@@ -17,7 +17,7 @@ enum class ErrorKind {
 
 struct Error {
     ErrorKind kind = ErrorKind::None;
-    std::string text;  // user-facing or diagnostic text; wrapping prefixes it
+    std::string text;    // user-facing or diagnostic text; wrapping prefixes it
     int code = 0;        // Api: the envelope's code
     int httpStatus = 0;  // Api: the reply's status
 

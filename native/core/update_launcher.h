@@ -31,7 +31,7 @@ winupdate::Request buildRequest(const VersionRecord& v, int64_t parentPid);
 
 // A started updater: its standard output and its end.
 class UpdaterProcess {
-public:
+  public:
     virtual ~UpdaterProcess() = default;
     // Appends what arrives next; false once the stream has ended.
     virtual bool read(std::string& out) = 0;
@@ -39,7 +39,7 @@ public:
 };
 
 class UpdatePlatform {
-public:
+  public:
     virtual ~UpdatePlatform() = default;
     // Full path of the running executable, UTF-8; null when it cannot be had.
     virtual std::optional<std::string> executablePath() = 0;

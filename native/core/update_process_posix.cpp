@@ -14,7 +14,7 @@ namespace qv::core::update {
 namespace {
 
 class PosixPlatform final : public UpdatePlatform {
-public:
+  public:
     std::optional<std::string> executablePath() override {
         std::string buf(4096, '\0');
         ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size());

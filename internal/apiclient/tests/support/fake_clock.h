@@ -39,7 +39,8 @@ class FakeClock final : public Clock {
     // The Unix time now; later times follow the monotonic clock.
     void setUnix(int64_t seconds) {
         std::lock_guard l(mu_);
-        unixStart_ = seconds - std::chrono::duration_cast<std::chrono::seconds>(t_ - start_).count();
+        unixStart_ =
+            seconds - std::chrono::duration_cast<std::chrono::seconds>(t_ - start_).count();
     }
     // Every sleep asked for so far, as the time it would have lasted.
     std::vector<Millis> waits() {

@@ -440,5 +440,4 @@ std::string userDisplayName(const JsonValue& user) {
     return name.empty() ? "用户" : name;
 }
 
-
 }  // namespace qv::canvas

@@ -123,7 +123,8 @@ TEST(DetailHeader, ScoreAndFactsRow) {
 
 TEST(DetailHeader, FactsStopWhenTheColumnIsFull) {
     HeaderEnv env(400);  // a 160 px column
-    env.paint(R"("title":"片","year":2024,"areas":["中国大陆香港台湾澳门"],"tags":["剧情"],"remark":"HD")");
+    env.paint(
+        R"("title":"片","year":2024,"areas":["中国大陆香港台湾澳门"],"tags":["剧情"],"remark":"HD")");
     // 2024 takes 30, then 14 gap; the areas are cut to the 116 left; then less than 24 is left.
     const DrawOp* areas = env.canvas.findText("中国大陆香港台湾澳门");
     ASSERT_NE(areas, nullptr);
