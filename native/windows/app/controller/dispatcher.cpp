@@ -11,6 +11,7 @@
 #include <limits>
 
 #include "native/windows/app/controller/controller.h"
+#include "native/windows/app/controller/fields.h"
 #include "native/windows/app/controller/handlers.h"
 #include "native/windows/app/player/playback.h"
 #include "native/windows/app/shell/base/link_opener.h"
@@ -53,6 +54,24 @@ namespace {
 
 void onShowLogin(AppState& s, const Action&) { s.showLoginDialog(); }
 
+// A logout leaves nothing of the previous user's payment or forms behind.
+void forgetUserForms(AppState& s) {
+    s.payShort = false;
+    s.payShortGroupId = 0;
+    s.payShortDuration.clear();
+    s.payShortPrice = 0;
+    s.payShortGroupName.clear();
+    s.payShortDurationName.clear();
+    s.page.orderId.clear();
+    s.formError.clear();
+    if (s.modal != ModalKind::Login && s.modal != ModalKind::Update) s.modal = ModalKind::None;
+    for (const char* name : {"pl_title", "pl_desc", "prof_nick", "prof_email", "prof_qq",
+                             "prof_avatar", "pw_old", "pw_new", "pw_new2", "req_title", "req_desc",
+                             "req_year", "req_region", "req_director", "req_actors", "req_coin"}) {
+        setFieldText(name, "");
+    }
+}
+
 void logoutTask(AppState* state) {
     takeCoreString(coreApi().qv_logout());
     std::string authText = takeCoreString(coreApi().qv_auth());
@@ -60,6 +79,7 @@ void logoutTask(AppState* state) {
         AppState& s = *state;
         s.auth = parseJson(authText);
         s.profile = JsonValue();
+        forgetUserForms(s);
         s.showToast(ToastKind::Neutral, "已退出登录");
         if (pageNeedsLogin(s.route.page)) s.restoreRoute(Route{});
         s.repaint();

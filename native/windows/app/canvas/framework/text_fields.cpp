@@ -159,7 +159,11 @@ void endFieldFrame() {
     FieldBackend* b = reg.backend;
     if (!b) return;
     for (TextField& f : reg.fields) {
-        if (f.used || !b->isVisible(f.window)) continue;
+        if (f.used) continue;
+        // A password no paint shows belongs to a dialog that closed: it is
+        // not kept for the next opening.
+        if (f.password && !b->text(f.window).empty()) b->setText(f.window, "");
+        if (!b->isVisible(f.window)) continue;
         if (b->hasFocus(f.window)) b->focusMainWindow();
         b->hide(f.window);
     }

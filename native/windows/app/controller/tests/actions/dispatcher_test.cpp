@@ -242,6 +242,33 @@ TEST(Dispatcher, LogoutClosesTheMenuAtOnceAndLeavesALoginOnlyPage) {
     EXPECT_EQ(env.core.outstanding(), 0u);
 }
 
+TEST(Dispatcher, LogoutForgetsThePreviousUsersPaymentAndForms) {
+    ControllerEnv env;
+    env.login();
+    env.state.payShort = true;
+    env.state.payShortGroupId = 3;
+    env.state.payShortDuration = "year";
+    env.state.payShortPrice = 99.9;
+    env.state.page.orderId = "R123";
+    env.state.modal = ModalKind::EditProfile;
+    env.setField("prof_nick", "alice");
+    env.setField("pw_old", "secret");
+    env.setField("req_coin", "50");
+    env.core.replies["qv_auth"] = R"({"token":"","user_id":0})";
+    env.core.replies["qv_logout"] = R"({"ok":true})";
+    env.act(ActionKind::Logout);
+    env.settle();
+    EXPECT_FALSE(env.state.payShort);
+    EXPECT_EQ(env.state.payShortGroupId, 0);
+    EXPECT_EQ(env.state.payShortDuration, "");
+    EXPECT_EQ(env.state.payShortPrice, 0);
+    EXPECT_EQ(env.state.page.orderId, "");
+    EXPECT_EQ(env.state.modal, ModalKind::None);
+    for (const char* name : {"prof_nick", "pw_old", "req_coin"}) {
+        EXPECT_EQ(env.field(name), "") << name;
+    }
+}
+
 TEST(Dispatcher, ThePlayerBarGoesToThePlayer) {
     ControllerEnv env;
     env.act(ActionKind::MiniTogglePause);

@@ -313,6 +313,16 @@ TEST(Keys, TabCyclesTheLoginFields) {
     }
 }
 
+TEST(Frame, APasswordThatNoPaintShowsIsEmptied) {
+    FieldEnv env;
+    env.paintFields({{"pw_old", true}, {"prof_nick", false}});
+    setFieldText("pw_old", "secret");
+    setFieldText("prof_nick", "alice");
+    env.paintFields({});  // the dialog closed
+    EXPECT_EQ(fieldText("pw_old"), "") << "a closed dialog keeps no password";
+    EXPECT_EQ(fieldText("prof_nick"), "alice") << "other texts stay for the next opening";
+}
+
 TEST(Keys, EnterSubmitsOnceWhenHeld) {
     FieldEnv env;
     env.paintLogin();
