@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "internal/codec/text.h"
 #include "native/windows/app/controller/controller.h"
 #include "native/windows/app/controller/handlers.h"
 #include "native/windows/app/pages/page_replies.h"
@@ -48,6 +49,12 @@ void onVipPurchased(AppState* state, const std::string& groupName, const std::st
     s.reloadProfile([state] { state->loadPage(); });
 }
 
+// A payment page is opened only over https: the user types payment details there.
+bool isSecureLink(const std::string& link) {
+    std::string_view trimmed = codec::trimSpaceBytes(link);
+    return trimmed.size() > 8 && codec::lowerAscii(trimmed.substr(0, 8)) == "https://";
+}
+
 void onRechargeCreated(AppState* state, const ApiResponse& r) {
     AppState& s = *state;
     s.paymentState = 0;
@@ -62,7 +69,7 @@ void onRechargeCreated(AppState* state, const ApiResponse& r) {
         firstNonBlank({r.data.member("payLink").asString(), r.data.member("pay_link").asString()});
     if (link.empty()) {
         s.showErrorToast("未返回支付链接");
-    } else if (openLink(link)) {
+    } else if (isSecureLink(link) && openLink(link)) {
         s.showToast(ToastKind::Neutral, "已在浏览器打开支付页面");
     } else {
         // The order exists; the user can still query it after paying elsewhere.

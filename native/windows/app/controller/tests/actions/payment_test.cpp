@@ -220,6 +220,10 @@ TEST(Recharge, APaymentLinkThatCannotBeOpenedIsNotAnnouncedAsOpened) {
         {"not a web address", R"x({"orderId":"B2","payLink":"javascript:alert(1)"})x", true,
          "无法打开支付页面，请检查默认浏览器", ToastKind::Error},
         {"no link", R"({"orderId":"B2","payLink":"  "})", true, "未返回支付链接", ToastKind::Error},
+        {"plain http", R"({"orderId":"B2","payLink":"http://pay.example.com/B2"})", true,
+         "无法打开支付页面，请检查默认浏览器", ToastKind::Error},
+        {"https in capitals", R"({"orderId":"B2","payLink":"HTTPS://pay.example.com/B2"})", true,
+         "已在浏览器打开支付页面", ToastKind::Neutral},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -231,6 +235,9 @@ TEST(Recharge, APaymentLinkThatCannotBeOpenedIsNotAnnouncedAsOpened) {
         EXPECT_EQ(env.state.toastText, c.toast);
         EXPECT_EQ(env.state.toastKind, c.kind);
         EXPECT_EQ(env.state.page.orderId, "B2") << "the order can still be queried";
+        // Only an https page goes to the browser (which may still refuse it).
+        bool handedOver = !c.browserWorks || c.kind == ToastKind::Neutral;
+        EXPECT_EQ(env.links.empty(), !handedOver);
     }
 }
 
