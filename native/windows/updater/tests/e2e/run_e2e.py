@@ -128,13 +128,19 @@ class Run:
                  "update_url": url, "sha256": digest, "signature": signature}
         env = dict(os.environ, QV_E2E_LOG=win(log), QV_E2E_OFFER=json.dumps(offer), QV_E2E_NEW_MODE=mode,
                    QV_E2E_OLD_MODE=old_mode)
-        subprocess.run(["wine", os.path.join(program, "QuorvexNative.exe"), "--update"], env=env,
-                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                       timeout=LIMIT, check=False)
+        hung = False
+        try:
+            subprocess.run(["wine", os.path.join(program, "QuorvexNative.exe"), "--update"],
+                           env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL, timeout=LIMIT, check=False)
+        except subprocess.TimeoutExpired:
+            # Wine left the first program hanging before its main; the case
+            # counts as failed and runs once more.
+            hung = True
         want_files, want_log, want_alert = expect
         # The updater goes on after the old program closed: wait until what
         # the case expects has happened (or the case hangs).
-        deadline = time.monotonic() + LIMIT
+        deadline = time.monotonic() + (0 if hung else LIMIT)
         while True:
             lines = open(log, encoding="utf-8").read().splitlines()
             alerts = self.alert_lines()
@@ -144,7 +150,7 @@ class Run:
             if done or time.monotonic() > deadline:
                 break
             time.sleep(0.1)
-        problems = []
+        problems = ["the old program never ended"] if hung else []
         for w in want_log:
             if not any(w in l for l in lines):
                 problems.append("programs' log lacks %r" % w)
