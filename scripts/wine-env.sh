@@ -34,7 +34,7 @@ qv_prepare_wine() {
   if [ ! -f "$WINEPREFIX/.qv-ready" ]; then
     mkdir -p "$WINEPREFIX"
     wineboot -i >/dev/null 2>&1 || true
-    wineserver -w
+    wineserver -w || true
     local reg="$WINEPREFIX/qv-fonts.reg"
     cat >"$reg" <<'REG'
 REGEDIT4
@@ -45,12 +45,21 @@ REGEDIT4
 "Segoe UI"="WenQuanYi Micro Hei"
 "Arial"="WenQuanYi Micro Hei"
 REG
-    wine regedit "$reg" >/dev/null 2>&1
-    wineserver -w
-    touch "$WINEPREFIX/.qv-ready"
+    # A fresh prefix's first programs now and then fail to start: try again.
+    local try
+    for try in 1 2 3; do
+      if wine regedit "$reg" >/dev/null 2>&1; then
+        wineserver -w || true
+        touch "$WINEPREFIX/.qv-ready"
+        break
+      fi
+      echo "wine-env: the font mapping did not take (try $try), again" >&2
+      wineserver -k >/dev/null 2>&1 || true
+      sleep 1
+    done
   fi
   # Keeps later process starts near one second.
-  wineserver -p
+  wineserver -p || true
   # Start Wine's own services now, detached from our output: started by the
   # first test instead, they would inherit CTest's pipes and keep it waiting.
   wine cmd /c exit </dev/null >/dev/null 2>&1 || true
