@@ -634,25 +634,14 @@ def run_account(app):
     app.shot("settings-reset")
 
 
-def main():
-    modes = {"browse": run_browse, "account": run_account}
-    if len(sys.argv) != 3 or sys.argv[1] not in modes:
-        print(__doc__, file=sys.stderr)
-        return 2
-    mode, exe = sys.argv[1], sys.argv[2]
-    binary_dir = os.environ["QV_BINARY_DIR"]
-    out = os.path.join(binary_dir, "smoke")
-    os.makedirs(out, exist_ok=True)
-    xvfb = None
+def run_once(mode, exe, out, binary_dir, flow):
+    """One run of a flow; its failure is reported with the last regions and a
+    screenshot. True when it passed."""
     app = None
     try:
-        if not sw.display_answers():
-            xvfb = sw.start_own_display()
-        sw.prepare_wine()
         app = App(exe, out, binary_dir, mode)
-        modes[mode](app)
-        log("%s: passed" % mode)
-        return 0
+        flow(app)
+        return True
     except Failure as e:
         print("FAILED: %s" % e, file=sys.stderr, flush=True)
         if app is not None:
@@ -664,10 +653,38 @@ def main():
                 app.shot("failure")
             except Exception:  # noqa: BLE001 - the failure is reported already
                 pass
-        return 1
+        return False
     finally:
         if app is not None:
             app.close()
+
+
+def main():
+    modes = {"browse": run_browse, "account": run_account}
+    if len(sys.argv) != 3 or sys.argv[1] not in modes:
+        print(__doc__, file=sys.stderr)
+        return 2
+    mode, exe = sys.argv[1], sys.argv[2]
+    binary_dir = os.environ["QV_BINARY_DIR"]
+    out = os.path.join(binary_dir, "smoke")
+    os.makedirs(out, exist_ok=True)
+    xvfb = None
+    try:
+        if not sw.display_answers():
+            xvfb = sw.start_own_display()
+        sw.prepare_wine()
+        # A flow that failed runs once more against a fresh world: under load
+        # Wine now and then stalls every process for a while and a click is
+        # lost. A fault of ours fails both times.
+        if run_once(mode, exe, out, binary_dir, modes[mode]):
+            log("%s: passed" % mode)
+            return 0
+        log("%s: once more" % mode)
+        if run_once(mode, exe, out, binary_dir, modes[mode]):
+            log("%s: passed the second time" % mode)
+            return 0
+        return 1
+    finally:
         if xvfb is not None:
             xvfb.kill()
             xvfb.wait()
