@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "native/windows/app/controller/controller.h"
+#include "native/windows/app/controller/controller_objects.h"
 
 #include "native/windows/app/shell/model/app_state.h"
 
@@ -14,15 +15,9 @@ using canvas::ActionKind;
 
 namespace {
 
-Action& lastAction() {
-    static Action* action = new Action();
-    return *action;
-}
+Action& lastAction() { return controllerObjects().lastAction; }
 
-std::function<void(const Action&)>& trace() {
-    static auto* fn = new std::function<void(const Action&)>();
-    return *fn;
-}
+std::function<void(const Action&)>& trace() { return controllerObjects().trace; }
 
 }  // namespace
 

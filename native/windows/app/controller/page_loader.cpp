@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "native/windows/app/controller/controller.h"
+#include "native/windows/app/controller/controller_objects.h"
 #include "native/windows/app/controller/handlers.h"
 #include "native/windows/app/pages/page_table.h"
 #include "native/windows/app/shell/model/app_state.h"
@@ -17,7 +18,7 @@ namespace qv {
 namespace {
 
 // Set only around a reload that keeps the user's place in the page.
-bool keepPageState = false;
+bool& keepPageState() { return controllerObjects().keepPageState; }
 
 // Step 1: rebuild the page state, keeping what must survive this load.
 void rebuildPageState(AppState& s) {
@@ -34,7 +35,7 @@ void rebuildPageState(AppState& s) {
     fresh.rechargeAmount = old.rechargeAmount;
     fresh.orderId = old.orderId;
     fresh.payMethod = old.payMethod.empty() ? std::string("alipay") : old.payMethod;
-    if (keepPageState) {
+    if (keepPageState()) {
         fresh.pageNumber = std::max(1, old.pageNumber);
         fresh.filters = old.filters;
         fresh.expandedRows = old.expandedRows;
@@ -78,7 +79,7 @@ void AppState::loadPage() {
     // Never reset, so two loads never share a generation.
     page.pageGeneration = ++lastPageGeneration;
     page.pageLoading = true;
-    if (route.page == PageKind::Filter && !keepPageState && !route.param.empty()) {
+    if (route.page == PageKind::Filter && !keepPageState() && !route.param.empty()) {
         page.filters["classify"] = route.param;
     }
     if (route.page == PageKind::Settings) loadSettings();
@@ -87,9 +88,9 @@ void AppState::loadPage() {
 }
 
 void controller::reloadKeepingState(AppState& s) {
-    keepPageState = true;
+    keepPageState() = true;
     s.loadPage();
-    keepPageState = false;
+    keepPageState() = false;
 }
 
 }  // namespace qv

@@ -1,11 +1,13 @@
 #include "native/windows/app/player/mpv_instance_win.h"
 
 #include <algorithm>
+#include <memory>
 #include <system_error>
 #include <vector>
 
 #include "internal/winutil/child_process_win.h"
 #include "internal/winutil/wide.h"
+#include "native/windows/app/player/player_objects.h"
 
 namespace qv::player {
 
@@ -109,10 +111,7 @@ void MpvInstance::shutdown() {
     job_.reset();
 }
 
-MpvInstance& programMpvInstance() {
-    static MpvInstance* instance = new MpvInstance;
-    return *instance;
-}
+MpvInstance& programMpvInstance() { return madeOnFirstUse(playerObjects().programMpv); }
 
 void MpvInstance::stop() {
     generation_.fetch_add(1);

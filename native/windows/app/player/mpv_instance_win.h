@@ -89,7 +89,8 @@ class MpvInstance final : public MpvBackend {
     std::shared_ptr<MpvStopSignal> stop_;
 };
 
-// The program's instance (never destroyed; shutdown() releases what it holds).
+// The instance of the installed player objects, made on first use; it ends
+// with its set (the program never ends its set: the process exits first).
 MpvInstance& programMpvInstance();
 
 }  // namespace qv::player

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "native/windows/app/player/player_objects.h"
 #include "native/windows/app/shell/model/app_state.h"
 #include "native/windows/app/shell/model/request_layer.h"
 #include "native/windows/app/shell/base/workers.h"
@@ -12,16 +13,14 @@ namespace qv::player {
 
 namespace {
 
-MpvBackend* gBackend = nullptr;
-
 void call(const std::function<void()>& f) {
     if (f) f();
 }
 
 }  // namespace
 
-MpvBackend* mpvBackend() { return gBackend; }
-void setMpvBackend(MpvBackend* backend) { gBackend = backend; }
+MpvBackend* mpvBackend() { return playerObjects().mpvBackend; }
+void setMpvBackend(MpvBackend* backend) { playerObjects().mpvBackend = backend; }
 
 PlayerHooks& playerHooks() {
     static PlayerHooks hooks;
@@ -29,8 +28,9 @@ PlayerHooks& playerHooks() {
 }
 
 std::string userAgent() {
-    static const std::string text = takeCoreString(coreApi().qv_user_agent());
-    return text;
+    std::optional<std::string>& text = playerObjects().userAgent;
+    if (!text) text = takeCoreString(coreApi().qv_user_agent());
+    return *text;
 }
 
 void stopMpv() {

@@ -1,5 +1,7 @@
 #include "native/windows/app/player/player_state.h"
 
+#include "native/windows/app/player/player_objects.h"
+
 namespace qv::player {
 
 void MpvProperties::reset() {
@@ -12,14 +14,8 @@ void MpvProperties::reset() {
     seeking.store(false);
 }
 
-MpvProperties& mpvProperties() {
-    static MpvProperties props;
-    return props;
-}
+MpvProperties& mpvProperties() { return playerObjects().properties; }
 
-PlayerState& playerState() {
-    static PlayerState state;
-    return state;
-}
+PlayerState& playerState() { return playerObjects().state; }
 
 }  // namespace qv::player

@@ -19,21 +19,12 @@
 #include "internal/winutil/wide.h"
 #include "native/windows/app/canvas/toolkit/gdi_canvas_win.h"
 #include "native/windows/app/player/mpv_player.h"
+#include "native/windows/app/player/player_objects.h"
 #include "native/windows/app/player/player_window.h"
 #include "native/windows/app/shell/base/platform.h"
 #include "native/windows/app/shell/model/app_state.h"
 
 namespace qv::player {
-
-namespace {
-
-// ---- state of this file ---------------------------------------------------------------
-
-HWND hwnd(WindowHandle w) { return static_cast<HWND>(w); }
-
-void call(const std::function<void()>& f) {
-    if (f) f();
-}
 
 // The spinner's image: a top-down 32-bit DIB selected into a memory DC.
 // Members die in reverse order: the selection goes back before the bitmap
@@ -80,10 +71,17 @@ struct SpinnerImage {
     }
 };
 
-SpinnerImage& spinnerImage() {
-    static SpinnerImage image;
-    return image;
+namespace {
+
+// ---- state of this file ---------------------------------------------------------------
+
+HWND hwnd(WindowHandle w) { return static_cast<HWND>(w); }
+
+void call(const std::function<void()>& f) {
+    if (f) f();
 }
+
+SpinnerImage& spinnerImage() { return madeOnFirstUse(playerObjects().spinner); }
 
 class WindowOps final : public PlayerWindowOps {
   public:

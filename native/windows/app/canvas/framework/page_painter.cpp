@@ -3,6 +3,7 @@
 // the last paint and hover.
 #include "native/windows/app/canvas/framework/page_painter.h"
 
+#include "native/windows/app/canvas/framework/framework_objects.h"
 #include "native/windows/app/canvas/framework/text_fields.h"
 #include "native/windows/app/shell/base/platform.h"
 #include "native/windows/app/shell/base/workers.h"
@@ -72,10 +73,7 @@ void PagePainter::paintToast(float clientWidth, float) {
 
 // ---- the last paint's regions and hover ---------------------------------------------------
 
-std::vector<HitRegion>& hitRegions() {
-    static std::vector<HitRegion>* regions = new std::vector<HitRegion>();
-    return *regions;
-}
+std::vector<HitRegion>& hitRegions() { return frameworkObjects().regions; }
 
 int32_t hitTest(int32_t x, int32_t y) { return hitTest(hitRegions(), x, y); }
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "native/windows/app/canvas/framework/framework_objects.h"
 #include "native/windows/app/canvas/framework/page_painter.h"
 #include "native/windows/app/shell/base/text_helpers.h"
 #include "native/windows/app/shell/model/app_state.h"
@@ -33,10 +34,7 @@ FieldBackend* backend() { return textFields().backend; }
 
 // ---- registry ---------------------------------------------------------------------
 
-TextFieldRegistry& textFields() {
-    static TextFieldRegistry* registry = new TextFieldRegistry();
-    return *registry;
-}
+TextFieldRegistry& textFields() { return frameworkObjects().fields; }
 
 void setFieldBackend(FieldBackend* b) { textFields().backend = b; }
 

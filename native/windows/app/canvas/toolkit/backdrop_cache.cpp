@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "native/windows/app/canvas/toolkit/page_canvas.h"
+#include "native/windows/app/canvas/toolkit/toolkit_objects.h"
 
 namespace qv::canvas {
 
@@ -30,9 +31,6 @@ const BlurredBitmap& BackdropCache::insert(std::string address, BlurredBitmap bi
     return it->second;
 }
 
-BackdropCache& backdropCache() {
-    static BackdropCache cache;
-    return cache;
-}
+BackdropCache& backdropCache() { return toolkitObjects().backdrops; }
 
 }  // namespace qv::canvas

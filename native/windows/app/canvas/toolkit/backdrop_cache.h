@@ -35,7 +35,7 @@ class BackdropCache {
     std::map<std::string, BlurredBitmap, std::less<>> entries_;
 };
 
-// The process-wide cache, made on first use.
+// The cache of the installed toolkit objects.
 BackdropCache& backdropCache();
 
 }  // namespace qv::canvas

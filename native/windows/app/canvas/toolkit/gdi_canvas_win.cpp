@@ -10,14 +10,13 @@
 #include "native/windows/app/canvas/toolkit/gdi_page_canvas_win.h"
 #include "native/windows/app/canvas/toolkit/path_builder.h"
 #include "native/windows/app/canvas/toolkit/path_sink_win.h"
+#include "native/windows/app/canvas/toolkit/toolkit_objects.h"
 
 namespace qv::canvas {
 
 // ---- caches -------------------------------------------------------------------
 
-namespace {
-
-struct Caches {
+struct GdiCanvasCaches {
     std::unique_ptr<Gdiplus::FontFamily> ui, player, canvasSymbol, pageSymbol;
     std::unique_ptr<Gdiplus::StringFormat> typographic;
     // The player's text fonts by pixel size and style, and its glyph fonts.
@@ -25,10 +24,9 @@ struct Caches {
     std::map<float, std::unique_ptr<Gdiplus::Font>> symbolFonts;
 };
 
-Caches& caches() {
-    static Caches c;
-    return c;
-}
+namespace {
+
+GdiCanvasCaches& caches() { return madeOnFirstUse(toolkitObjects().gdiCanvas); }
 
 // The first family of the list that GDI+ can make; else the last attempt,
 // whose fonts then fail.
@@ -81,7 +79,7 @@ const Gdiplus::StringFormat* typographicFormat() {
 void releaseCanvasCaches() {
     // The page canvas's fonts first: they were made from these families.
     releasePageCanvasObjects();
-    caches() = Caches{};
+    toolkitObjects().gdiCanvas.reset();
 }
 
 namespace {

@@ -11,9 +11,21 @@
 #include "native/windows/app/canvas/toolkit/backdrop_cache.h"
 #include "native/windows/app/canvas/toolkit/path_builder.h"
 #include "native/windows/app/canvas/toolkit/path_sink_win.h"
+#include "native/windows/app/canvas/toolkit/toolkit_objects.h"
 #include "native/windows/app/shell/base/image_cache_win.h"
 
 namespace qv::canvas {
+
+// GDI+ objects that do not depend on a Graphics, made on first use and kept
+// between paints (UI thread only).
+struct GdiPageObjects {
+    std::map<std::pair<float, bool>, std::unique_ptr<Gdiplus::Font>> fonts;
+    std::map<std::pair<bool, int>, std::unique_ptr<Gdiplus::StringFormat>> textFormats;
+    std::unique_ptr<Gdiplus::StringFormat> measureFormat, glyphFormat;
+    std::map<float, std::unique_ptr<Gdiplus::Font>> glyphFonts;
+    std::unique_ptr<Gdiplus::SolidBrush> brush;
+    std::unique_ptr<Gdiplus::Pen> pen, iconPen;
+};
 
 namespace {
 
@@ -34,21 +46,7 @@ Gdiplus::LinearGradientMode gdiMode(GradientMode m) {
 
 // ---- kept objects ------------------------------------------------------------------
 
-// GDI+ objects that do not depend on a Graphics, made on first use and kept
-// between paints (UI thread only).
-struct PageObjects {
-    std::map<std::pair<float, bool>, std::unique_ptr<Gdiplus::Font>> fonts;
-    std::map<std::pair<bool, int>, std::unique_ptr<Gdiplus::StringFormat>> textFormats;
-    std::unique_ptr<Gdiplus::StringFormat> measureFormat, glyphFormat;
-    std::map<float, std::unique_ptr<Gdiplus::Font>> glyphFonts;
-    std::unique_ptr<Gdiplus::SolidBrush> brush;
-    std::unique_ptr<Gdiplus::Pen> pen, iconPen;
-};
-
-PageObjects& objects() {
-    static PageObjects o;
-    return o;
-}
+GdiPageObjects& objects() { return madeOnFirstUse(toolkitObjects().gdiPage); }
 
 Gdiplus::Font* pageFont(float size, bool bold) {
     auto& slot = objects().fonts[{size, bold}];
@@ -474,6 +472,6 @@ bool GdiPageCanvas::clipEmpty() {
 
 // ---- caches ------------------------------------------------------------------------
 
-void releasePageCanvasObjects() { objects() = PageObjects{}; }
+void releasePageCanvasObjects() { toolkitObjects().gdiPage.reset(); }
 
 }  // namespace qv::canvas

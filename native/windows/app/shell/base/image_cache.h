@@ -106,7 +106,7 @@ class ImageCache {
 };
 
 // The program's cache: the Windows backend, postToUi and runDetached. Made
-// on first use on the UI thread.
+// on first use on the UI thread, in the installed base objects.
 ImageCache& imageCache();
 
 }  // namespace qv

@@ -10,6 +10,7 @@
 
 #include "internal/winutil/handles.h"
 #include "internal/winutil/wide.h"
+#include "native/windows/app/shell/base/base_objects.h"
 #include "native/windows/app/shell/base/workers.h"
 
 namespace qv {
@@ -43,10 +44,7 @@ Gdiplus::Bitmap* GdiPicture::keepCopy(const CopyKey& key, std::unique_ptr<Gdiplu
 
 namespace {
 
-std::wstring& userAgent() {
-    static std::wstring ua = L"QuorvexPC";
-    return ua;
-}
+std::wstring& userAgent() { return baseObjects().imageUserAgent; }
 
 // The decoded bitmap and its copies scaled for drawing, dropped together.
 class WindowsPicture final : public Picture {
@@ -222,10 +220,13 @@ std::shared_ptr<ImageBackend> makeWindowsImageBackend() {
 }
 
 ImageCache& imageCache() {
-    static ImageCache cache(
-        makeWindowsImageBackend(), [](Closure c) { postToUi(std::move(c)); },
-        [](Closure c) { return runDetached(std::move(c)); });
-    return cache;
+    std::shared_ptr<ImageCache>& cache = baseObjects().images;
+    if (!cache) {
+        cache = std::make_shared<ImageCache>(
+            makeWindowsImageBackend(), [](Closure c) { postToUi(std::move(c)); },
+            [](Closure c) { return runDetached(std::move(c)); });
+    }
+    return *cache;
 }
 
 }  // namespace qv

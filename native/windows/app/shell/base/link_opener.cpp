@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "native/windows/app/shell/base/base_objects.h"
+
 namespace qv {
 
 namespace {
@@ -18,10 +20,7 @@ bool startsWithNoCase(std::string_view s, std::string_view prefix) {
     return true;
 }
 
-ShellOpen& shellOpen() {
-    static ShellOpen open = systemShellOpen();
-    return open;
-}
+ShellOpen& shellOpen() { return baseObjects().shellOpen; }
 
 }  // namespace
 

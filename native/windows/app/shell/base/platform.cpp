@@ -1,7 +1,8 @@
 // Portable defaults of the shell's seams and their installation.
 #include "native/windows/app/shell/base/platform.h"
 
-#include <atomic>
+#include "native/windows/app/shell/base/base_objects.h"
+
 #include <chrono>
 #include <system_error>
 #include <thread>
@@ -44,29 +45,25 @@ CoreApi& defaultCore() {
     return core;
 }
 
-// Read by worker threads; written by start-up code and tests while no worker runs.
-std::atomic<ShellPlatform*> installedPlatform{nullptr};
-std::atomic<CoreApi*> installedCore{nullptr};
-
 }  // namespace
 
 ShellPlatform& shellPlatform() {
-    ShellPlatform* p = installedPlatform.load(std::memory_order_acquire);
+    ShellPlatform* p = baseObjects().platform.load(std::memory_order_acquire);
     return p ? *p : defaultPlatform();
 }
 
 void setShellPlatform(ShellPlatform* platform) {
-    installedPlatform.store(platform, std::memory_order_release);
+    baseObjects().platform.store(platform, std::memory_order_release);
 }
 
 uint64_t tickCount() { return shellPlatform().tickMs(); }
 
 CoreApi& coreApi() {
-    CoreApi* c = installedCore.load(std::memory_order_acquire);
+    CoreApi* c = baseObjects().core.load(std::memory_order_acquire);
     return c ? *c : defaultCore();
 }
 
-void setCoreApi(CoreApi* core) { installedCore.store(core, std::memory_order_release); }
+void setCoreApi(CoreApi* core) { baseObjects().core.store(core, std::memory_order_release); }
 
 char* CoreApi::qv_init() { return nullptr; }
 char* CoreApi::qv_bootstrap() { return nullptr; }

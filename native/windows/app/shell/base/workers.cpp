@@ -1,29 +1,23 @@
 #include "native/windows/app/shell/base/workers.h"
 
+#include "native/windows/app/shell/base/base_objects.h"
+
 #include <memory>
 #include <mutex>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
 namespace qv {
 
-std::atomic<bool> uiAlive{false};
-std::atomic<WindowHandle> uiWindow{nullptr};
+std::atomic<bool>& uiAlive() { return baseObjects().uiAlive; }
+std::atomic<WindowHandle>& uiWindow() { return baseObjects().uiWindow; }
 
 namespace {
 
 // Closures between their allocation in postToUi and their end.
-struct PendingSet {
-    std::mutex mu;
-    std::unordered_set<Closure*> closures;
-};
+using PendingSet = PostedClosures;
 
-PendingSet& pending() {
-    // Never destroyed: detached workers may still post while the process exits.
-    static PendingSet* set = new PendingSet;
-    return *set;
-}
+PendingSet& pending() { return baseObjects().posted; }
 
 void addPending(Closure* c) {
     PendingSet& p = pending();
@@ -48,8 +42,8 @@ bool runAsync(Closure task) {
 }
 
 void postToUi(Closure closure) {
-    if (!uiAlive.load(std::memory_order_acquire)) return;
-    WindowHandle window = uiWindow.load(std::memory_order_acquire);
+    if (!uiAlive().load(std::memory_order_acquire)) return;
+    WindowHandle window = uiWindow().load(std::memory_order_acquire);
     if (window == nullptr) return;
     auto owned = std::make_unique<Closure>(std::move(closure));
     Closure* raw = owned.get();
@@ -71,7 +65,7 @@ void runPostedClosure(void* param) {
         std::unique_ptr<Closure> owned(c);
         if (*owned) (*owned)();
     }
-    invalidateWindow(uiWindow.load(std::memory_order_acquire));
+    invalidateWindow(uiWindow().load(std::memory_order_acquire));
 }
 
 std::size_t discardPostedClosures() {

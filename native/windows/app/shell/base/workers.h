@@ -5,7 +5,7 @@
 // window or a cache comes back as another closure posted to the main window
 // (postToUi) and runs there (runPostedClosure, the WM_RUN_CLOSURE handler).
 //
-// Ownership of a posted closure: it sits in a process-wide pending set from
+// Ownership of a posted closure: it sits in the base objects' pending set from
 // the moment it is allocated until someone takes it out, and whoever takes it
 // out destroys it: the UI thread after running it, a poster whose post failed,
 // or discardPostedClosures at shut-down. So a closure is never run after the
@@ -23,9 +23,9 @@ namespace qv {
 inline constexpr unsigned WM_RUN_CLOSURE = 0x8001;  // WM_APP + 1
 
 // Set once the main window exists, cleared first thing when it is destroyed.
-extern std::atomic<bool> uiAlive;
+std::atomic<bool>& uiAlive();
 // The main window; written once before uiAlive is set.
-extern std::atomic<WindowHandle> uiWindow;
+std::atomic<WindowHandle>& uiWindow();
 
 // Runs task on a new detached thread. False when the thread could not be
 // started; the task has then been destroyed without running.

@@ -1,6 +1,6 @@
 // The application state's object, its accessors and toasts.
 //
-//   instance, UiState::slot
+//   UiState::slot (AppState::instance is in model_objects.cpp)
 //   identity accessors      isLoggedIn ... isVip
 //   version accessors       updateAvailable, updateRequired, updateHasPackage
 //   settings accessors      settingEnabled, settingString
@@ -44,11 +44,6 @@ std::string Route::key() const {
     key += ':';
     key += std::to_string(extra);
     return key;
-}
-
-AppState& AppState::instance() {
-    static AppState state;
-    return state;
 }
 
 // --- identity ---

@@ -14,6 +14,7 @@
 
 #include "native/windows/app/shell/base/workers.h"
 #include "native/windows/app/shell/model/app_state.h"
+#include "native/windows/app/shell/model/model_objects.h"
 #include "native/windows/app/shell/model/request_layer.h"
 
 namespace qv {
@@ -22,17 +23,9 @@ namespace qv {
 
 namespace {
 
-struct SettingsWriter {
-    std::mutex mu;
-    std::deque<Closure> jobs;
-    bool draining = false;
-};
+using SettingsWriter = SettingsWrites;
 
-SettingsWriter& writer() {
-    // Never destroyed: its worker may outlive the UI at exit.
-    static SettingsWriter* w = new SettingsWriter;
-    return *w;
-}
+SettingsWriter& writer() { return modelObjects().settingsWrites; }
 
 void drainSettingsWrites() {
     SettingsWriter& w = writer();

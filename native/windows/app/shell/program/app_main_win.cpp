@@ -9,6 +9,11 @@
 // process ends at once. A start-up that fails on the way shuts down what it
 // had started through the same owners.
 //
+// The process-wide objects of every layer live in one FreshProgram on
+// runProgram's stack; the shut-down releases their GDI+ objects in order
+// before GDI+ stops, and ExitProcess ends the process with the set still
+// installed.
+//
 // Sections: process objects | window classes | state from the core | runProgram
 #include <windows.h>
 // clang-format off
@@ -45,13 +50,12 @@
 #include "native/windows/app/shell/program/main_window.h"
 #include "native/windows/app/shell/program/main_window_win.h"
 #include "native/windows/app/shell/program/player_wiring.h"
+#include "native/windows/app/shell/program/program_objects.h"
 #include "native/windows/app/shell/program/smoke_play_win.h"
 #include "native/windows/app/shell/program/text_fields_win.h"
 #include "native/windows/app/shell/program/ui_thread_scope_win.h"
 
 namespace qv {
-
-namespace {
 
 // ---- process objects -------------------------------------------------------------------
 
@@ -60,12 +64,17 @@ struct ProcessObjects {
     winutil::GdiObject<HBRUSH> inputBrush;  // RGB 2C 2C 30
     winutil::GdiObject<HBRUSH> panelBrush;  // RGB 16 1A 23
     winutil::GdiObject<HFONT> fieldFont;
+    // The traces asked for on the command line, and what they wrote last.
+    bool firstFramesTraced = false;
+    bool regionsTraced = false;
+    bool firstFrameWritten = false;
+    bool firstPageWritten = false;
+    std::string lastRegionsLine;
 };
 
-ProcessObjects& objects() {
-    static ProcessObjects o;
-    return o;
-}
+namespace {
+
+ProcessObjects& objects() { return madeOnFirstUse(programObjects().process); }
 
 // The named fields' font: 16 px, not scaled with the DPI, made once.
 void makeFieldFont() {
@@ -208,26 +217,23 @@ void traceRegionsOfPaint() {
         line += box;
     }
     line += "]}\n";
-    static std::string last;
+    std::string& last = objects().lastRegionsLine;
     if (line == last) return;
     last = line;
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
 }
 
-bool firstFramesTraced = false;
-bool regionsTraced = false;
-
 void traceFirstFrames(bool whole, bool ready);
 
 void observePaint(bool whole, bool ready) {
-    if (firstFramesTraced) traceFirstFrames(whole, ready);
-    if (regionsTraced && whole) traceRegionsOfPaint();
+    if (objects().firstFramesTraced) traceFirstFrames(whole, ready);
+    if (objects().regionsTraced && whole) traceRegionsOfPaint();
 }
 
 void traceFirstFrames(bool whole, bool ready) {
-    static bool framed = false;
-    static bool paged = false;
+    bool& framed = objects().firstFrameWritten;
+    bool& paged = objects().firstPageWritten;
     if (!whole || (framed && (paged || !ready))) return;
     std::string line;
     if (!framed) {
@@ -287,15 +293,15 @@ int runUiThread(HINSTANCE instance, int showCommand, const ProgramOptions& optio
     state.mainWindow = window;
     state.scale = scaleForDpi(GetDpiForWindow(window));
 
-    uiWindow.store(window, std::memory_order_release);
-    uiAlive.store(true, std::memory_order_release);
+    uiWindow().store(window, std::memory_order_release);
+    uiAlive().store(true, std::memory_order_release);
     canvas::setFieldOwner(window);
     makeFieldFont();
     canvas::setFieldFont(objects().fieldFont.get());
     if (options.traceActions) setActionTrace(traceToStandardError);
-    firstFramesTraced = options.traceFirstFrames;
-    regionsTraced = options.traceRegions;
-    if (firstFramesTraced || regionsTraced) setPaintObserver(observePaint);
+    objects().firstFramesTraced = options.traceFirstFrames;
+    objects().regionsTraced = options.traceRegions;
+    if (options.traceFirstFrames || options.traceRegions) setPaintObserver(observePaint);
     if (options.recordLinks) {
         setShellOpen([](const std::string& address) {
             std::string line = "open link " + address + "\n";
@@ -337,6 +343,8 @@ int runUiThread(HINSTANCE instance, int showCommand, const ProgramOptions& optio
 }  // namespace
 
 int runProgram(HINSTANCE instance, int showCommand, const ProgramOptions& options) {
+    // The program's objects of every layer, installed until the process ends.
+    FreshProgram world;
     setShellPlatform(&windowsShellPlatform());
     setCoreApi(&linkedCoreApi());
 

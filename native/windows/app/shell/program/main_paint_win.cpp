@@ -22,9 +22,21 @@
 #include "native/windows/app/shell/model/app_state.h"
 #include "native/windows/app/shell/program/main_paint.h"
 #include "native/windows/app/shell/program/main_paint_win.h"
+#include "native/windows/app/shell/program/program_objects.h"
 #include "native/windows/app/shell/program/main_window_win.h"
 
 namespace qv {
+
+struct MainLogo {
+    bool loaded = false;
+    std::unique_ptr<GdiPicture> picture;
+};
+
+struct MainPaintObjects {
+    BackBuffer backBuffer;
+    MainLogo logo;
+    void (*observer)(bool whole, bool ready) = nullptr;
+};
 
 namespace {
 
@@ -38,24 +50,12 @@ struct PaintScope {
     ~PaintScope() { EndPaint(window, &ps); }
 };
 
-BackBuffer& backBuffer() {
-    // Never destroyed by the runtime: releaseMainPaint empties it.
-    static BackBuffer* b = new BackBuffer();
-    return *b;
-}
+// releaseMainPaint empties the buffer and the logo before GDI+ stops.
+BackBuffer& backBuffer() { return madeOnFirstUse(programObjects().paint).backBuffer; }
 
 // ---- logo ----------------------------------------------------------------------------
 
-struct Logo {
-    bool loaded = false;
-    std::unique_ptr<GdiPicture> picture;
-};
-
-Logo& logo() {
-    // Never destroyed by the runtime: releaseLogoImage empties it before GDI+ stops.
-    static Logo* l = new Logo();
-    return *l;
-}
+MainLogo& logo() { return madeOnFirstUse(programObjects().paint).logo; }
 
 std::wstring programFolder() {
     std::wstring path(MAX_PATH, L'\0');
@@ -79,7 +79,7 @@ bool fileExists(const std::wstring& path) {
 
 // Loaded once per run; a missing or undecodable file is not tried again.
 GdiPicture* logoImage() {
-    Logo& l = logo();
+    MainLogo& l = logo();
     if (l.loaded) return l.picture.get();
     l.loaded = true;
     std::wstring folder = programFolder();
@@ -128,11 +128,11 @@ class GraphicsClip final : public ContentClip {
     std::optional<canvas::Rect> savedWorld_;
 };
 
-void (*paintObserver)(bool, bool) = nullptr;
-
 }  // namespace
 
-void setPaintObserver(void (*observer)(bool whole, bool ready)) { paintObserver = observer; }
+void setPaintObserver(void (*observer)(bool whole, bool ready)) {
+    madeOnFirstUse(programObjects().paint).observer = observer;
+}
 
 void releaseLogoImage() { logo().picture.reset(); }
 
@@ -198,7 +198,9 @@ void paintMainWindowMessage(HWND window) {
         BitBlt(paint.dc, box.left, box.top, boxWidth, boxHeight, memory, box.left, box.top,
                SRCCOPY);
     }
-    if (paintObserver != nullptr) paintObserver(!partial, state.ready);
+    if (auto observer = madeOnFirstUse(programObjects().paint).observer) {
+        observer(!partial, state.ready);
+    }
 }
 
 }  // namespace qv

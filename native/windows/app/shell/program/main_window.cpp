@@ -7,13 +7,11 @@
 #include "native/windows/app/shell/base/platform.h"
 #include "native/windows/app/shell/model/app_state.h"
 #include "native/windows/app/shell/model/request_layer.h"
+#include "native/windows/app/shell/program/program_objects.h"
 
 namespace qv {
 
-MainWindowState& mainWindowState() {
-    static MainWindowState state;
-    return state;
-}
+MainWindowState& mainWindowState() { return programObjects().mainWindow; }
 
 PlayerHooks& playerHooks() {
     static PlayerHooks hooks;

@@ -127,7 +127,7 @@ void onTimer(HWND window, AppState& state) {
 
 void teardown(HWND window, AppState& state) {
     // From here on workers post nothing.
-    uiAlive.exchange(false);
+    uiAlive().exchange(false);
     KillTimer(window, kMainTimerId);
     coreApi().qv_online_active(0);
     mainWindowState().lastOnlineActive = false;

@@ -11,22 +11,23 @@
 #include "native/windows/app/shell/base/workers.h"
 #include "native/windows/app/shell/model/app_state.h"
 #include "native/windows/app/shell/model/request_layer.h"
+#include "native/windows/app/shell/program/program_objects.h"
 
 namespace qv {
 
-namespace {
+enum class SmokeStep { WaitReady, LoggingIn, Open, WaitTitle, Done };
 
-enum class Step { WaitReady, LoggingIn, Open, WaitTitle, Done };
-
-struct Progress {
+struct SmokeProgress {
     SmokePlay play;
-    Step step = Step::WaitReady;
+    SmokeStep step = SmokeStep::WaitReady;
 };
 
-Progress& progress() {
-    static Progress p;
-    return p;
-}
+namespace {
+
+using Step = SmokeStep;
+using Progress = SmokeProgress;
+
+Progress& progress() { return madeOnFirstUse(programObjects().smoke); }
 
 void trace(const std::string& text) {
     std::string line = "smoke " + text + "\n";

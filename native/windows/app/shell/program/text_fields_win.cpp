@@ -10,12 +10,15 @@
 #include "native/windows/app/controller/actions.h"
 #include "native/windows/app/shell/base/text_helpers.h"
 #include "native/windows/app/shell/model/app_state.h"
+#include "native/windows/app/shell/program/program_objects.h"
 
 namespace qv::canvas {
 
 namespace {
 
 HWND hwndOf(FieldHandle f) { return static_cast<HWND>(f); }
+
+}  // namespace
 
 class EditControlBackend final : public FieldBackend {
   public:
@@ -109,10 +112,9 @@ class EditControlBackend final : public FieldBackend {
     }
 };
 
-EditControlBackend& editBackend() {
-    static EditControlBackend* backend = new EditControlBackend();
-    return *backend;
-}
+namespace {
+
+EditControlBackend& editBackend() { return madeOnFirstUse(programObjects().fieldBackend); }
 
 }  // namespace
 

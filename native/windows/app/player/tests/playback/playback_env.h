@@ -123,8 +123,8 @@ struct PlaybackTest : ::testing::Test {
         setCoreApi(&core);
         setFieldTexts(&fieldTexts);
         player::setMpvBackend(&backend);
-        uiWindow = mainWindow;
-        uiAlive = true;
+        uiWindow() = mainWindow;
+        uiAlive() = true;
         platform.setNow(1000000);
         app = AppState();
         app.mainWindow = mainWindow;
@@ -148,9 +148,9 @@ struct PlaybackTest : ::testing::Test {
     void TearDown() override {
         player::playerHooks() = player::PlayerHooks();
         player::setMpvBackend(nullptr);
-        uiAlive = false;
+        uiAlive() = false;
         discardPostedClosures();
-        uiWindow = nullptr;
+        uiWindow() = nullptr;
         setFieldTexts(nullptr);
         setCoreApi(nullptr);
         setShellPlatform(nullptr);

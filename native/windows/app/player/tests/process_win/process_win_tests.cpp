@@ -111,8 +111,8 @@ struct MpvProcess : ::testing::Test {
         HWND w = eventWindow();
         ASSERT_NE(w, nullptr);
         setShellPlatform(&windowsShellPlatform());
-        uiWindow = w;
-        uiAlive = true;
+        uiWindow() = w;
+        uiAlive() = true;
         setMpvBackend(&instance());
         instance().connectAttempts = 100;
         gReports.clear();
@@ -142,9 +142,9 @@ struct MpvProcess : ::testing::Test {
         stopMpv();
         playerHooks() = PlayerHooks();
         setMpvBackend(nullptr);
-        uiAlive = false;
+        uiAlive() = false;
         discardPostedClosures();
-        uiWindow = nullptr;
+        uiWindow() = nullptr;
         setShellPlatform(nullptr);
     }
     void scenario(const char* name) {

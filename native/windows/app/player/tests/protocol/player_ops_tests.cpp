@@ -57,8 +57,8 @@ struct PlayerOps : ::testing::Test {
         setShellPlatform(&platform);
         setCoreApi(&core);
         setMpvBackend(&backend);
-        uiWindow = mainWindow;
-        uiAlive = true;
+        uiWindow() = mainWindow;
+        uiAlive() = true;
         playerState() = PlayerState();
         mpvProperties().reset();
         AppState& app = AppState::instance();
@@ -86,9 +86,9 @@ struct PlayerOps : ::testing::Test {
     void TearDown() override {
         playerHooks() = PlayerHooks();
         setMpvBackend(nullptr);
-        uiAlive = false;
+        uiAlive() = false;
         discardPostedClosures();
-        uiWindow = nullptr;
+        uiWindow() = nullptr;
         setCoreApi(nullptr);
         setShellPlatform(nullptr);
     }

@@ -76,12 +76,12 @@ struct Tick : ::testing::Test {
     void SetUp() override {
         setShellPlatform(&platform);
         setCoreApi(&core);
-        uiWindow = reinterpret_cast<WindowHandle>(0x5150);
-        uiAlive = true;
+        uiWindow() = reinterpret_cast<WindowHandle>(0x5150);
+        uiAlive() = true;
         playerState() = PlayerState();
         mpvProperties().reset();
         AppState& app = AppState::instance();
-        app.mainWindow = uiWindow;
+        app.mainWindow = uiWindow();
         app.playbackOpen = true;
         app.duration = 0;
         app.settings = parseJson("{}");
@@ -107,9 +107,9 @@ struct Tick : ::testing::Test {
         playerHooks() = PlayerHooks();
         playerWindowHooks() = PlayerWindowHooks();
         AppState::instance().playbackOpen = false;
-        uiAlive = false;
+        uiAlive() = false;
         discardPostedClosures();
-        uiWindow = nullptr;
+        uiWindow() = nullptr;
         setCoreApi(nullptr);
         setShellPlatform(nullptr);
     }

@@ -41,15 +41,15 @@ class PostingWin : public ::testing::Test {
                                   wc.hInstance, nullptr);
         ASSERT_NE(window_, nullptr);
         setShellPlatform(&windowsShellPlatform());
-        uiWindow = window_;
-        uiAlive = true;
+        uiWindow() = window_;
+        uiAlive() = true;
     }
     void TearDown() override {
-        uiAlive = false;
+        uiAlive() = false;
         discardPostedClosures();
         if (window_ != nullptr && IsWindow(window_)) DestroyWindow(window_);
         pumpPending();
-        uiWindow = nullptr;
+        uiWindow() = nullptr;
         setShellPlatform(nullptr);
     }
 
@@ -89,7 +89,7 @@ TEST_F(PostingWin, ClosuresFromManyThreadsRunOnTheUiThreadInEachThreadsOrder) {
 TEST_F(PostingWin, APostToAWindowThatIsGoneDestroysTheClosureWithoutRunningIt) {
     ASSERT_TRUE(DestroyWindow(window_));
     Probe probe;
-    postToUi(probe.closure());  // uiAlive still set: the post itself fails
+    postToUi(probe.closure());  // uiAlive() still set: the post itself fails
     EXPECT_EQ(probe.destroyed, 1);
     pumpPending();
     EXPECT_EQ(probe.ran, 0);
@@ -103,7 +103,7 @@ TEST_F(PostingWin, ClosuresQueuedWhenTheWindowIsDestroyedAreDestroyedNotRunNotLe
     EXPECT_EQ(pendingPostedClosures(), 4u);
 
     // The main window's teardown: the flag, the window, then the leftovers.
-    uiAlive = false;
+    uiAlive() = false;
     ASSERT_TRUE(DestroyWindow(window_));
     EXPECT_EQ(discardPostedClosures(), 4u);
     pumpPending();

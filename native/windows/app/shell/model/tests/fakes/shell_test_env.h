@@ -17,13 +17,13 @@ struct ShellTestEnv {
     ShellTestEnv() {
         setShellPlatform(&platform);
         setCoreApi(&core);
-        uiWindow = window;
-        uiAlive = true;
+        uiWindow() = window;
+        uiAlive() = true;
     }
     ~ShellTestEnv() {
-        uiAlive = false;
+        uiAlive() = false;
         discardPostedClosures();
-        uiWindow = nullptr;
+        uiWindow() = nullptr;
         setCoreApi(nullptr);
         setShellPlatform(nullptr);
     }

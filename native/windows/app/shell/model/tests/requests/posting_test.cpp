@@ -60,8 +60,8 @@ TEST(Posting, ClosuresThatCannotBePostedAreDestroyedAtOnceAndNeverRun) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ShellTestEnv env;
-        uiAlive = c.alive;
-        if (!c.window) uiWindow = nullptr;
+        uiAlive() = c.alive;
+        if (!c.window) uiWindow() = nullptr;
         env.platform.refusePosts = c.refuse;
         Probe probe;
 
@@ -83,7 +83,7 @@ TEST(Posting, ClosuresQueuedWhenTheUiGoesAwayAreDestroyedWithoutRunning) {
     ASSERT_EQ(env.platform.queuedPosts(), 3u);
 
     // The main window's destruction: the flag first, then the queue's leftovers.
-    uiAlive = false;
+    uiAlive() = false;
     EXPECT_EQ(discardPostedClosures(), 3u);
     for (Probe& p : probes) EXPECT_EQ(p.destroyed, 1);
 

@@ -166,7 +166,7 @@ TEST(ApiRequest, RepliesAfterTheWindowIsGoneAreDropped) {
     env.core.replies["qv_request"] = R"({"code":200})";
     int heard = 0;
     apiRequest("GET", "/home", {}, "", [&heard](ApiResponse) { ++heard; });
-    uiAlive = false;
+    uiAlive() = false;
     env.settle();
     EXPECT_EQ(heard, 0);
     EXPECT_EQ(env.core.outstanding(), 0u);

@@ -144,8 +144,8 @@ class PaintTest : public ::testing::Test {
         ASSERT_NE(window, nullptr);
         state().mainWindow = window;
         state().scale = 1.0f;
-        uiWindow = window;
-        uiAlive = true;
+        uiWindow() = window;
+        uiAlive() = true;
         canvas::setFieldOwner(window);
         state().env = parseJson(R"({"app_version":"1.0.6"})");
         ShowWindow(window, SW_SHOW);
@@ -159,9 +159,9 @@ class PaintTest : public ::testing::Test {
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
         canvas::setFieldBackend(nullptr);
         canvas::hitRegions().clear();
-        uiAlive = false;
+        uiAlive() = false;
         discardPostedClosures();
-        uiWindow = nullptr;
+        uiWindow() = nullptr;
         setCoreApi(nullptr);
         setShellPlatform(nullptr);
     }

@@ -70,8 +70,8 @@ class MainWindowTest : public ::testing::Test {
                                  nullptr, wc.hInstance, nullptr);
         ASSERT_NE(window, nullptr);
         AppState::instance().mainWindow = window;
-        uiWindow = window;
-        uiAlive = true;
+        uiWindow() = window;
+        uiAlive() = true;
         canvas::setFieldOwner(window);
         setActionTrace([this](const Action& a) { actions.push_back(a); });
     }
@@ -82,9 +82,9 @@ class MainWindowTest : public ::testing::Test {
         setActionTrace({});
         canvas::setFieldBackend(nullptr);
         canvas::hitRegions().clear();
-        uiAlive = false;
+        uiAlive() = false;
         discardPostedClosures();
-        uiWindow = nullptr;
+        uiWindow() = nullptr;
         setCoreApi(nullptr);
         setShellPlatform(nullptr);
     }
@@ -253,7 +253,7 @@ TEST_F(MainWindowTest, DestroyTearsDownAndEndsTheLoop) {
     std::thread worker([&ran] { postToUi([&ran] { ran = true; }); });
     worker.join();
     DestroyWindow(window);
-    EXPECT_FALSE(uiAlive.load());
+    EXPECT_FALSE(uiAlive().load());
     EXPECT_EQ(core.onlineReports.back(), 0);
     EXPECT_EQ(state().playerWindow, nullptr);
     EXPECT_TRUE(drain()) << "the quit message";

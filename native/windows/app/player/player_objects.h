@@ -1,0 +1,43 @@
+// The player's process-wide objects in one set (see
+// shell/base/base_objects.h): the player's state, the properties mpv last
+// reported, the mpv seam, and the Windows program's mpv instance and spinner
+// image.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "native/windows/app/player/player_state.h"
+#include "native/windows/app/shell/model/model_objects.h"
+
+namespace qv::player {
+
+class MpvBackend;
+class MpvInstance;    // mpv_instance_win.h
+struct SpinnerImage;  // player_window_win.cpp
+
+struct PlayerObjects {
+    PlayerState state;
+    MpvProperties properties;          // written by mpv's reader thread
+    MpvBackend* mpvBackend = nullptr;  // installed seam; null: none
+    // The core's user agent, asked once per set.
+    std::optional<std::string> userAgent;
+    // Windows tree, made on first use. The instance ends mpv and joins its
+    // thread when its set ends.
+    std::shared_ptr<MpvInstance> programMpv;
+    std::shared_ptr<SpinnerImage> spinner;
+};
+
+// The installed set; a default one until a set is installed.
+PlayerObjects& playerObjects();
+// Makes objects the installed set (null: the default); returns the one replaced.
+PlayerObjects* installObjects(PlayerObjects* objects);
+
+// Fresh base, toolkit, model and player objects for the scope's lifetime.
+struct FreshPlayer {
+    FreshModel below;
+    FreshSet<PlayerObjects> player;
+};
+
+}  // namespace qv::player
