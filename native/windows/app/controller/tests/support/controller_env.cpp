@@ -56,14 +56,6 @@ ControllerEnv::ControllerEnv() {
     playerCalls().clear();
 }
 
-ControllerEnv::~ControllerEnv() {
-    setShellOpen(systemShellOpen());
-    canvas::releaseTextFields();
-    canvas::textFields().state = nullptr;
-    canvas::setFieldBackend(nullptr);
-    setFieldTexts(nullptr);
-}
-
 void ControllerEnv::act(const canvas::Action& action) { controller::handleAction(state, action); }
 
 void ControllerEnv::act(canvas::ActionKind kind, int32_t arg1, int32_t arg2, std::string text,

@@ -12,6 +12,7 @@
 
 #include "native/windows/app/canvas/toolkit/action.h"
 #include "native/windows/app/canvas/framework/text_fields.h"
+#include "native/windows/app/controller/controller_objects.h"
 #include "native/windows/app/shell/model/app_state.h"
 #include "native/windows/app/shell/model/tests/fakes/shell_test_env.h"
 
@@ -63,7 +64,7 @@ struct Sent {
     std::string line() const;
 };
 
-struct ControllerEnv : shelltest::ShellTestEnv {
+struct ControllerEnv : shelltest::ShellTestEnvWith<FreshController> {
     AppState state;
     MemoryFields fields;
     std::map<std::string, std::string> replies;  // "GET /home" -> envelope
@@ -71,7 +72,6 @@ struct ControllerEnv : shelltest::ShellTestEnv {
     bool browserWorks = true;
 
     ControllerEnv();
-    ~ControllerEnv();
 
     // Runs one action as a click would.
     void act(const canvas::Action& action);

@@ -244,8 +244,6 @@ TEST(CommentsSection, TheCommentFieldIsPlacedOnlyWithoutADialog) {
         } else {
             EXPECT_TRUE(field == nullptr || !field->used);
         }
-        releaseTextFields();
-        setFieldBackend(nullptr);
     }
 }
 

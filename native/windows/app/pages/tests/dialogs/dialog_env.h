@@ -28,10 +28,6 @@ class RecordingFields : public FieldBackend {
     int marker = 0;
 
     RecordingFields() { setFieldBackend(this); }
-    ~RecordingFields() override {
-        releaseTextFields();
-        setFieldBackend(nullptr);
-    }
     const RecordedControl* control(const std::string& name) const {
         for (const RecordedControl& c : controls) {
             if (c.name == name) return &c;

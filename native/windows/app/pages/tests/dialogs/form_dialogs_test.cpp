@@ -134,8 +134,8 @@ TEST(FormDialogs, BoxesShrinkToSmallWindowsButRowsKeepTheirPlaces) {
         EXPECT_EQ(env.rectOf(r::kDialogBox), c.box);
         EXPECT_TRUE(env.has(r::kDialogClose)) << "form dialogs can always be closed";
     }
-    RecordingFields controls;
     FormEnv env(ModalKind::NewPlaylist);
+    RecordingFields controls;  // after the env: installed in its world
     env.width = 480;
     env.height = 380;
     env.paint();
@@ -189,8 +189,8 @@ TEST(FormDialogs, LeadingIntegerOfTheCoinField) {
 }
 
 TEST(FormDialogs, TheMovieRequestIsFilledOncePerOpening) {
-    RecordingFields controls;
     FormEnv env(ModalKind::MovieRequest);
+    RecordingFields controls;  // after the env: installed in its world
     env.state.minRequestCoins = 5;
     env.state.page.dialogPrefill = true;
     env.fields["req_title"] = "上次的";
@@ -209,16 +209,18 @@ TEST(FormDialogs, TheMovieRequestIsFilledOncePerOpening) {
     EXPECT_EQ(env.fields["req_title"], "用户写的") << "the fields belong to the user now";
 
     FormEnv negative(ModalKind::MovieRequest);
+    RecordingFields negativeControls;
     negative.state.minRequestCoins = -4;
     negative.state.page.dialogPrefill = true;
     negative.paint();
     EXPECT_EQ(negative.fields["req_coin"], "0");
-    EXPECT_EQ(controls.control("req_coin")->cue, "金币数量");
+    ASSERT_NE(negativeControls.control("req_coin"), nullptr);
+    EXPECT_EQ(negativeControls.control("req_coin")->cue, "金币数量");
 }
 
 TEST(FormDialogs, AnEditedRequestIsFilledFromItsRecordAndSpendsNoCoins) {
-    RecordingFields controls;
     FormEnv env(ModalKind::MovieRequest);
+    RecordingFields controls;  // after the env: installed in its world
     env.state.page.requestId = 9;
     env.state.page.dialogPrefill = true;
     env.state.page.data2 = parseJson(
@@ -293,8 +295,8 @@ TEST(FormDialogs, PasswordFieldsArePlacedAsPasswordFields) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.kind));
-        RecordingFields controls;
         FormEnv env(c.kind);
+        RecordingFields controls;  // after the env: installed in its world
         env.paint();
         ASSERT_EQ(controls.controls.size(), c.fields.size());
         for (const auto& [name, password] : c.fields) {
@@ -302,8 +304,8 @@ TEST(FormDialogs, PasswordFieldsArePlacedAsPasswordFields) {
             EXPECT_EQ(controls.control(name)->password, password) << name;
         }
     }
-    RecordingFields controls;
     FormEnv env(ModalKind::ChangePassword);
+    RecordingFields controls;  // after the env: installed in its world
     env.paint();
     EXPECT_EQ(controls.control("pw_new")->cue, "至少 6 位");
 }

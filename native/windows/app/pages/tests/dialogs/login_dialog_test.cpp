@@ -329,8 +329,8 @@ TEST(LoginDialog, PlacesItsFieldsInOrderAndPasswordsAsPasswords) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.mode));
-        RecordingFields controls;
         LoginEnv env(c.mode);
+        RecordingFields controls;  // after the env: installed in its world
         env.paint();
         ASSERT_EQ(controls.controls.size(), c.fields.size());
         for (std::size_t i = 0; i < c.fields.size(); ++i) {
@@ -341,8 +341,8 @@ TEST(LoginDialog, PlacesItsFieldsInOrderAndPasswordsAsPasswords) {
             EXPECT_TRUE(f.visible);
         }
     }
-    RecordingFields controls;
     LoginEnv env(LoginMode::Login);
+    RecordingFields controls;  // after the env: installed in its world
     env.paint();
     EXPECT_EQ(controls.control("login_pass")->cue, "请输入密码");
     EXPECT_EQ(controls.control("login_user")->rect, (PixelRect{420, 290, 780, 310}));

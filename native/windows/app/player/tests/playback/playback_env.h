@@ -17,6 +17,7 @@
 #include "native/windows/app/player/mpv_player.h"
 #include "native/windows/app/player/playback.h"
 #include "native/windows/app/player/playback_controller.h"
+#include "native/windows/app/player/player_objects.h"
 #include "native/windows/app/shell/base/workers.h"
 #include "native/windows/app/shell/model/app_state.h"
 #include "native/windows/app/shell/model/tests/fakes/app_state_env.h"
@@ -109,6 +110,9 @@ inline constexpr const char* kAddresses =
     R"({"url":"https://cdn.test/1080.m3u8","bitrate":1080,"title":"高清","mtype":"hls"}]})";
 
 struct PlaybackTest : ::testing::Test {
+    // First: everything below lives in it. Optional so that restart() can
+    // make a new one in the same place.
+    std::optional<player::FreshPlayer> world{std::in_place};
     shelltest::FakeShellPlatform platform;
     ScriptCore core;
     FakeBackend backend;
@@ -126,11 +130,8 @@ struct PlaybackTest : ::testing::Test {
         uiWindow() = mainWindow;
         uiAlive() = true;
         platform.setNow(1000000);
-        app = AppState();
         app.mainWindow = mainWindow;
         app.settings = makeJsonObject();
-        player::playerState() = player::PlayerState();
-        player::mpvProperties().reset();
         player::PlayerState& ps = player::playerState();
         ps.playerWindow = reinterpret_cast<WindowHandle>(0x200);
         ps.videoWindow = reinterpret_cast<WindowHandle>(0x300);
@@ -145,21 +146,15 @@ struct PlaybackTest : ::testing::Test {
         h.setFullscreen = [this](bool on) { window.push_back(on ? "fullscreen" : "windowed"); };
         player::installPlaybackHandlers(app);
     }
-    void TearDown() override {
-        player::playerHooks() = player::PlayerHooks();
-        player::setMpvBackend(nullptr);
-        uiAlive() = false;
-        discardPostedClosures();
-        uiWindow() = nullptr;
-        setFieldTexts(nullptr);
-        setCoreApi(nullptr);
-        setShellPlatform(nullptr);
-        app = AppState();
-    }
+    void TearDown() override { player::playerHooks() = player::PlayerHooks(); }
 
     // A fresh world inside one test (for table rows).
     void restart() {
         TearDown();
+        world.reset();
+        world.emplace();
+        // Made where the last one was: app names the new world's state.
+        ASSERT_EQ(&app, &AppState::instance());
         SetUp();
         settle();
         window.clear();

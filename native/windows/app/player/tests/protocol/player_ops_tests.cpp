@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "native/windows/app/player/mpv_player.h"
+#include "native/windows/app/player/player_objects.h"
 #include "native/windows/app/shell/model/app_state.h"
 #include "native/windows/app/shell/model/tests/fakes/fake_core.h"
 #include "native/windows/app/shell/model/tests/fakes/fake_platform.h"
@@ -45,6 +46,7 @@ struct CdnCore : shelltest::FakeCore {
 };
 
 struct PlayerOps : ::testing::Test {
+    FreshPlayer world;
     shelltest::FakeShellPlatform platform;
     CdnCore core;
     FakeBackend backend;
@@ -59,8 +61,6 @@ struct PlayerOps : ::testing::Test {
         setMpvBackend(&backend);
         uiWindow() = mainWindow;
         uiAlive() = true;
-        playerState() = PlayerState();
-        mpvProperties().reset();
         AppState& app = AppState::instance();
         app.mainWindow = mainWindow;
         app.playGeneration = 3;
@@ -83,15 +83,7 @@ struct PlayerOps : ::testing::Test {
         h.clearDanmaku = [this] { ++danmakuCleared; };
         h.setWindowText = [this](WindowHandle, const std::string& t) { titles.push_back(t); };
     }
-    void TearDown() override {
-        playerHooks() = PlayerHooks();
-        setMpvBackend(nullptr);
-        uiAlive() = false;
-        discardPostedClosures();
-        uiWindow() = nullptr;
-        setCoreApi(nullptr);
-        setShellPlatform(nullptr);
-    }
+    void TearDown() override { playerHooks() = PlayerHooks(); }
 };
 
 TEST_F(PlayerOps, StartPlaybackHandsTheInstanceItsLaunch) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "native/windows/app/player/mpv_player.h"
+#include "native/windows/app/player/player_objects.h"
 #include "native/windows/app/player/player_window.h"
 #include "native/windows/app/shell/base/json_value.h"
 #include "native/windows/app/shell/model/app_state.h"
@@ -62,6 +63,7 @@ struct FakeOps : PlayerWindowOps {
 };
 
 struct Tick : ::testing::Test {
+    FreshPlayer world;
     shelltest::FakeShellPlatform platform;
     CdnCore core;
     FakeOps ops;
@@ -78,8 +80,6 @@ struct Tick : ::testing::Test {
         setCoreApi(&core);
         uiWindow() = reinterpret_cast<WindowHandle>(0x5150);
         uiAlive() = true;
-        playerState() = PlayerState();
-        mpvProperties().reset();
         AppState& app = AppState::instance();
         app.mainWindow = uiWindow();
         app.playbackOpen = true;
@@ -106,12 +106,6 @@ struct Tick : ::testing::Test {
     void TearDown() override {
         playerHooks() = PlayerHooks();
         playerWindowHooks() = PlayerWindowHooks();
-        AppState::instance().playbackOpen = false;
-        uiAlive() = false;
-        discardPostedClosures();
-        uiWindow() = nullptr;
-        setCoreApi(nullptr);
-        setShellPlatform(nullptr);
     }
     void settle() {
         while (platform.runTasks() + platform.runUiQueue() > 0) {

@@ -95,11 +95,6 @@ struct FieldEnv : PageEnv {
         textFields().state = &state;
         setFieldTexts(&registryFieldTexts());
     }
-    ~FieldEnv() {
-        releaseTextFields();
-        setFieldBackend(nullptr);
-        textFields().state = nullptr;
-    }
 
     FakeControl* control(const std::string& name) {
         TextField* f = findField(name);

@@ -1,12 +1,13 @@
 // A page painter on a recording canvas over an AppState on the shell's fake
 // platform: the content area of a 1200 x 756 window at scale 1 (origin
-// (228, 64), view 944 x 684, cursor at 12). The region list of the last
-// paint is emptied again at the end.
+// (228, 64), view 944 x 684, cursor at 12), in a world of fresh framework
+// objects.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "native/windows/app/canvas/framework/framework_objects.h"
 #include "native/windows/app/canvas/framework/page_painter.h"
 #include "native/windows/app/canvas/toolkit/hit_regions.h"
 #include "native/windows/app/canvas/toolkit/recording_canvas.h"
@@ -16,14 +17,13 @@ namespace qv::canvastest {
 
 using namespace qv::canvas;
 
-struct PageEnv : shelltest::AppStateEnv {
+struct PageEnv : shelltest::AppStateEnvWith<FreshFramework> {
     RecordingCanvas canvas;
     PagePainter painter;
 
     explicit PageEnv(float scale = 1) : painter(canvas, withScale(state, scale)) {
         painter.setContentArea(Rect{200, 56, 1000, 700}, 0);
     }
-    ~PageEnv() { hitRegions().clear(); }
 
     // A fresh painter and canvas for the state as it is now.
     void repaint() {

@@ -1,5 +1,6 @@
-// An AppState on the fake platform and core, with the texts of named fields
-// kept in a map and the fields given the focus recorded.
+// An AppState on the fake platform and core in one test's world (see
+// shell_test_env.h), with the texts of named fields kept in a map and the
+// fields given the focus recorded.
 #pragma once
 
 #include <map>
@@ -25,27 +26,29 @@ class MapFieldTexts final : public FieldTexts {
     void focus(std::string_view name) override { focused.emplace_back(name); }
 };
 
-struct AppStateEnv : ShellTestEnv {
+template <class World = FreshModel>
+struct AppStateEnvWith : ShellTestEnvWith<World> {
     AppState state;
     MapFieldTexts fieldTexts;
     std::map<std::string, std::string>& fields = fieldTexts.texts;
 
-    AppStateEnv() {
-        state.mainWindow = window;
+    AppStateEnvWith() {
+        state.mainWindow = this->window;
         setFieldTexts(&fieldTexts);
     }
-    ~AppStateEnv() { setFieldTexts(nullptr); }
 
     // Repaints of the main window so far.
-    int repaints() { return platform.invalidations(window); }
+    int repaints() { return this->platform.invalidations(this->window); }
     // Every worker task run, then every posted closure, until both are empty.
     void settle() {
-        while (platform.runTasks() + platform.runUiQueue() > 0) {
+        while (this->platform.runTasks() + this->platform.runUiQueue() > 0) {
         }
     }
     void login(const std::string& userId = "7") {
         state.auth = parseJson(R"({"token":"t","user_id":)" + userId + "}");
     }
 };
+
+using AppStateEnv = AppStateEnvWith<>;
 
 }  // namespace qv::shelltest

@@ -1,34 +1,34 @@
-// Installs the fake platform and core for one test and gives the UI a main
-// window; undoes all of it, discarding closures still queued, at the end.
+// One test's world: fresh process-wide objects of every layer up to World
+// (FreshModel unless a higher layer's test asks for more), the fake platform
+// and core installed in them, and a main window for the UI. All of it,
+// closures still queued included, ends with the test.
 #pragma once
 
 #include "native/windows/app/shell/base/platform.h"
 #include "native/windows/app/shell/base/workers.h"
+#include "native/windows/app/shell/model/model_objects.h"
 #include "native/windows/app/shell/model/tests/fakes/fake_core.h"
 #include "native/windows/app/shell/model/tests/fakes/fake_platform.h"
 
 namespace qv::shelltest {
 
-struct ShellTestEnv {
+template <class World = FreshModel>
+struct ShellTestEnvWith {
+    World world;  // first: the fakes below are installed in it
     FakeShellPlatform platform;
     FakeCore core;
     WindowHandle window = reinterpret_cast<WindowHandle>(0x5150);
 
-    ShellTestEnv() {
+    ShellTestEnvWith() {
         setShellPlatform(&platform);
         setCoreApi(&core);
         uiWindow() = window;
         uiAlive() = true;
     }
-    ~ShellTestEnv() {
-        uiAlive() = false;
-        discardPostedClosures();
-        uiWindow() = nullptr;
-        setCoreApi(nullptr);
-        setShellPlatform(nullptr);
-    }
-    ShellTestEnv(const ShellTestEnv&) = delete;
-    ShellTestEnv& operator=(const ShellTestEnv&) = delete;
+    ShellTestEnvWith(const ShellTestEnvWith&) = delete;
+    ShellTestEnvWith& operator=(const ShellTestEnvWith&) = delete;
 };
+
+using ShellTestEnv = ShellTestEnvWith<>;
 
 }  // namespace qv::shelltest

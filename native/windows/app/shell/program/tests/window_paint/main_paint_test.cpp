@@ -14,6 +14,7 @@
 #include "native/windows/app/canvas/toolkit/region_ids.h"
 #include "native/windows/app/shell/base/text_helpers.h"
 #include "native/windows/app/shell/model/tests/fakes/app_state_env.h"
+#include "native/windows/app/shell/program/program_objects.h"
 
 namespace qv {
 namespace {
@@ -42,7 +43,7 @@ class RecordingClip : public ContentClip {
     Rect saved_;
 };
 
-struct PaintEnv : shelltest::AppStateEnv {
+struct PaintEnv : shelltest::AppStateEnvWith<FreshProgram> {
     RecordingCanvas canvas;
     RecordingClip clip{canvas};
     float width = 1280, height = 800;
@@ -51,7 +52,6 @@ struct PaintEnv : shelltest::AppStateEnv {
         state.ready = false;
         state.connecting = true;
     }
-    ~PaintEnv() { canvas::hitRegions().clear(); }
 
     void paint(const std::optional<canvas::PageImage>& logo = std::nullopt) {
         canvas.ops.clear();

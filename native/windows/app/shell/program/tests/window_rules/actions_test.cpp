@@ -9,6 +9,7 @@
 
 #include "native/windows/app/shell/model/app_state.h"
 #include "native/windows/app/shell/model/tests/fakes/app_state_env.h"
+#include "native/windows/app/shell/program/program_objects.h"
 
 namespace qv {
 namespace {
@@ -17,14 +18,13 @@ using canvas::Action;
 using canvas::ActionKind;
 using shelltest::AppStateEnv;
 
-struct ActionEnv : AppStateEnv {
+struct ActionEnv : shelltest::AppStateEnvWith<FreshProgram> {
     std::vector<std::string> traced;
     ActionEnv() {
         state.ready = true;
         state.connecting = false;
         setActionTrace([this](const Action& a) { traced.push_back(describeAction(a)); });
     }
-    ~ActionEnv() { setActionTrace({}); }
     void click(const Action& a) { handleActionOn(state, a); }
 };
 

@@ -14,6 +14,7 @@
 
 #include "native/windows/app/shell/model/app_state.h"
 #include "native/windows/app/shell/model/tests/fakes/app_state_env.h"
+#include "native/windows/app/shell/program/program_objects.h"
 
 namespace qv {
 namespace {
@@ -30,7 +31,7 @@ class WindowCore : public shelltest::FakeCore {
     int updatePolls() { return static_cast<int>(callsOf("qv_update_status").size()); }
 };
 
-struct WindowEnv : shelltest::AppStateEnv {
+struct WindowEnv : shelltest::AppStateEnvWith<FreshProgram> {
     WindowCore windowCore;
     MainWindowState window;
     std::vector<std::string> playerCalls;
@@ -45,10 +46,7 @@ struct WindowEnv : shelltest::AppStateEnv {
         h.syncPlaybackState = [this] { playerCalls.push_back("sync"); };
         h.reportWatchTime = [this] { playerCalls.push_back("report"); };
     }
-    ~WindowEnv() {
-        playerHooks() = PlayerHooks{};
-        setCoreApi(&core);
-    }
+    ~WindowEnv() { playerHooks() = PlayerHooks{}; }
 
     int count(const std::string& call) const {
         int n = 0;
