@@ -690,8 +690,8 @@ int main(int argc, char** argv) {
     qv::AppState& state = qv::AppState::instance();
     state.mainWindow = window;
     state.scale = qv::scaleForDpi(GetDpiForWindow(window));
-    qv::uiWindow = window;
-    qv::uiAlive = true;
+    qv::uiWindow() = window;
+    qv::uiAlive() = true;
     qv::canvas::setFieldOwner(window);
     state.env = qv::parseJson(R"({"app_version":"1.0.6"})");
     state.auth = qv::parseJson(R"({"token":"t","user_id":7,"nickname":"测试用户"})");

@@ -222,9 +222,15 @@ std::shared_ptr<ImageBackend> makeWindowsImageBackend() {
 ImageCache& imageCache() {
     std::shared_ptr<ImageCache>& cache = baseObjects().images;
     if (!cache) {
+        // A download holds its cache until it ends: a set that ends meanwhile
+        // (a test's) does not take the cache away under the worker.
+        auto self = std::make_shared<std::weak_ptr<ImageCache>>();
         cache = std::make_shared<ImageCache>(
             makeWindowsImageBackend(), [](Closure c) { postToUi(std::move(c)); },
-            [](Closure c) { return runDetached(std::move(c)); });
+            [self](Closure c) {
+                return runDetached([keep = self->lock(), c = std::move(c)] { c(); });
+            });
+        *self = cache;
     }
     return *cache;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "native/windows/app/canvas/framework/framework_objects.h"
 #include "native/windows/app/canvas/framework/page_painter.h"
 #include "native/windows/app/canvas/toolkit/gdi_page_canvas_win.h"
 #include "native/windows/app/pages/page_table.h"
@@ -37,7 +38,7 @@ bool pngEncoder(CLSID& out) {
     return false;
 }
 
-struct Shot : shelltest::AppStateEnv {
+struct Shot : shelltest::AppStateEnvWith<FreshFramework> {
     Gdiplus::Bitmap bitmap{1200, 756, PixelFormat32bppARGB};
     Gdiplus::Graphics graphics{&bitmap};
     GdiCanvas gdi{&graphics};
@@ -54,7 +55,6 @@ struct Shot : shelltest::AppStateEnv {
             R"({"app_version":"1.2.0","platform":"windows","arch":"x64","device_id":"D-1","device_name":"PC"})");
         state.backStack.push_back(Route{});
     }
-    ~Shot() { hitRegions().clear(); }
 
     void page(PageKind kind, int32_t extra = 0) {
         state.route = Route{kind, "", extra};

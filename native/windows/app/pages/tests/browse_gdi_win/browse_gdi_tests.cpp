@@ -9,6 +9,7 @@
 #include <vector>
 #include <string>
 
+#include "native/windows/app/canvas/framework/framework_objects.h"
 #include "native/windows/app/canvas/framework/page_painter.h"
 #include "native/windows/app/canvas/toolkit/gdi_page_canvas_win.h"
 #include "native/windows/app/pages/blocks.h"
@@ -65,7 +66,7 @@ class GlyphsWhenAvailable : public PageCanvas {
     PageCanvas& inner_;
 };
 
-struct GdiPage : shelltest::AppStateEnv {
+struct GdiPage : shelltest::AppStateEnvWith<FreshFramework> {
     Gdiplus::Bitmap bitmap{1200, 1600, PixelFormat32bppARGB};
     Gdiplus::Graphics graphics{&bitmap};
     GdiCanvas gdi{&graphics};
@@ -77,7 +78,6 @@ struct GdiPage : shelltest::AppStateEnv {
         graphics.Clear(Gdiplus::Color(kBackground));
         painter.setContentArea(Rect{200, 56, 1000, 1544}, 0);
     }
-    ~GdiPage() { hitRegions().clear(); }
 
     uint32_t at(float x, float y) {
         Gdiplus::Color c;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "native/windows/app/canvas/framework/framework_objects.h"
 #include "native/windows/app/canvas/framework/page_painter.h"
 #include "native/windows/app/canvas/toolkit/backdrop_cache.h"
 #include "native/windows/app/canvas/toolkit/gdi_page_canvas_win.h"
@@ -37,7 +38,7 @@ class GdiplusEnvironment : public ::testing::Environment {
 
 const auto* const gdiplusEnv = ::testing::AddGlobalTestEnvironment(new GdiplusEnvironment);
 
-struct GdiPage : shelltest::AppStateEnv {
+struct GdiPage : shelltest::AppStateEnvWith<FreshFramework> {
     Gdiplus::Bitmap bitmap{1200, 756, PixelFormat32bppARGB};
     Gdiplus::Graphics graphics{&bitmap};
     GdiCanvas gdi{&graphics};
@@ -52,7 +53,6 @@ struct GdiPage : shelltest::AppStateEnv {
         graphics.Clear(Gdiplus::Color(0xff000000));
         painter.setContentArea(Rect{200, 56, 1000, 700}, 0);
     }
-    ~GdiPage() { hitRegions().clear(); }
 
     Gdiplus::Color at(int x, int y) {
         Gdiplus::Color c;
@@ -72,7 +72,6 @@ struct SolidPicture {
 };
 
 TEST(HeaderGdi, TheBackdropTintsTheCardAndIsMadeOnce) {
-    backdropCache().clear();
     SolidPicture red(300, 450, Gdiplus::Color(255, 255, 0, 0));
     GdiPage p;
     p.pictures["https://img.test/red.jpg"] = &red.picture;
@@ -96,14 +95,11 @@ TEST(HeaderGdi, TheBackdropTintsTheCardAndIsMadeOnce) {
     Gdiplus::Color corner = p.at(228, 76);
     EXPECT_LT(corner.GetR(), 60);
 
-    GdiPage again;
-    again.pictures["https://img.test/red.jpg"] = &red.picture;
-    pages::paintDetailHeader(again.painter, vod, 1);
+    pages::paintDetailHeader(p.painter, vod, 1);  // the next paint
     EXPECT_EQ(backdropCache().find("https://img.test/red.jpg"), copy) << "kept, not made again";
 }
 
 TEST(HeaderGdi, MakingAndDrawingABlurredCopySucceeds) {
-    backdropCache().clear();
     SolidPicture green(640, 360, Gdiplus::Color(255, 0, 255, 0));
     GdiPage p;
     PageImage image = pageImageOf(green.picture);
@@ -118,7 +114,6 @@ TEST(HeaderGdi, MakingAndDrawingABlurredCopySucceeds) {
 }
 
 TEST(HeaderGdi, WithoutItsPictureTheCardStaysPlain) {
-    backdropCache().clear();
     GdiPage p;
     pages::paintDetailHeader(
         p.painter, parseJson(R"({"title":"片","poster":"https://img.test/none.jpg"})"), 1);

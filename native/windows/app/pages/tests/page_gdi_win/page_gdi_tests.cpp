@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "internal/winutil/handles.h"
+#include "native/windows/app/canvas/framework/framework_objects.h"
 #include "native/windows/app/canvas/framework/page_painter.h"
 #include "native/windows/app/canvas/toolkit/gdi_page_canvas_win.h"
 #include "native/windows/app/canvas/toolkit/path_builder.h"
@@ -26,7 +27,7 @@ constexpr uint32_t kBackground = 0xff000000;  // ARGB
 
 // A cleared bitmap, a GdiCanvas and a page painter on it, over a state on
 // the shell's fake platform. The content area is that of a 1200 x 756 window.
-struct GdiPage : shelltest::AppStateEnv {
+struct GdiPage : shelltest::AppStateEnvWith<FreshFramework> {
     Gdiplus::Bitmap bitmap{1200, 756, PixelFormat32bppARGB};
     Gdiplus::Graphics graphics{&bitmap};
     GdiCanvas gdi{&graphics};
@@ -41,7 +42,6 @@ struct GdiPage : shelltest::AppStateEnv {
         graphics.Clear(Gdiplus::Color(kBackground));
         painter.setContentArea(Rect{200, 56, 1000, 700}, 0);
     }
-    ~GdiPage() { hitRegions().clear(); }
 
     uint32_t at(int x, int y) {
         Gdiplus::Color c;

@@ -16,6 +16,7 @@
 #include "internal/winutil/wide.h"
 #include "native/windows/app/player/mpv_instance_win.h"
 #include "native/windows/app/player/mpv_player.h"
+#include "native/windows/app/player/player_objects.h"
 #include "native/windows/app/shell/model/app_state.h"
 #include "native/windows/app/shell/base/platform.h"
 #include "native/windows/app/shell/base/workers.h"
@@ -105,6 +106,7 @@ void askUntil(const char* command, Pred pred) {
 }
 
 struct MpvProcess : ::testing::Test {
+    FreshPlayer world;
     std::string logPath;
 
     void SetUp() override {
@@ -116,7 +118,6 @@ struct MpvProcess : ::testing::Test {
         setMpvBackend(&instance());
         instance().connectAttempts = 100;
         gReports.clear();
-        playerState() = PlayerState();
         PlayerState& ps = playerState();
         ps.playerWindow = w;
         ps.videoWindow = w;
@@ -139,13 +140,9 @@ struct MpvProcess : ::testing::Test {
         scenario("play");
     }
     void TearDown() override {
+        // mpv's thread ends here, before the world it reports into.
         stopMpv();
         playerHooks() = PlayerHooks();
-        setMpvBackend(nullptr);
-        uiAlive() = false;
-        discardPostedClosures();
-        uiWindow() = nullptr;
-        setShellPlatform(nullptr);
     }
     void scenario(const char* name) {
         SetEnvironmentVariableW(L"QV_FAKE_MPV_SCENARIO", winutil::toWide(name).c_str());

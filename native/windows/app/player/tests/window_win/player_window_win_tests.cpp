@@ -16,6 +16,7 @@
 
 #include "internal/winutil/handles.h"
 #include "native/windows/app/player/mpv_player.h"
+#include "native/windows/app/player/player_objects.h"
 #include "native/windows/app/player/player_window.h"
 #include "native/windows/app/player/player_window_win.h"
 #include "native/windows/app/shell/model/app_state.h"
@@ -110,19 +111,32 @@ void saveScreen(const char* name) {
     std::fclose(f);
 }
 
+// GDI+ for one test; declared before the world so that the world's GDI+
+// objects (the canvas caches) go before GDI+ stops.
+struct GdiplusRun {
+    ULONG_PTR token = 0;
+    Gdiplus::Status status;
+    GdiplusRun() {
+        Gdiplus::GdiplusStartupInput input;
+        status = Gdiplus::GdiplusStartup(&token, &input, nullptr);
+    }
+    ~GdiplusRun() {
+        if (status == Gdiplus::Ok) Gdiplus::GdiplusShutdown(token);
+    }
+};
+
 struct PlayerWindowWin : ::testing::Test {
-    ULONG_PTR gdiplusToken = 0;
+    GdiplusRun gdiplus;
+    FreshPlayer world;
     int closes = 0;
 
     static void SetUpTestSuite() {
         SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
     }
     void SetUp() override {
-        Gdiplus::GdiplusStartupInput input;
-        ASSERT_EQ(Gdiplus::GdiplusStartup(&gdiplusToken, &input, nullptr), Gdiplus::Ok);
+        ASSERT_EQ(gdiplus.status, Gdiplus::Ok);
         registerClasses();
-        installPlayerWindow();
-        setMpvBackend(nullptr);  // nothing here starts mpv
+        installPlayerWindow();  // no mpv backend: nothing here starts mpv
         playerWindowHooks().closePlayer = [this] {
             ++closes;
             ShowWindow(hwnd(playerState().playerWindow), SW_HIDE);
@@ -140,11 +154,8 @@ struct PlayerWindowWin : ::testing::Test {
             if (w != nullptr) DestroyWindow(hwnd(w));
         }
         pump();
-        releasePlayerWindowObjects();
-        ps = PlayerState();
         playerHooks() = PlayerHooks();
         playerWindowHooks() = PlayerWindowHooks();
-        Gdiplus::GdiplusShutdown(gdiplusToken);
     }
     void key(unsigned vk) {
         SendMessageW(hwnd(playerState().playerWindow), WM_KEYDOWN, vk, 0);
@@ -269,7 +280,6 @@ TEST_F(PlayerWindowWin, KeysReachThePlayer) {
     keys[VK_CONTROL] = 0;
     SetKeyboardState(keys);
     EXPECT_FALSE(ps.fullscreen);
-    mpvProperties().reset();
 }
 
 TEST_F(PlayerWindowWin, SpinnerShowsOverTheVideoCentreAndHides) {
@@ -320,7 +330,6 @@ TEST_F(PlayerWindowWin, SpinnerShowsOverTheVideoCentreAndHides) {
     pump();
     EXPECT_FALSE(ps.spinnerShown);
     EXPECT_FALSE(IsWindowVisible(spinner));
-    mpvProperties().reset();
 }
 
 TEST_F(PlayerWindowWin, CloseBoxHidesAndPopupsGoWithTheWindow) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "native/windows/app/shell/base/base_objects.h"
 #include "native/windows/app/shell/base/platform.h"
 #include "native/windows/app/shell/base/workers.h"
 #include "native/windows/app/shell/model/tests/fakes/closure_probe.h"
@@ -31,6 +32,8 @@ void pumpPending() {
 
 class PostingWin : public ::testing::Test {
   protected:
+    FreshBase world;
+
     void SetUp() override {
         WNDCLASSW wc{};
         wc.lpfnWndProc = testWindowProc;
@@ -45,12 +48,10 @@ class PostingWin : public ::testing::Test {
         uiAlive() = true;
     }
     void TearDown() override {
+        // Closures still queued end with the world, unrun.
         uiAlive() = false;
-        discardPostedClosures();
         if (window_ != nullptr && IsWindow(window_)) DestroyWindow(window_);
         pumpPending();
-        uiWindow() = nullptr;
-        setShellPlatform(nullptr);
     }
 
     HWND window_ = nullptr;

@@ -18,6 +18,7 @@
 #include "native/windows/app/controller/actions.h"
 #include "native/windows/app/pages/page_table.h"
 #include "native/windows/app/shell/model/tests/fakes/app_state_env.h"
+#include "native/windows/app/shell/program/program_objects.h"
 #include "native/windows/app/shell/program/text_fields_win.h"
 
 namespace qv::canvastest {
@@ -120,7 +121,7 @@ LRESULT CALLBACK hostProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     return DefWindowProcW(w, m, wp, lp);
 }
 
-struct FieldWindow : shelltest::AppStateEnv {
+struct FieldWindow : shelltest::AppStateEnvWith<FreshProgram> {
     HWND host = nullptr;
     winutil::GdiObject<HFONT> font;
     std::vector<Action> actions;
@@ -139,11 +140,8 @@ struct FieldWindow : shelltest::AppStateEnv {
         setActionTrace([this](const Action& a) { actions.push_back(a); });
     }
     ~FieldWindow() {
+        // The host window is shared: its controls go with the test.
         releasePageCaches();
-        setFieldFont(nullptr);
-        setFieldBackend(nullptr);
-        textFields().state = nullptr;
-        setActionTrace({});
         font.reset();
         pump();
     }

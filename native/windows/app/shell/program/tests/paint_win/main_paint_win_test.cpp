@@ -24,6 +24,7 @@
 #include "native/windows/app/shell/program/main_paint_win.h"
 #include "native/windows/app/shell/program/main_window.h"
 #include "native/windows/app/shell/program/main_window_win.h"
+#include "native/windows/app/shell/program/program_objects.h"
 #include "native/windows/app/shell/program/text_fields_win.h"
 #include "native/windows/app/shell/program/ui_thread_scope_win.h"
 
@@ -124,15 +125,13 @@ constexpr const wchar_t* kTestClass = L"QuorvexPaintUnderTest";
 
 class PaintTest : public ::testing::Test {
   protected:
+    FreshProgram world;
     shelltest::FakeCore core;
     HWND window = nullptr;
 
     void SetUp() override {
         setShellPlatform(&windowsShellPlatform());
         setCoreApi(&core);
-        AppState::instance() = AppState();
-        mainWindowState() = MainWindowState();
-        canvas::hitRegions().clear();
         WNDCLASSEXW wc{};
         wc.cbSize = sizeof wc;
         wc.lpfnWndProc = mainWndProc;
@@ -157,13 +156,6 @@ class PaintTest : public ::testing::Test {
         if (IsWindow(window)) DestroyWindow(window);
         MSG msg;
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-        canvas::setFieldBackend(nullptr);
-        canvas::hitRegions().clear();
-        uiAlive() = false;
-        discardPostedClosures();
-        uiWindow() = nullptr;
-        setCoreApi(nullptr);
-        setShellPlatform(nullptr);
     }
 
     AppState& state() { return AppState::instance(); }

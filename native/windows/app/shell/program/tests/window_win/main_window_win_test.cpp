@@ -3,6 +3,7 @@
 // history keys, posted closures, the wheel, clicks and the opacity slider, the
 // timer's update poll, the end of the session and the teardown.
 #include "native/windows/app/shell/program/main_window_win.h"
+#include "native/windows/app/shell/program/program_objects.h"
 
 #include <windows.h>
 #include <gtest/gtest.h>
@@ -48,6 +49,7 @@ constexpr const wchar_t* kTestClass = L"QuorvexNativeUnderTest";
 
 class MainWindowTest : public ::testing::Test {
   protected:
+    FreshProgram world;
     RecordingCore core;
     HWND window = nullptr;
     std::vector<Action> actions;
@@ -55,9 +57,6 @@ class MainWindowTest : public ::testing::Test {
     void SetUp() override {
         setShellPlatform(&windowsShellPlatform());
         setCoreApi(&core);
-        AppState::instance() = AppState();
-        mainWindowState() = MainWindowState();
-        canvas::hitRegions().clear();
 
         WNDCLASSEXW wc{};
         wc.cbSize = sizeof wc;
@@ -79,14 +78,6 @@ class MainWindowTest : public ::testing::Test {
     void TearDown() override {
         if (IsWindow(window)) DestroyWindow(window);
         drain();
-        setActionTrace({});
-        canvas::setFieldBackend(nullptr);
-        canvas::hitRegions().clear();
-        uiAlive() = false;
-        discardPostedClosures();
-        uiWindow() = nullptr;
-        setCoreApi(nullptr);
-        setShellPlatform(nullptr);
     }
 
     // Dispatches what is queued; true when the quit message was among it.
