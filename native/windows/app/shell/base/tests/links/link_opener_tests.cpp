@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "native/windows/app/shell/base/base_objects.h"
 #include "native/windows/app/shell/base/link_opener.h"
 
 namespace {
@@ -32,6 +33,7 @@ TEST(LinkOpener, OnlyWebAddressesWithAHostReachTheShell) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        qv::FreshBase world;  // the recorder below goes with the row
         std::vector<std::string> calls;
         qv::setShellOpen([&](const std::string& a) {
             calls.push_back(a);
@@ -49,6 +51,7 @@ TEST(LinkOpener, OnlyWebAddressesWithAHostReachTheShell) {
 }
 
 TEST(LinkOpener, ShellRefusalIsReported) {
+    qv::FreshBase world;
     qv::setShellOpen([](const std::string&) { return false; });
     EXPECT_FALSE(qv::openLink("https://example.com"));
 }
