@@ -1,11 +1,11 @@
 #include "native/windows/app/shell/base/workers.h"
 
-#include "native/windows/app/shell/base/base_objects.h"
-
 #include <memory>
 #include <mutex>
 #include <utility>
 #include <vector>
+
+#include "native/windows/app/shell/base/base_objects.h"
 
 namespace qv {
 
@@ -14,20 +14,17 @@ std::atomic<WindowHandle>& uiWindow() { return baseObjects().uiWindow; }
 
 namespace {
 
-// Closures between their allocation in postToUi and their end.
-using PendingSet = PostedClosures;
+// Closures between their allocation in postToUi and their end, in the
+// installed base objects.
+PostedClosures& pending() { return baseObjects().posted; }
 
-PendingSet& pending() { return baseObjects().posted; }
-
-void addPending(Closure* c) {
-    PendingSet& p = pending();
+void addPending(PostedClosures& p, Closure* c) {
     std::lock_guard lock(p.mu);
     p.closures.insert(c);
 }
 
 // True when the caller took c out and so owns its destruction.
-bool takePending(Closure* c) {
-    PendingSet& p = pending();
+bool takePending(PostedClosures& p, Closure* c) {
     std::lock_guard lock(p.mu);
     return p.closures.erase(c) == 1;
 }
@@ -42,16 +39,18 @@ bool runAsync(Closure task) {
 }
 
 void postToUi(Closure closure) {
-    if (!uiAlive().load(std::memory_order_acquire)) return;
-    WindowHandle window = uiWindow().load(std::memory_order_acquire);
+    // One set throughout, so the closure is added to and taken from the same one.
+    BaseObjects& o = baseObjects();
+    if (!o.uiAlive.load(std::memory_order_acquire)) return;
+    WindowHandle window = o.uiWindow.load(std::memory_order_acquire);
     if (window == nullptr) return;
     auto owned = std::make_unique<Closure>(std::move(closure));
     Closure* raw = owned.get();
-    addPending(raw);
+    addPending(o.posted, raw);
     owned.release();
     if (!shellPlatform().postClosure(window, raw)) {
         // Shut-down may already have discarded it.
-        if (takePending(raw)) delete raw;
+        if (takePending(o.posted, raw)) delete raw;
     }
 }
 
@@ -61,7 +60,8 @@ void invalidateWindow(WindowHandle window) {
 
 void runPostedClosure(void* param) {
     auto* c = static_cast<Closure*>(param);
-    if (c != nullptr && takePending(c)) {
+    // A closure of a set that has ended is gone with it: it is not found here.
+    if (c != nullptr && takePending(pending(), c)) {
         std::unique_ptr<Closure> owned(c);
         if (*owned) (*owned)();
     }
@@ -71,7 +71,7 @@ void runPostedClosure(void* param) {
 std::size_t discardPostedClosures() {
     std::vector<Closure*> taken;
     {
-        PendingSet& p = pending();
+        PostedClosures& p = pending();
         std::lock_guard lock(p.mu);
         taken.assign(p.closures.begin(), p.closures.end());
         p.closures.clear();
@@ -82,7 +82,7 @@ std::size_t discardPostedClosures() {
 }
 
 std::size_t pendingPostedClosures() {
-    PendingSet& p = pending();
+    PostedClosures& p = pending();
     std::lock_guard lock(p.mu);
     return p.closures.size();
 }
