@@ -14,9 +14,13 @@ for b in build/bench/bench/qv_bench_*; do
 done
 # Main-window paints and start-up to the first frame, under Wine (Windows tree).
 cmake --preset windows >/dev/null
-cmake --build --preset windows -j "$(nproc)" --target qv_bench_paint QuorvexNativeSmoke
+cmake --build --preset windows -j "$(nproc)" --target qv_bench_paint QuorvexNativeSmoke \
+  qv_fake_mpv qv_bench_play_floor
 (export QV_BUILD_ROOT="$(pwd)/build"; . scripts/wine-env.sh; trap qv_stop_wine EXIT; qv_prepare_wine &&
   echo "== qv_bench_paint" && wine build/windows/native/windows/app/qv_bench_paint.exe &&
   echo "== start-up" && /usr/bin/python3 bench/paint_bench_startup.py \
-    build/windows/native/windows/app/QuorvexNativeSmoke.exe build/windows) || status=1
+    build/windows/native/windows/app/QuorvexNativeSmoke.exe build/windows &&
+  echo "== play click to first loadfile" && /usr/bin/python3 bench/play_bench.py \
+    build/windows/native/windows/app/QuorvexNativeSmoke.exe build/windows/tests/fakempv/mpv.exe \
+    build/windows/bench/qv_bench_play_floor.exe build/windows) || status=1
 exit $status

@@ -38,13 +38,19 @@ if [ "$what" = native ]; then
 fi
 
 cmake --preset windows >/dev/null
-cmake --build --preset windows -j "$jobs" --target QuorvexNative
+cmake --build --preset windows -j "$jobs" --target QuorvexNative qv_fake_mpv
+# Laid out as an installation: the fake mpv at mpv\mpv.exe beside the
+# program, so a title's play button starts an episode.
+app_dir="$root/build/run-app"
+mkdir -p "$app_dir/mpv"
+cp "$root/build/windows/native/windows/app/QuorvexNative.exe" "$app_dir/"
+cp "$root/build/windows/tests/fakempv/mpv.exe" "$app_dir/mpv/mpv.exe"
 export QV_BUILD_ROOT="$root/build"
 # shellcheck source=wine-env.sh
 . scripts/wine-env.sh
 trap 'kill $fake_pid 2>/dev/null || true; qv_stop_wine' EXIT
 qv_prepare_wine
-exe="$root/build/windows/native/windows/app/QuorvexNative.exe"
+exe="$app_dir/QuorvexNative.exe"
 if [ -z "${QV_XVFB_PID:-}" ]; then
   wine "$exe"
   exit $?

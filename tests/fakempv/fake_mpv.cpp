@@ -5,9 +5,16 @@
 // advances with the clock and the speed.
 //
 // Environment:
-//   QV_FAKE_MPV_LOG       file that gets "start <pid> <command line>" and one
-//                         "recv <line>" per command, flushed line by line
+//   QV_FAKE_MPV_LOG       file that gets "start <pid> <command line>", one
+//                         "recv <line>" per command and "opened" when a
+//                         loaded file starts playing, flushed line by line
+//   QV_FAKE_MPV_STAMP     when set, each log line starts with the wall-clock
+//                         time in ms since 1970 and a space (a benchmark
+//                         times the first loadfile against its own clock)
 //   QV_FAKE_MPV_DURATION  length of the pretend file in seconds (default 2)
+//   QV_FAKE_MPV_OPEN_MS   how long the pretend file takes to open after a
+//                         loadfile (default 0), as a slow network makes it:
+//                         the player shows its loading spinner meanwhile
 //   QV_FAKE_MPV_SCENARIO  play          plays to the end (eof-reached, pause)
 //                         open-error    end-file with reason "error"
 //                         stall         plays briefly, then paused-for-cache
@@ -21,6 +28,7 @@
 // clang-format on
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -45,7 +53,8 @@ std::string env(const wchar_t* name) {
 
 class Log {
   public:
-    void open(const std::string& path) {
+    void open(const std::string& path, bool stamped) {
+        stamped_ = stamped;
         if (path.empty()) return;
         file_.reset(CreateFileW(qv::winutil::toWide(path).c_str(), FILE_APPEND_DATA,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
@@ -55,6 +64,17 @@ class Log {
         if (!file_) return;
         std::lock_guard lock(mu_);
         std::string l = text + "\n";
+        if (stamped_) {
+            // FILETIME counts 100 ns from 1601; Wine reads it from the host's
+            // real-time clock, the one a script on the host reads too.
+            FILETIME ft;
+            GetSystemTimePreciseAsFileTime(&ft);
+            ULONGLONG t = (static_cast<ULONGLONG>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+            char stamp[32];
+            std::snprintf(stamp, sizeof stamp, "%.3f ",
+                          static_cast<double>(t - 116444736000000000ULL) / 10000.0);
+            l = stamp + l;
+        }
         DWORD wrote = 0;
         WriteFile(file_.get(), l.data(), static_cast<DWORD>(l.size()), &wrote, nullptr);
     }
@@ -62,6 +82,7 @@ class Log {
   private:
     std::mutex mu_;
     Handle file_;
+    bool stamped_ = false;
 };
 
 struct Player {
@@ -79,6 +100,8 @@ struct Player {
     bool eof = false;
     bool stalled = false;
     ULONGLONG playingSince = 0;
+    ULONGLONG openMs = 0;
+    ULONGLONG openAt = 0;                 // a file opening until then (0: none)
     std::map<std::string, int> observed;  // property name -> observe id
     Log log;
 
@@ -136,6 +159,17 @@ struct Player {
             logMessage("ffmpeg/demuxer", "debug",
                        "hls: Opening 'https://node-a.test/s/seg-1.ts' for reading\n");
         }
+        loaded = false;
+        if (openMs > 0) {
+            openAt = GetTickCount64() + openMs;  // tick() opens it
+            return;
+        }
+        opened();
+    }
+
+    void opened() {
+        openAt = 0;
+        log.line("opened");
         loaded = true;
         eof = false;
         event("file-loaded");
@@ -228,6 +262,7 @@ struct Player {
     // One step of the pretend clock.
     void tick(double seconds) {
         std::lock_guard lock(mu);
+        if (openAt != 0 && GetTickCount64() >= openAt) opened();
         if (!loaded || eof) return;
         if (scenario == "exit-early" && GetTickCount64() - playingSince > 300) {
             log.line("exit");
@@ -260,11 +295,12 @@ std::string argValue(const std::wstring& arg, const wchar_t* name) {
 
 int main() {
     static Player p;
-    p.log.open(env(L"QV_FAKE_MPV_LOG"));
+    p.log.open(env(L"QV_FAKE_MPV_LOG"), !env(L"QV_FAKE_MPV_STAMP").empty());
     p.scenario = env(L"QV_FAKE_MPV_SCENARIO");
     if (p.scenario.empty()) p.scenario = "play";
     std::string d = env(L"QV_FAKE_MPV_DURATION");
     if (!d.empty()) p.duration = std::atof(d.c_str());
+    p.openMs = std::strtoull(env(L"QV_FAKE_MPV_OPEN_MS").c_str(), nullptr, 10);
 
     std::wstring pipeName;
     int argc = 0;

@@ -13,15 +13,11 @@ set(cases
   "the test key|https://entry.example|${test_key}|refused"
   "a short key|https://entry.example|short|refused")
 set(failures 0)
-foreach(row IN LISTS cases)
-  string(REPLACE "|" ";" fields "${row}")
-  list(GET fields 0 name)
-  list(GET fields 1 entry)
-  list(GET fields 2 key)
-  list(GET fields 3 want)
+
+# Runs one check line in a cmake process of its own and compares the outcome.
+function(check_case name line want)
   file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/release_check_case.cmake
-    "include(${QV_SOURCE_DIR}/cmake/QvReleaseCheck.cmake)\n"
-    "qv_release_check(\"${entry}\" \"${key}\" \"${test_key}\")\n")
+    "include(${QV_SOURCE_DIR}/cmake/QvReleaseCheck.cmake)\n${line}\n")
   execute_process(COMMAND ${CMAKE_COMMAND} -P ${CMAKE_CURRENT_BINARY_DIR}/release_check_case.cmake
     RESULT_VARIABLE rc OUTPUT_QUIET ERROR_QUIET)
   if(rc EQUAL 0)
@@ -31,8 +27,18 @@ foreach(row IN LISTS cases)
   endif()
   if(NOT got STREQUAL want)
     message(SEND_ERROR "${name}: ${got}, want ${want}")
-    math(EXPR failures "${failures} + 1")
+    math(EXPR n "${failures} + 1")
+    set(failures ${n} PARENT_SCOPE)
   endif()
+endfunction()
+
+foreach(row IN LISTS cases)
+  string(REPLACE "|" ";" fields "${row}")
+  list(GET fields 0 name)
+  list(GET fields 1 entry)
+  list(GET fields 2 key)
+  list(GET fields 3 want)
+  check_case("${name}" "qv_release_check(\"${entry}\" \"${key}\" \"${test_key}\")" ${want})
 endforeach()
 
 # The updater's release key.
@@ -48,20 +54,7 @@ foreach(row IN LISTS key_cases)
   list(GET fields 0 name)
   list(GET fields 1 key)
   list(GET fields 2 want)
-  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/release_check_case.cmake
-    "include(${QV_SOURCE_DIR}/cmake/QvReleaseCheck.cmake)\n"
-    "qv_release_key_check(\"${key}\" \"${test_release_key}\")\n")
-  execute_process(COMMAND ${CMAKE_COMMAND} -P ${CMAKE_CURRENT_BINARY_DIR}/release_check_case.cmake
-    RESULT_VARIABLE rc OUTPUT_QUIET ERROR_QUIET)
-  if(rc EQUAL 0)
-    set(got accepted)
-  else()
-    set(got refused)
-  endif()
-  if(NOT got STREQUAL want)
-    message(SEND_ERROR "${name}: ${got}, want ${want}")
-    math(EXPR failures "${failures} + 1")
-  endif()
+  check_case("${name}" "qv_release_key_check(\"${key}\" \"${test_release_key}\")" ${want})
 endforeach()
 
 # The project itself, configured as a release with the development defaults,

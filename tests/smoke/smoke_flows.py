@@ -91,8 +91,9 @@ def in_range(region, ids):
 class App:
     """One run of the program against one world, with its stderr as the trace."""
 
-    def __init__(self, exe, out, binary_dir, mode):
+    def __init__(self, exe, out, binary_dir, mode, env=()):
         self.exe = exe
+        self.env = list(env)  # more (name, value) pairs for the program
         self.run = os.path.join(out, "flow-" + mode)
         shutil.rmtree(self.run, ignore_errors=True)
         os.makedirs(os.path.join(self.run, "appdata"))
@@ -122,7 +123,8 @@ class App:
     def start(self):
         before = set(sw.windows_named("^Lumavo$"))
         self.proc = sw.start_program(self.exe, os.path.join(self.run, "appdata"),
-                                     os.path.join(self.run, "local"), self.stderr_path)
+                                     os.path.join(self.run, "local"), self.stderr_path,
+                                     self.env)
         self.windows = sw.wait_for("the main window", 60, lambda: [
             w for w in sw.windows_named("^Lumavo$") if w not in before])
         self.origin = sw.window_origin(self.windows[0])
@@ -178,6 +180,12 @@ class App:
     def wait_region(self, what, pred, timeout=20):
         return sw.wait_for(what, timeout, lambda: (self.regions(pred) or [None])[0])
 
+    def whole_region(self, pred):
+        """The first region of pred wholly inside the page, clear of the
+        header and the bottom edge (None when there is none)."""
+        return next((r for r in self.regions(pred)
+                     if r["y"] >= 60 and r["y"] + r["h"] < self.origin[3] - 60), None)
+
     def wait_gone(self, what, pred, timeout=20):
         sw.wait_for(what, timeout, lambda: not self.regions(pred))
 
@@ -203,6 +211,7 @@ class App:
         sw.xdotool("click", "1")
 
     def click(self, region):
+        """Returns the wall-clock time (time.time()) just before the press."""
         # Point first, and follow the region if the paint the hover caused
         # moved it (a page can settle its scroll on that paint).
         for _ in range(5):
@@ -214,7 +223,9 @@ class App:
             if now is None or (now["x"], now["y"]) == (region["x"], region["y"]):
                 break
             region = now
+        pressed = time.time()
         sw.xdotool("click", "1")
+        return pressed
 
     def click_region(self, what, pred, timeout=20):
         r = self.wait_region(what, pred, timeout)
@@ -252,14 +263,17 @@ class App:
 
     # ---- screenshots -------------------------------------------------------------------
 
-    def shot(self, name):
+    def shot(self, name, window=None):
+        """A screenshot of the main window, or of another top-level window
+        of the program (given by its X id)."""
         self.park()
         time.sleep(0.4)
         self.shot_number += 1
         path = os.path.join(self.run, "%02d-%s.png" % (self.shot_number, name))
-        sw.Shot(path, self.origin)
+        box = self.origin if window is None else sw.window_origin(window)
+        sw.Shot(path, box)
         # Keep the window only.
-        x, y, w, h = self.origin
+        x, y, w, h = box
         subprocess.run(["mogrify", "-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage", path],
                        check=True)
         if self.shots_copy:
@@ -313,11 +327,8 @@ def run_browse(app):
     app.wait_call("the films page", lambda c: c["path"] == "/movie-page")
     app.wait_region("a card on the films page", lambda r: r["id"] >= MOVIE_CARDS)
 
-    def whole_card():
-        return next((r for r in app.regions(lambda r: r["id"] >= MOVIE_CARDS)
-                     if r["y"] >= 60 and r["y"] + r["h"] < app.origin[3] - 60), None)
-
-    card = app.scroll_until("a whole card on the films page", whole_card)
+    card = app.scroll_until("a whole card on the films page",
+                            lambda: app.whole_region(lambda r: r["id"] >= MOVIE_CARDS))
     app.click(card)
     vod = card["id"] - MOVIE_CARDS
     app.wait_call("the title", lambda c: c["path"] == "/movie/%d" % vod)
@@ -659,12 +670,9 @@ def run_once(mode, exe, out, binary_dir, flow):
             app.close()
 
 
-def main():
-    modes = {"browse": run_browse, "account": run_account}
-    if len(sys.argv) != 3 or sys.argv[1] not in modes:
-        print(__doc__, file=sys.stderr)
-        return 2
-    mode, exe = sys.argv[1], sys.argv[2]
+def run_flow(mode, exe, flow):
+    """Runs flow(app) on the test display under Wine, once more against a
+    fresh world when it failed; the exit status of the test."""
     binary_dir = os.environ["QV_BINARY_DIR"]
     out = os.path.join(binary_dir, "smoke")
     os.makedirs(out, exist_ok=True)
@@ -676,11 +684,11 @@ def main():
         # A flow that failed runs once more against a fresh world: under load
         # Wine now and then stalls every process for a while and a click is
         # lost. A fault of ours fails both times.
-        if run_once(mode, exe, out, binary_dir, modes[mode]):
+        if run_once(mode, exe, out, binary_dir, flow):
             log("%s: passed" % mode)
             return 0
         log("%s: once more" % mode)
-        if run_once(mode, exe, out, binary_dir, modes[mode]):
+        if run_once(mode, exe, out, binary_dir, flow):
             log("%s: passed the second time" % mode)
             return 0
         return 1
@@ -688,6 +696,14 @@ def main():
         if xvfb is not None:
             xvfb.kill()
             xvfb.wait()
+
+
+def main():
+    modes = {"browse": run_browse, "account": run_account}
+    if len(sys.argv) != 3 or sys.argv[1] not in modes:
+        print(__doc__, file=sys.stderr)
+        return 2
+    return run_flow(sys.argv[1], sys.argv[2], modes[sys.argv[1]])
 
 
 if __name__ == "__main__":

@@ -98,11 +98,12 @@ def windows_path(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
-def start_program(exe, appdata, localappdata, stderr_path):
+def start_program(exe, appdata, localappdata, stderr_path, env=()):
+    """env: more (name, value) pairs for the program (the fake mpv's, say)."""
     # Wine takes APPDATA from the prefix's profile, not from our environment, so
     # a Windows shell sets them for the program it starts.
-    command = "set APPDATA=%s&& set LOCALAPPDATA=%s&& %s" % (
-        windows_path(appdata), windows_path(localappdata), windows_path(exe))
+    pairs = [("APPDATA", windows_path(appdata)), ("LOCALAPPDATA", windows_path(localappdata))]
+    command = "".join("set %s=%s&& " % kv for kv in pairs + list(env)) + windows_path(exe)
     err = open(stderr_path, "wb")
     proc = subprocess.Popen(["wine", "cmd", "/c", command], stdin=subprocess.DEVNULL,
                             stdout=subprocess.DEVNULL, stderr=err)

@@ -8,7 +8,6 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
 #ifdef QV_SMOKE_BUILD
     options.traceActions = true;
     options.traceFirstFrames = true;
-    options.smokePlay = true;
     options.traceRegions = true;
     options.recordLinks = true;
 #endif

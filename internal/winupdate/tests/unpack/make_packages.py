@@ -51,36 +51,35 @@ def regular(names, files=FILES):
     return [(n, files[n], 0o100644, None) for n in names]
 
 
-def patch_central_size(path, name, delta):
-    """Changes the declared uncompressed size of one entry in both headers."""
+def patch_entry_headers(path, name, field_at, change):
+    """Applies change(data, offset) to one field of an entry in both its
+    central and local header; field_at gives the field's offset per header."""
     data = bytearray(open(path, "rb").read())
     raw = name.encode()
-    for sig, size_at, name_at in ((b"PK\x01\x02", 24, 46), (b"PK\x03\x04", 22, 30)):
+    for sig, name_at in ((b"PK\x01\x02", 46), (b"PK\x03\x04", 30)):
         at = 0
         while True:
             at = data.find(sig, at)
             if at < 0:
                 break
             if data[at + name_at:at + name_at + len(raw)] == raw:
-                (size,) = struct.unpack_from("<I", data, at + size_at)
-                struct.pack_into("<I", data, at + size_at, size + delta)
+                change(data, at + field_at[sig])
             at += 4
     open(path, "wb").write(bytes(data))
+
+
+def patch_central_size(path, name, delta):
+    """Changes the declared uncompressed size of one entry in both headers."""
+    def grow(data, at):
+        (size,) = struct.unpack_from("<I", data, at)
+        struct.pack_into("<I", data, at, size + delta)
+    patch_entry_headers(path, name, {b"PK\x01\x02": 24, b"PK\x03\x04": 22}, grow)
 
 
 def patch_crc(path, name):
-    data = bytearray(open(path, "rb").read())
-    raw = name.encode()
-    for sig, crc_at, name_at in ((b"PK\x01\x02", 16, 46), (b"PK\x03\x04", 14, 30)):
-        at = 0
-        while True:
-            at = data.find(sig, at)
-            if at < 0:
-                break
-            if data[at + name_at:at + name_at + len(raw)] == raw:
-                data[at + crc_at] ^= 0xFF
-            at += 4
-    open(path, "wb").write(bytes(data))
+    def flip(data, at):
+        data[at] ^= 0xFF
+    patch_entry_headers(path, name, {b"PK\x01\x02": 16, b"PK\x03\x04": 14}, flip)
 
 
 def main(out):

@@ -196,6 +196,11 @@ ScreenPoint spinnerCardOrigin(const PixelBox& r, ScreenPoint size) {
     return {(r.left + r.right) / 2 - size.x / 2, (r.top + r.bottom) / 2 - size.y / 2};
 }
 
+float spinnerTextSize(float size, float measured, float box) {
+    if (!(measured > box) || !(box > 0)) return size;
+    return std::max(size * 0.7f, size * box / measured);
+}
+
 double spinnerAngle(uint64_t now, uint64_t startTick) {
     return static_cast<double>((now - startTick) % 1000) * 0.36;
 }

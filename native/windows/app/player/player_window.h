@@ -109,6 +109,11 @@ std::string formatDownloadSpeed(double bytesPerSecond);
 // Card size in pixels at scale s, and its top-left over the video's centre.
 ScreenPoint spinnerCardSize(float scale);
 ScreenPoint spinnerCardOrigin(const PixelBox& videoRectScreen, ScreenPoint size);
+// Font size for a card text measured `measured` wide at `size` in a box
+// `box` wide: `size` when it fits, else smaller in proportion (a stand-in
+// font can run wider than the one the card was laid out for), never below
+// 70 % of it; what still does not fit is trimmed.
+float spinnerTextSize(float size, float measured, float box);
 // Rotation in degrees, one clockwise turn a second from the show.
 double spinnerAngle(uint64_t now, uint64_t startTick);
 

@@ -440,10 +440,15 @@ void drawSpinnerCard(Gdiplus::Graphics& g, float s, uint64_t now) {
     std::string status = spinnerStatusText(ps, props);
     std::string speed = spinnerSpeedText(ps, props.cacheSpeed.load());
     float y = speed.empty() ? 24 * s : 14 * s;
-    c.drawText({74 * s, y, 102 * s, 24 * s}, status, toolkitColor(0xFFFFFF, 255), 15 * s, 0, 1);
+    const float box = 102 * s;
+    auto fitted = [&](const std::string& text, float size, int style) {
+        return spinnerTextSize(size, c.measureText(text, size, style), box);
+    };
+    c.drawText({74 * s, y, box, 24 * s}, status, toolkitColor(0xFFFFFF, 255),
+               fitted(status, 15 * s, 1), 0, 1);
     if (!speed.empty()) {
-        c.drawText({74 * s, 39 * s, 102 * s, 19 * s}, speed, toolkitColor(0xC9BFFF, 255), 13 * s, 0,
-                   0);
+        c.drawText({74 * s, 39 * s, box, 19 * s}, speed, toolkitColor(0xC9BFFF, 255),
+                   fitted(speed, 13 * s, 0), 0, 0);
     }
 }
 

@@ -51,7 +51,6 @@
 #include "native/windows/app/shell/program/main_window_win.h"
 #include "native/windows/app/shell/program/player_wiring.h"
 #include "native/windows/app/shell/program/program_objects.h"
-#include "native/windows/app/shell/program/smoke_play_win.h"
 #include "native/windows/app/shell/program/text_fields_win.h"
 #include "native/windows/app/shell/program/ui_thread_scope_win.h"
 
@@ -320,7 +319,6 @@ int runUiThread(HINSTANCE instance, int showCommand, const ProgramOptions& optio
     UpdateWindow(window);
     SetTimer(window, kMainTimerId, kMainTimerMs, nullptr);
     coreApi().qv_update_ready();
-    if (options.smokePlay) startSmokePlay(smokePlayFromEnvironment());
 
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {

@@ -33,8 +33,6 @@ struct ProgramOptions {
     // The first painted frame and the first painted page are written to the
     // standard error stream with the milliseconds since the process started.
     bool traceFirstFrames = false;
-    // The smoke build: play a title once ready (smoke_play_win.h).
-    bool smokePlay = false;
     // After each whole paint whose hit regions or placed fields changed, one
     // "regions {...}" line with them goes to the standard error stream (the
     // smoke build: its tests find what to click there).

@@ -18,7 +18,6 @@ class EditControlBackend;  // text_fields_win.cpp
 // The Windows tree's own, each defined in its _win file.
 struct ProcessObjects;    // app_main_win.cpp: instance, brushes, field font, traces
 struct MainPaintObjects;  // main_paint_win.cpp: back buffer, logo, paint observer
-struct SmokeProgress;     // smoke_play_win.cpp
 
 struct ProgramObjects {
     MainWindowState mainWindow;
@@ -27,7 +26,6 @@ struct ProgramObjects {
     std::shared_ptr<ProcessObjects> process;
     std::shared_ptr<MainPaintObjects> paint;
     std::shared_ptr<canvas::EditControlBackend> fieldBackend;
-    std::shared_ptr<SmokeProgress> smoke;
 };
 
 // The installed set; a default one until a set is installed.

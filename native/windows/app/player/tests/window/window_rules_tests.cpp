@@ -258,6 +258,24 @@ TEST(PlayerSpinner, CardSizeAndPlace) {
     EXPECT_DOUBLE_EQ(spinnerAngle(6000, 5000), 0);
 }
 
+TEST(PlayerSpinner, TextSizeShrinksToFitTheBox) {
+    struct Case {
+        const char* name;
+        float size, measured, box, want;
+    };
+    const Case cases[] = {
+        {"fits", 15, 90, 102, 15},
+        {"exactly as wide", 15, 102, 102, 15},
+        {"a stand-in font runs wider", 15, 120, 102, 12.75f},
+        {"never below 70 %", 15, 300, 102, 10.5f},
+        {"nothing measured", 15, 0, 102, 15},
+        {"no box", 15, 90, 0, 15},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FLOAT_EQ(spinnerTextSize(c.size, c.measured, c.box), c.want) << c.name;
+    }
+}
+
 TEST(PlayerFade, TwentyFourStepsTowardTheTarget) {
     EXPECT_EQ(stepOverlayAlpha(255, 0), 231);
     EXPECT_EQ(stepOverlayAlpha(20, 0), 0);
