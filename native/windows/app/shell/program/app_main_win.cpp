@@ -44,7 +44,6 @@
 #include "native/windows/app/shell/program/main_paint_win.h"
 #include "native/windows/app/shell/program/main_window.h"
 #include "native/windows/app/shell/program/main_window_win.h"
-#include "native/windows/app/shell/program/player_wiring.h"
 #include "native/windows/app/shell/program/smoke_play_win.h"
 #include "native/windows/app/shell/program/text_fields_win.h"
 #include "native/windows/app/shell/program/ui_thread_scope_win.h"
@@ -106,15 +105,6 @@ void registerPlayerClasses(HINSTANCE instance) {
     registerClass(instance, L"QuorvexOverlay", DefWindowProcW, nullptr);
     registerClass(instance, L"QuorvexSpin", player::spinnerWndProc, nullptr);
     registerClass(instance, L"QuorvexDmHost", DefWindowProcW, objects().inputBrush.get());
-}
-
-// The player's window code reaches the playback operations through hooks:
-// the player library sits below the code that closes a playback.
-void installPlayer() {
-    player::installPlayerWindow();
-    player::PlayerWindowHooks& h = player::playerWindowHooks();
-    h.closePlayer = [] { closePlayer(AppState::instance()); };
-    h.loadDanmakuSettings = [] { applyDanmakuSettings(AppState::instance()); };
 }
 
 void setDarkTitleBar(HWND window) {
@@ -270,7 +260,7 @@ int runUiThread(HINSTANCE instance, int showCommand, const ProgramOptions& optio
     objects().inputBrush.reset(CreateSolidBrush(RGB(0x2C, 0x2C, 0x30)));
     objects().panelBrush.reset(CreateSolidBrush(RGB(0x16, 0x1A, 0x23)));
     registerPlayerClasses(instance);
-    installPlayer();
+    player::installPlayerWindow();
 
     const uint32_t systemDpi = GetDpiForSystem();
     HWND window = CreateWindowExW(
@@ -307,7 +297,6 @@ int runUiThread(HINSTANCE instance, int showCommand, const ProgramOptions& optio
 
     loadStateFromCore(state);
     player::setMpvBackend(&player::programMpvInstance());
-    connectPlayer(state);
     state.startBootstrap(false);
 
     ShowWindow(window, showCommand);

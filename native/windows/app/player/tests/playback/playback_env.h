@@ -1,6 +1,6 @@
 // One test's world for the playback controller: the application state on the
 // fake platform, a core that answers qv_request by "METHOD /path" and records
-// the CDN watch's calls, a fake mpv backend, and the player window's hooks
+// the CDN watch's calls, a fake mpv backend, and the player window's calls
 // recorded as lines.
 #pragma once
 
@@ -17,6 +17,7 @@
 #include "native/windows/app/player/mpv_player.h"
 #include "native/windows/app/player/playback.h"
 #include "native/windows/app/player/playback_controller.h"
+#include "native/windows/app/player/tests/fakes/fake_player_window.h"
 #include "native/windows/app/shell/base/workers.h"
 #include "native/windows/app/shell/model/app_state.h"
 #include "native/windows/app/shell/model/tests/fakes/app_state_env.h"
@@ -115,8 +116,9 @@ struct PlaybackTest : ::testing::Test {
     shelltest::MapFieldTexts fieldTexts;
     WindowHandle mainWindow = reinterpret_cast<WindowHandle>(0x100);
     AppState& app = AppState::instance();
-    std::vector<std::string> window;  // the player window's hooks, in call order
-    bool windowShown = true;
+    playertest::FakePlayerWindow playerWindow;
+    std::vector<std::string>& window = playerWindow.window;  // in call order
+    bool& windowShown = playerWindow.shown;
 
     void SetUp() override {
         setShellPlatform(&platform);
@@ -134,19 +136,10 @@ struct PlaybackTest : ::testing::Test {
         player::PlayerState& ps = player::playerState();
         ps.playerWindow = reinterpret_cast<WindowHandle>(0x200);
         ps.videoWindow = reinterpret_cast<WindowHandle>(0x300);
-        player::PlayerHooks& h = player::playerHooks();
-        h = player::PlayerHooks();
-        h.presentPlayerWindow = [this] { window.push_back("present"); };
-        h.hidePlayerWindow = [this] { window.push_back("hide"); };
-        h.isPlayerWindowShown = [this] { return windowShown; };
-        h.openVipCentre = [this] { window.push_back("vip centre"); };
-        h.bringMainToFront = [this] { window.push_back("main to front"); };
-        h.loadDanmakuList = [this] { window.push_back("danmaku list"); };
-        h.setFullscreen = [this](bool on) { window.push_back(on ? "fullscreen" : "windowed"); };
-        player::installPlaybackHandlers(app);
+        player::setPlayerWindow(&playerWindow);
     }
     void TearDown() override {
-        player::playerHooks() = player::PlayerHooks();
+        player::setPlayerWindow(nullptr);
         player::setMpvBackend(nullptr);
         uiAlive = false;
         discardPostedClosures();

@@ -19,6 +19,7 @@
 #include "native/windows/app/player/player_window.h"
 #include "native/windows/app/player/player_window_win.h"
 #include "native/windows/app/shell/model/app_state.h"
+#include "native/windows/app/shell/model/tests/fakes/fake_core.h"
 
 namespace qv::player {
 namespace {
@@ -112,7 +113,7 @@ void saveScreen(const char* name) {
 
 struct PlayerWindowWin : ::testing::Test {
     ULONG_PTR gdiplusToken = 0;
-    int closes = 0;
+    shelltest::FakeCore core;
 
     static void SetUpTestSuite() {
         SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
@@ -121,12 +122,9 @@ struct PlayerWindowWin : ::testing::Test {
         Gdiplus::GdiplusStartupInput input;
         ASSERT_EQ(Gdiplus::GdiplusStartup(&gdiplusToken, &input, nullptr), Gdiplus::Ok);
         registerClasses();
+        setCoreApi(&core);
         installPlayerWindow();
         setMpvBackend(nullptr);  // nothing here starts mpv
-        playerWindowHooks().closePlayer = [this] {
-            ++closes;
-            ShowWindow(hwnd(playerState().playerWindow), SW_HIDE);
-        };
         AppState::instance().settings = parseJson(R"({"volume":40,"speed":1.25})");
         createPlayerWindow();
         ASSERT_NE(playerState().playerWindow, nullptr);
@@ -142,8 +140,8 @@ struct PlayerWindowWin : ::testing::Test {
         pump();
         releasePlayerWindowObjects();
         ps = PlayerState();
-        playerHooks() = PlayerHooks();
-        playerWindowHooks() = PlayerWindowHooks();
+        setPlayerWindow(nullptr);
+        setCoreApi(nullptr);
         Gdiplus::GdiplusShutdown(gdiplusToken);
     }
     void key(unsigned vk) {
@@ -329,9 +327,10 @@ TEST_F(PlayerWindowWin, CloseBoxHidesAndPopupsGoWithTheWindow) {
     updateSpinner();
     pump();
     ASSERT_TRUE(IsWindowVisible(hwnd(ps.spinnerWindow)));
+    AppState::instance().playbackOpen = true;
     SendMessageW(hwnd(ps.playerWindow), WM_CLOSE, 0, 0);
     pump();
-    EXPECT_EQ(closes, 1);
+    EXPECT_FALSE(AppState::instance().playbackOpen) << "the close box ends the playback";
     EXPECT_TRUE(IsWindow(hwnd(ps.playerWindow)));  // hidden, not destroyed
     EXPECT_FALSE(IsWindowVisible(hwnd(ps.playerWindow)));
     EXPECT_FALSE(IsWindowVisible(hwnd(ps.spinnerWindow)));
