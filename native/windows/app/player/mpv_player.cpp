@@ -5,6 +5,8 @@
 #include <utility>
 
 #include "native/windows/app/player/player_objects.h"
+#include "native/windows/app/player/playback_controller.h"
+#include "native/windows/app/player/player_window.h"
 #include "native/windows/app/shell/model/app_state.h"
 #include "native/windows/app/shell/model/request_layer.h"
 #include "native/windows/app/shell/base/workers.h"
@@ -13,19 +15,11 @@ namespace qv::player {
 
 namespace {
 
-void call(const std::function<void()>& f) {
-    if (f) f();
-}
 
 }  // namespace
 
 MpvBackend* mpvBackend() { return playerObjects().mpvBackend; }
 void setMpvBackend(MpvBackend* backend) { playerObjects().mpvBackend = backend; }
-
-PlayerHooks& playerHooks() {
-    static PlayerHooks hooks;
-    return hooks;
-}
 
 std::string userAgent() {
     std::optional<std::string>& text = playerObjects().userAgent;
@@ -49,18 +43,16 @@ void setMpvProperty(std::string_view name, std::string_view valueJson) {
 void startPlayback(const std::string& url, double start, const std::string& title) {
     PlayerState& ps = playerState();
     AppState& app = AppState::instance();
-    PlayerHooks& hooks = playerHooks();
+    PlayerWindowOps& window = playerWindow();
     MpvProperties& props = mpvProperties();
 
-    call(hooks.createPlayerWindow);
-    call(hooks.resetDanmakuRenderer);
+    window.create();
     stopMpv();
 
     if (app.playGeneration != ps.danmaku.generation) {
         ps.danmaku.generation = app.playGeneration;
         ps.danmakuRenderFailed = false;
         ps.danmakuListRequested = false;
-        call(hooks.clearDanmaku);
     }
 
     app.playerError.clear();
@@ -85,9 +77,7 @@ void startPlayback(const std::string& url, double start, const std::string& titl
     coreApi().qv_cdn_load(key.c_str(), url.c_str(), entry.member("mtype").asString().c_str(),
                           entry.member("bitrate").asInt());
 
-    if (hooks.setWindowText && ps.playerWindow != nullptr) {
-        hooks.setWindowText(ps.playerWindow, title.empty() ? app.playerTitle : title);
-    }
+    if (ps.playerWindow != nullptr) window.setTitle(title.empty() ? app.playerTitle : title);
 
     MpvBackend* backend = mpvBackend();
     std::string directory = backend ? backend->programDirectory() + "\\mpv" : std::string();
@@ -96,8 +86,8 @@ void startPlayback(const std::string& url, double start, const std::string& titl
         app.playerError = kPlayerMissing;
         ps.errorText = kPlayerMissing;
         ps.mpvActive = false;
-        call(hooks.updateSpinner);
-        call(hooks.requestOverlayRedraw);
+        window.updateSpinner();
+        window.requestOverlayRedraw();
         invalidateWindow(app.mainWindow);
         return;
     }
@@ -132,10 +122,10 @@ void startPlayback(const std::string& url, double start, const std::string& titl
     launch.window = ps.playerWindow;
     backend->start(std::move(launch));
 
-    call(hooks.layoutPlayerChildren);
-    call(hooks.updateSpinner);
-    call(hooks.requestOverlayRedraw);
-    call(hooks.invalidateSidePanel);
+    window.layout();
+    window.updateSpinner();
+    window.requestOverlayRedraw();
+    window.repaintSidePanel();
 }
 
 void togglePause() {
@@ -147,9 +137,8 @@ void togglePause() {
     // mpv's own property change confirms it shortly after.
     MpvProperties& props = mpvProperties();
     props.paused.exchange(!props.paused.load());
-    call(playerHooks().renderDanmakuFrame);
-    call(playerHooks().showControls);
-    call(playerHooks().requestOverlayRedraw);
+    showControls();
+    playerWindow().requestOverlayRedraw();
 }
 
 void seekTo(double seconds) {
@@ -163,12 +152,11 @@ void seekTo(double seconds) {
     if (!(d > 0)) d = AppState::instance().duration;
     if (d > 0) target = std::min(target, std::max(d - 1, 0.0));
     ps.seekPending = true;
-    call(playerHooks().resetDanmakuRenderer);
     ps.seekTick = tickCount();
     sendMpvCommand(mpvSeekCommand(target), -1);
     props.timePos.store(target);
-    call(playerHooks().showControls);
-    call(playerHooks().requestOverlayRedraw);
+    showControls();
+    playerWindow().requestOverlayRedraw();
 }
 
 void setVolume(int32_t value, bool save) {
@@ -178,27 +166,24 @@ void setVolume(int32_t value, bool save) {
     if (save && ps.volume > 0) {
         AppState::instance().setSetting("volume", makeJsonNumber(ps.volume));
     }
-    call(playerHooks().showControls);
-    call(playerHooks().requestOverlayRedraw);
+    showControls();
+    playerWindow().requestOverlayRedraw();
 }
 
 void setPlaybackSpeed(double speed) {
     PlayerState& ps = playerState();
     ps.speed = speed;
     setMpvProperty("speed", formatMpvSpeed(speed));
-    call(playerHooks().renderDanmakuFrame);
     AppState::instance().setSetting("speed", makeJsonNumber(speed));
-    call(playerHooks().requestOverlayRedraw);
+    playerWindow().requestOverlayRedraw();
 }
 
 void forwardOpenError(int32_t generation, const std::string& message) {
-    if (playerHooks().handlePlayerEvent) {
-        playerHooks().handlePlayerEvent(PlayerEvent::OpenError, generation, message);
-    }
+    handlePlayerEvent(AppState::instance(), PlayerEvent::OpenError, generation, message);
 }
 
 void deliverSegmentLogLine(int32_t generation, const std::string& text) {
-    if (playerHooks().onSegmentLogLine) playerHooks().onSegmentLogLine(generation, text);
+    onSegmentLogLine(AppState::instance(), generation, text);
 }
 
 PlayerPostingSink::PlayerPostingSink(WindowHandle window, const std::atomic<int32_t>& generation,

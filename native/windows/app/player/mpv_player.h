@@ -2,9 +2,8 @@
 //
 //   MpvBackend        the seam to the mpv instance: the Windows instance
 //                     (mpv_instance_win.h) or a test's fake
-//   PlayerHooks       operations of the player window, spinner, overlay and
-//                     danmaku code that start-up installs; unset ones do nothing
-//   startPlayback...  the player's commands (UI thread)
+//   startPlayback...  the player's commands (UI thread); the windows they
+//                     show and repaint are playerWindow() (player_window.h)
 //   PlayerPostingSink how a session thread reports: WM_PLAYER_EVENT to the
 //                     window it was given, closures to the main window
 #pragma once
@@ -43,44 +42,6 @@ class MpvBackend {
 MpvBackend* mpvBackend();
 void setMpvBackend(MpvBackend* backend);
 
-struct PlayerHooks {
-    std::function<void()> createPlayerWindow;
-    std::function<void()> resetDanmakuRenderer;
-    std::function<void()> clearDanmaku;
-    std::function<void()> renderDanmakuFrame;
-    std::function<void()> updateSpinner;
-    std::function<void()> requestOverlayRedraw;
-    std::function<void()> showControls;
-    std::function<void()> layoutPlayerChildren;
-    std::function<void()> invalidateSidePanel;
-    std::function<void(WindowHandle window, const std::string& text)> setWindowText;
-    // The event handler of the player window, also reached by open errors.
-    std::function<void(PlayerEvent code, int32_t generation, const std::string& message)>
-        handlePlayerEvent;
-    // A network log line of mpv for the CDN watch.
-    std::function<void(int32_t generation, const std::string& text)> onSegmentLogLine;
-
-    // --- used by the playback controller and the event handler ---
-    // Shows the player window when hidden, restores it when minimised and
-    // brings it to the foreground.
-    std::function<void()> presentPlayerWindow;
-    // Hides the player window and its popups.
-    std::function<void()> hidePlayerWindow;
-    std::function<bool()> isPlayerWindowShown;
-    std::function<void(bool on)> setFullscreen;
-    std::function<void()> closeVipPrompt;
-    std::function<void()> closePopupMenu;
-    std::function<void()> closeSideDialog;
-    // The bullet comments of the playing episode (once per play generation).
-    std::function<void()> loadDanmakuList;
-    // Main-window operations of the layers above: the VIP centre page, and
-    // the main window brought in front of the player.
-    std::function<void()> openVipCentre;
-    std::function<void()> bringMainToFront;
-};
-
-PlayerHooks& playerHooks();
-
 // --- UI thread ---
 
 // Stops any running instance and starts mpv on url at start seconds (0 or
@@ -105,6 +66,7 @@ std::string userAgent();
 inline constexpr const char* kPlayerMissing = "安装包里没有播放器。";
 
 // --- closures the session thread posts to the main window ---
+// Both hand the report to the playback (playback_controller.h).
 void forwardOpenError(int32_t generation, const std::string& message);
 void deliverSegmentLogLine(int32_t generation, const std::string& text);
 

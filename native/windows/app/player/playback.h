@@ -4,13 +4,14 @@
 
 #include <cstdint>
 
+#include "native/windows/app/shell/model/app_state.h"
+
 namespace qv {
 
-class AppState;
-
 // Plays episode episodeIndex (from 0) of play line `line` of the detail
-// page's title; the player applies the VIP and free-episode rules.
-void playEpisodeAt(AppState& state, int32_t line, int32_t episodeIndex);
+// page's title; the player applies the VIP and free-episode rules. The
+// caller opens the VIP centre when the outcome asks for it.
+PlayOutcome playEpisodeAt(AppState& state, int32_t line, int32_t episodeIndex);
 
 // The mini-player bar's buttons and the player window.
 void togglePause(AppState& state);

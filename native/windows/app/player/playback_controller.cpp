@@ -12,6 +12,7 @@
 
 #include "native/windows/app/player/mpv_player.h"
 #include "native/windows/app/player/playback.h"
+#include "native/windows/app/player/player_window.h"
 #include "native/windows/app/shell/base/json_value.h"
 #include "native/windows/app/shell/base/platform.h"
 #include "native/windows/app/shell/base/text_helpers.h"
@@ -22,10 +23,6 @@
 namespace qv::player {
 
 namespace {
-
-void call(const std::function<void()>& f) {
-    if (f) f();
-}
 
 bool allDigits(const std::string& text) {
     if (text.empty()) return false;
@@ -53,7 +50,7 @@ void resetSidePanelForVideo(PlayerState& ps) {
     ps.ratingsVodId = 0;
     ps.switchGen += 1;
     ps.switching = false;
-    if (ps.sideDialog != 0) call(playerHooks().closeSideDialog);
+    ps.sideDialog = 0;  // the side panel's dialogs are not built: only the flag closes
 }
 
 std::string playerTitleFor(const JsonValue& vod, const PlayLine& line, const Episode& episode,
@@ -130,7 +127,7 @@ void showPlayerToast(const std::string& text) {
     PlayerState& ps = playerState();
     ps.toastText = text;
     ps.toastExpiry = tickCount() + 2600;
-    call(playerHooks().requestOverlayRedraw);
+    playerWindow().requestOverlayRedraw();
 }
 
 double currentDuration(const AppState& state) {
@@ -155,10 +152,10 @@ namespace qv {
 
 using namespace qv::player;
 
-void AppState::playVod(const JsonValue& vod, int32_t line, int32_t index,
-                       const std::string& qualityArg, double start) {
+PlayOutcome AppState::playVod(const JsonValue& vod, int32_t line, int32_t index,
+                              const std::string& qualityArg, double start) {
     PlayerState& ps = playerState();
-    PlayerHooks& hooks = playerHooks();
+    PlayerWindowOps& window = player::playerWindow();
     const int32_t vodId = vod.member("id").asInt();
 
     std::vector<PlayLine> lines = parsePlayLines(vod);
@@ -168,7 +165,7 @@ void AppState::playVod(const JsonValue& vod, int32_t line, int32_t index,
         static_cast<size_t>(index) >= lines[static_cast<size_t>(line)].episodes.size()) {
         showErrorToast(kNothingToPlay);
         if (ps.playerWindow != nullptr) showPlayerToast(kNothingToPlay);
-        return;
+        return PlayOutcome::Handled;
     }
     const PlayLine& playLine = lines[static_cast<size_t>(line)];
     const Episode& episode = playLine.episodes[static_cast<size_t>(index)];
@@ -181,17 +178,16 @@ void AppState::playVod(const JsonValue& vod, int32_t line, int32_t index,
         int32_t freeEpisodes = vod.member("play_rule").member("free_episodes").asInt();
         if (!(freeEpisodes >= 1 && number <= freeEpisodes)) {
             if (ps.playerWindow != nullptr) showPlayerToast(kVipOnly);
+            PlayOutcome outcome = PlayOutcome::Handled;
             if (!isLoggedIn()) {
                 showLoginDialog();
             } else {
                 showErrorToast(kVipOnly);
-                call(hooks.openVipCentre);
+                outcome = PlayOutcome::OpenVipCentre;
             }
-            if (hooks.isPlayerWindowShown && hooks.isPlayerWindowShown()) {
-                call(hooks.bringMainToFront);
-            }
+            if (window.playerShown()) window.bringMainToFront();
             repaint();
-            return;
+            return outcome;
         }
     }
 
@@ -235,10 +231,10 @@ void AppState::playVod(const JsonValue& vod, int32_t line, int32_t index,
                            const JsonValue& d = r.data;
                            JsonValue flag = d.firstPresent("is_favorite", "favorited", "exists");
                            playerState().favorited = flag.asBool();
-                           call(playerHooks().invalidateSidePanel);
+                           player::playerWindow().repaintSidePanel();
                        });
         }
-        call(hooks.invalidateSidePanel);
+        window.repaintSidePanel();
     }
 
     ps.switchGen += 1;
@@ -248,9 +244,9 @@ void AppState::playVod(const JsonValue& vod, int32_t line, int32_t index,
     ps.lastPlayableQualities = JsonValue();
     ps.errorText.clear();
     if (ps.playerWindow != nullptr) {
-        call(hooks.updateSpinner);
-        call(hooks.requestOverlayRedraw);
-        call(hooks.invalidateSidePanel);
+        window.updateSpinner();
+        window.requestOverlayRedraw();
+        window.repaintSidePanel();
     }
     showPlayerWindow(*this);
     repaint();
@@ -269,13 +265,14 @@ void AppState::playVod(const JsonValue& vod, int32_t line, int32_t index,
                [self = this, g, number, chosenQuality, explicitQuality, start](ApiResponse r) {
                    onPlayUrlReply(*self, g, number, chosenQuality, explicitQuality, start, r);
                });
+    return PlayOutcome::Handled;
 }
 
-void AppState::playEpisodeAt(int32_t line, int32_t index) {
+PlayOutcome AppState::playEpisodeAt(int32_t line, int32_t index) {
     JsonValue vod;
     if (route.page == PageKind::Detail) vod = page.data1.member("vod_info");
     if (vod.isNull() || vod.member("id").asInt() == 0) vod = playingVod;
-    playVod(vod, line, index, "", -1);
+    return playVod(vod, line, index, "", -1);
 }
 
 void AppState::reportWatchTime() {
@@ -376,9 +373,10 @@ void onPlayUrlReply(AppState& app, int32_t g, int32_t number, const std::string&
     app.playerError = error;
     ps.fetchingAddress = false;
     if (ps.playerWindow != nullptr) {
-        call(playerHooks().updateSpinner);
-        call(playerHooks().requestOverlayRedraw);
-        call(playerHooks().invalidateSidePanel);
+        PlayerWindowOps& window = playerWindow();
+        window.updateSpinner();
+        window.requestOverlayRedraw();
+        window.repaintSidePanel();
     }
     ps.errorText = app.playerError;
     app.showErrorToast(app.playerError);
@@ -407,6 +405,8 @@ void playAdjacentEpisode(AppState& state, int32_t offset) {
     int64_t target = static_cast<int64_t>(state.episodeIndex) + offset;
     if (target < 0 || target >= static_cast<int64_t>(line.episodes.size())) return;
     JsonValue vod = state.playingVod;
+    // The player cannot open a page of the main window: a next episode that
+    // needs VIP leaves the toasts and the main window in front to say so.
     state.playVod(vod, state.lineIndex, static_cast<int32_t>(target), "", -1);
 }
 
@@ -414,8 +414,8 @@ void playAdjacentEpisode(AppState& state, int32_t offset) {
 
 namespace qv {
 
-void playEpisodeAt(AppState& state, int32_t line, int32_t episodeIndex) {
-    state.playEpisodeAt(line, episodeIndex);
+PlayOutcome playEpisodeAt(AppState& state, int32_t line, int32_t episodeIndex) {
+    return state.playEpisodeAt(line, episodeIndex);
 }
 
 void togglePause(AppState&) { player::togglePause(); }
@@ -433,32 +433,31 @@ void syncPlaybackState(AppState& state) {
 void showPlayerWindow(AppState& state) {
     using namespace qv::player;
     PlayerState& ps = playerState();
-    PlayerHooks& hooks = playerHooks();
-    call(hooks.createPlayerWindow);
-    if (hooks.setWindowText && ps.playerWindow != nullptr) {
-        hooks.setWindowText(ps.playerWindow,
-                            state.playerTitle.empty() ? std::string("Lumavo") : state.playerTitle);
+    PlayerWindowOps& window = playerWindow();
+    window.create();
+    if (ps.playerWindow != nullptr) {
+        window.setTitle(state.playerTitle.empty() ? std::string("Lumavo") : state.playerTitle);
     }
-    call(hooks.presentPlayerWindow);
-    call(hooks.layoutPlayerChildren);
-    call(hooks.showControls);
-    call(hooks.updateSpinner);
-    call(hooks.requestOverlayRedraw);
-    if (!hooks.isPlayerWindowShown || hooks.isPlayerWindowShown()) {
-        call(hooks.invalidateSidePanel);
-    }
+    window.present();
+    window.layout();
+    showControls();
+    window.updateSpinner();
+    window.requestOverlayRedraw();
+    if (window.playerShown()) window.repaintSidePanel();
 }
 
 void closePlayer(AppState& state) {
     using namespace qv::player;
     PlayerState& ps = playerState();
-    PlayerHooks& hooks = playerHooks();
+    PlayerWindowOps& window = playerWindow();
     state.reportWatchTime();
 
-    if (ps.fullscreen && hooks.setFullscreen) hooks.setFullscreen(false);
-    if (ps.vipPromptOpen) call(hooks.closeVipPrompt);
-    if (ps.popupKind != PopupKind::None) call(hooks.closePopupMenu);
-    if (ps.sideDialog != 0) call(hooks.closeSideDialog);
+    if (ps.fullscreen) window.setFullscreen(false);
+    // The VIP prompt, the popup menu and the side dialogs are not built:
+    // only their flags close.
+    ps.vipPromptOpen = false;
+    ps.popupKind = PopupKind::None;
+    ps.sideDialog = 0;
 
     ps.fetchingAddress = false;
     ps.viewerCount = 0;
@@ -467,7 +466,6 @@ void closePlayer(AppState& state) {
 
     state.playGeneration += 1;
     ps.danmaku.generation = -1;
-    call(hooks.clearDanmaku);
 
     ps.switchGen += 1;
     ps.switching = false;
@@ -480,15 +478,15 @@ void closePlayer(AppState& state) {
     ps.ended = false;
 
     if (ps.playerWindow != nullptr) {
-        call(hooks.updateSpinner);
-        call(hooks.requestOverlayRedraw);
+        window.updateSpinner();
+        window.requestOverlayRedraw();
     }
     state.playing = false;
     state.playbackOpen = false;
     state.playbackLoading = false;
     state.position = 0;
     state.duration = 0;
-    if (ps.playerWindow != nullptr) call(hooks.hidePlayerWindow);
+    if (ps.playerWindow != nullptr) window.hide();
     state.repaint();
 }
 
@@ -505,7 +503,7 @@ void applyDanmakuSettings(AppState& state) {
     JsonValue size = state.settings.member("danmaku_font_size");
     if (!size.isNull()) ps.danmakuFontSize = size.asInt();
     ps.danmakuColorSpec = state.settingString("danmaku_color", "#FFFFFF");
-    call(player::playerHooks().requestOverlayRedraw);
+    player::playerWindow().requestOverlayRedraw();
 }
 
 }  // namespace qv

@@ -8,7 +8,7 @@
 //   requestNodeSwitch ...      a new delivery node when the CDN watch or a
 //                              failure says so, and the fallback when it fails
 //
-// The player window's own operations go through playerHooks().
+// The player window's own operations go through playerWindow() (player_window.h).
 #pragma once
 
 #include <cstdint>
@@ -60,12 +60,10 @@ bool isSwitchBlocked(const AppState& state);
 // the core's text and releases it; a null key does nothing.
 void requestNodeSwitch(AppState& state, char* key, bool segmentFailure);
 void restoreLastPlayableUrl(AppState& state);
+// A network log line of mpv for the CDN watch.
 void onSegmentLogLine(AppState& state, int32_t generation, const std::string& text);
 
 // The current instance generation (0 while no backend is installed).
 int32_t currentMpvGeneration();
-
-// Connects the event handler and the log-line hook of the mpv part to state.
-void installPlaybackHandlers(AppState& state);
 
 }  // namespace qv::player

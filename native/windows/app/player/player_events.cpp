@@ -8,6 +8,7 @@
 #include "native/windows/app/player/mpv_player.h"
 #include "native/windows/app/player/playback.h"
 #include "native/windows/app/player/playback_controller.h"
+#include "native/windows/app/player/player_window.h"
 #include "native/windows/app/shell/base/platform.h"
 #include "native/windows/app/shell/base/workers.h"
 #include "native/windows/app/shell/model/app_state.h"
@@ -18,10 +19,6 @@ namespace qv::player {
 namespace {
 
 constexpr uint64_t kAvoidNodeMs = 7200000;  // two hours
-
-void call(const std::function<void()>& f) {
-    if (f) f();
-}
 
 // Stops mpv but keeps the position and duration on show.
 void stopKeepingClock(AppState& state) {
@@ -37,9 +34,8 @@ void stopKeepingClock(AppState& state) {
 
 void commonTail(AppState& state) {
     syncPlaybackState(state);
-    call(playerHooks().renderDanmakuFrame);
-    call(playerHooks().updateSpinner);
-    call(playerHooks().requestOverlayRedraw);
+    playerWindow().updateSpinner();
+    playerWindow().requestOverlayRedraw();
     state.repaint();
 }
 
@@ -95,7 +91,7 @@ void onNodeSwitchReply(AppState& state, int32_t switchGen, int32_t playGen, cons
     PlayerState& ps = playerState();
     if (switchGen != ps.switchGen) return;
     ps.switching = false;
-    call(playerHooks().updateSpinner);
+    playerWindow().updateSpinner();
     if (playGen != state.playGeneration || !state.playbackOpen || ps.fetchingAddress ||
         !state.settingEnabled("auto_switch_cdn")) {
         return;
@@ -152,7 +148,7 @@ void handlePlayerEvent(AppState& state, PlayerEvent code, int32_t generation,
     PlayerState& ps = playerState();
     switch (code) {
         case PlayerEvent::Started:
-            call(playerHooks().loadDanmakuList);
+            // The danmaku list would load here; the danmaku layer is not built.
             break;
         case PlayerEvent::PlaybackRestart:
             if (!ps.mpvActive) break;
@@ -218,10 +214,9 @@ void handlePlayerEvent(AppState& state, PlayerEvent code, int32_t generation,
 bool isSwitchBlocked(const AppState& state) {
     const PlayerState& ps = playerState();
     const MpvProperties& props = mpvProperties();
-    const PlayerHooks& hooks = playerHooks();
     if (!state.playbackOpen || !ps.mpvActive || ps.ended || ps.fetchingAddress) return true;
     if (state.playbackLoading || !state.playerError.empty()) return true;
-    if (hooks.isPlayerWindowShown && !hooks.isPlayerWindowShown()) return true;
+    if (!playerWindow().playerShown()) return true;
     if (!state.settingEnabled("auto_switch_cdn")) return true;
     if (props.paused.load() || ps.draggingSeek || ps.seekPending) return true;
     // While the address still loads, mpv's own seeking does not block.
@@ -284,17 +279,6 @@ void onSegmentLogLine(AppState& state, int32_t generation, const std::string& te
     if (failed != 0 && ps.loading && !ps.switching && !isSwitchBlocked(state)) {
         requestNodeSwitch(state, coreApi().qv_cdn_failure("segment failed"), true);
     }
-}
-
-void installPlaybackHandlers(AppState& state) {
-    AppState* self = &state;
-    PlayerHooks& hooks = playerHooks();
-    hooks.handlePlayerEvent = [self](PlayerEvent code, int32_t g, const std::string& m) {
-        handlePlayerEvent(*self, code, g, m);
-    };
-    hooks.onSegmentLogLine = [self](int32_t g, const std::string& text) {
-        onSegmentLogLine(*self, g, text);
-    };
 }
 
 }  // namespace qv::player

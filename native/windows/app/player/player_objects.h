@@ -14,6 +14,7 @@
 namespace qv::player {
 
 class MpvBackend;
+class PlayerWindowOps;
 class MpvInstance;    // mpv_instance_win.h
 struct SpinnerImage;  // player_window_win.cpp
 
@@ -21,6 +22,7 @@ struct PlayerObjects {
     PlayerState state;
     MpvProperties properties;          // written by mpv's reader thread
     MpvBackend* mpvBackend = nullptr;  // installed seam; null: none
+    PlayerWindowOps* window = nullptr;  // installed seam; null: no window
     // The core's user agent, asked once per set.
     std::optional<std::string> userAgent;
     // Windows tree, made on first use. The instance ends mpv and joins its

@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "native/windows/app/player/mpv_player.h"
+#include "native/windows/app/player/playback_controller.h"
+#include "native/windows/app/player/player_objects.h"
 #include "native/windows/app/shell/base/text_helpers.h"
 #include "native/windows/app/shell/model/app_state.h"
 #include "native/windows/app/shell/model/request_layer.h"
@@ -13,10 +15,6 @@
 namespace qv::player {
 
 namespace {
-
-void call(const std::function<void()>& f) {
-    if (f) f();
-}
 
 int32_t roundToInt(double v) { return static_cast<int32_t>(std::lround(v)); }
 
@@ -108,23 +106,23 @@ PlayerKeyCommand playerKeyCommand(unsigned key, const KeyContext& c) {
 bool runPlayerKeyCommand(PlayerKeyCommand command) {
     using K = PlayerKeyCommand;
     PlayerState& ps = playerState();
-    PlayerHooks& h = playerHooks();
     double pos = mpvProperties().timePos.load();
     switch (command) {
         case K::None:
             return false;
-        // The two prompts take Esc without the controls showing up.
+        // The two prompts take Esc without the controls showing up. Neither
+        // they nor the popup menu are built yet: only their flags close.
         case K::CloseSideDialog:
-            call(h.closeSideDialog);
+            ps.sideDialog = 0;
             return true;
         case K::CloseVipPrompt:
-            call(h.closeVipPrompt);
+            ps.vipPromptOpen = false;
             return true;
         case K::ClosePopup:
-            call(h.closePopupMenu);
+            ps.popupKind = PopupKind::None;
             break;
         case K::LeaveFullscreen:
-            if (h.setFullscreen) h.setFullscreen(false);
+            playerWindow().setFullscreen(false);
             break;
         case K::TogglePause:
             togglePause();
@@ -142,13 +140,13 @@ bool runPlayerKeyCommand(PlayerKeyCommand command) {
             setVolume(ps.volume - 5, true);
             break;
         case K::ToggleDanmaku:
-            call(playerWindowHooks().toggleDanmaku);
+            // The danmaku layer is not built: the key is taken and does nothing.
             break;
         case K::ToggleFullscreen:
-            if (h.setFullscreen) h.setFullscreen(!ps.fullscreen);
+            playerWindow().setFullscreen(!ps.fullscreen);
             break;
     }
-    call(h.showControls);
+    showControls();
     return true;
 }
 
@@ -221,9 +219,49 @@ std::string fallbackViewerId(uint32_t processId, uint64_t tick) {
 
 // ---- the tick ---------------------------------------------------------------------------
 
-PlayerWindowHooks& playerWindowHooks() {
-    static PlayerWindowHooks hooks;
-    return hooks;
+namespace {
+
+class NoPlayerWindow final : public PlayerWindowOps {
+  public:
+    void create() override {}
+    void setTitle(const std::string&) override {}
+    void present() override {}
+    void hide() override {}
+    bool playerShown() override { return false; }
+    void setFullscreen(bool) override {}
+    void layout() override {}
+    void updateSpinner() override {}
+    void requestOverlayRedraw() override {}
+    void repaintSidePanel() override {}
+    void bringMainToFront() override {}
+    ScreenPoint cursorPos() override { return playerState().lastCursorPos; }
+    bool playerIsForeground() override { return false; }
+    void hideCursor() override {}
+    void startFadeTimer() override {}
+};
+
+}  // namespace
+
+PlayerWindowOps& playerWindow() {
+    static NoPlayerWindow none;
+    PlayerWindowOps* window = playerObjects().window;
+    return window != nullptr ? *window : none;
+}
+
+void setPlayerWindow(PlayerWindowOps* window) { playerObjects().window = window; }
+
+void showControls() {
+    PlayerState& ps = playerState();
+    ps.lastActivityTick = tickCount();
+    if (ps.controlsVisible) return;
+    ps.controlsVisible = true;
+    if (!ps.chromeShown) {
+        // The overlay is not built, so there is no chrome to paint before the fade.
+        ps.chromeShown = true;
+        ps.overlayAlpha = 0;
+    }
+    ps.overlayTargetAlpha = 255;
+    playerWindow().startFadeTimer();
 }
 
 std::string playerTimeText(double position, double duration) {
@@ -236,51 +274,48 @@ float playerProgressX(const PixelBox& r, double position, double duration) {
                       static_cast<float>(duration));
 }
 
-void runPlayerTick(PlayerWindowOps& ops, uint64_t now) {
+void runPlayerTick(uint64_t now) {
     PlayerState& ps = playerState();
     MpvProperties& props = mpvProperties();
-    PlayerHooks& hooks = playerHooks();
-    PlayerWindowHooks& wh = playerWindowHooks();
+    PlayerWindowOps& window = playerWindow();
     AppState& app = AppState::instance();
 
     ps.timerTicks += 1;
-    if (!ops.playerShown()) return;
+    if (!window.playerShown()) return;
 
     auto insideVideo = [&ps](ScreenPoint p) {
         const PixelBox& r = ps.videoRectScreen;
         return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
     };
-    ScreenPoint cursor = ops.cursorPos();
+    ScreenPoint cursor = window.cursorPos();
     if (cursor.x != ps.lastCursorPos.x || cursor.y != ps.lastCursorPos.y) {
         ps.lastCursorPos = cursor;
-        if (insideVideo(cursor)) call(hooks.showControls);
+        if (insideVideo(cursor)) showControls();
     }
 
+    // The control bar is not built, so the cursor is never in its zone; nor
+    // is the danmaku input, which hiding would otherwise leave.
     if (ps.controlsVisible && now - ps.lastActivityTick > kIdleHideMs && ps.mpvActive) {
-        bool inZone = wh.isInControlZone && wh.isInControlZone(cursor);
         if (ps.loading || props.paused.load() || ps.popupKind != PopupKind::None ||
-            ps.draggingSeek || ps.draggingVolume || inZone || ps.vipPromptOpen) {
+            ps.draggingSeek || ps.draggingVolume || ps.vipPromptOpen) {
             ps.lastActivityTick = now;
         } else {
-            call(wh.leaveDanmakuInput);
             ps.controlsVisible = false;
             ps.overlayTargetAlpha = 0;
-            ops.startFadeTimer();
-            if (ps.danmakuHost != nullptr) call(wh.placeDanmakuInput);
-            if (insideVideo(cursor) && ops.playerIsForeground()) ops.hideCursor();
+            window.startFadeTimer();
+            if (insideVideo(cursor) && window.playerIsForeground()) window.hideCursor();
         }
     }
 
-    if (props.paused.load() && ps.mpvActive && !ps.controlsVisible) call(hooks.showControls);
+    if (props.paused.load() && ps.mpvActive && !ps.controlsVisible) showControls();
 
     if (ps.seekPending && now - ps.seekTick > kSeekPendingMs) ps.seekPending = false;
 
-    call(hooks.renderDanmakuFrame);
-    call(hooks.updateSpinner);
+    window.updateSpinner();
 
     if (!ps.toastText.empty() && ps.toastExpiry < now) {
         ps.toastText.clear();
-        call(hooks.requestOverlayRedraw);
+        window.requestOverlayRedraw();
     }
 
     if (ps.timerTicks % 2 == 0 && ps.controlsVisible) {
@@ -289,31 +324,23 @@ void runPlayerTick(PlayerWindowOps& ops, uint64_t now) {
         if (!(d > 0)) d = app.duration;
         std::string text = playerTimeText(pos, d);
         float x = playerProgressX(ps.videoRectScreen, pos, d);
-        if (text != ps.paintedTimeText || x != ps.paintedProgressX) {
-            call(hooks.requestOverlayRedraw);
-        }
+        if (text != ps.paintedTimeText || x != ps.paintedProgressX) window.requestOverlayRedraw();
     }
 
     if (heartbeatDue(ps, app.playbackOpen, now)) sendViewerHeartbeat(now);
 
-    bool sideVisible = wh.sidePanelVisible && wh.sidePanelVisible();
-    if (sideVisible && ps.sideTab == 0 && ps.sideDialog == 0 && ps.mpvActive &&
-        !props.paused.load()) {
-        call(wh.invalidatePlayingEpisode);
-    }
-    if (ps.posterPending && ps.timerTicks % 4 == 0) call(hooks.invalidateSidePanel);
+    // The side panel's episode list is not built: no playing cell to refresh.
+    if (ps.posterPending && ps.timerTicks % 4 == 0) window.repaintSidePanel();
 
     if (ps.timerTicks % 5 == 0 && ps.mpvActive) {
         double pos = props.timePos.load();
-        bool suspended = ps.switching || (wh.isSwitchBlocked && wh.isSwitchBlocked());
+        bool suspended = ps.switching || isSwitchBlocked(app);
         char* node = coreApi().qv_cdn_poll(pos, props.duration.load(),
                                            std::max(0.0, props.cacheTime.load() - pos),
                                            props.cacheSpeed.load(), ps.loading ? 1 : 0,
                                            props.pausedForCache.load() ? 1 : 0, suspended ? 1 : 0);
-        if (node != nullptr) {
-            std::string key = takeCoreString(node);
-            if (wh.requestSlowNodeSwitch) wh.requestSlowNodeSwitch(key);
-        }
+        // A judged slow node; requestNodeSwitch releases the text.
+        requestNodeSwitch(app, node, false);
     }
 }
 
@@ -338,7 +365,7 @@ void sendViewerHeartbeat(uint64_t now) {
                    PlayerState& s = playerState();
                    if (s.viewerVodId != vodId || !r.succeeded()) return;
                    s.viewerCount = r.data.member("count").asInt();
-                   call(playerHooks().invalidateSidePanel);
+                   playerWindow().repaintSidePanel();
                });
 }
 

@@ -4,15 +4,14 @@
 //   keys          which command a key asks for
 //   spinner       when the loading card shows, its texts and its place
 //   viewer id     the GUID text (or its fallback)
-//   the tick      runPlayerTick: the 100 ms timer's duties in order, through
-//                 PlayerWindowOps (what the window code asks of Windows) and
-//                 PlayerWindowHooks (operations of the overlay, danmaku, side
-//                 panel and node-switch code; unset ones do nothing)
+//   the window    PlayerWindowOps: the player window as the portable code
+//                 reaches it (player_window_win.cpp or a test's fake)
+//   the tick      runPlayerTick: the 100 ms timer's duties in order;
+//                 showControls
 //   heartbeat     the viewer heartbeat and its reply
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "native/windows/app/player/player_state.h"
@@ -133,42 +132,48 @@ inline constexpr uint64_t kIdleHideMs = 3000;
 inline constexpr uint64_t kSeekPendingMs = 20000;
 inline constexpr uint64_t kHeartbeatMs = 30000;
 
+// The player window as the playback code reaches it: the Windows windows
+// (player_window_win.cpp) or a test's fake. Until one is installed there is
+// no window: nothing shows and playerShown is false.
 class PlayerWindowOps {
   public:
     virtual ~PlayerWindowOps() = default;
+    // Makes every player window once (nothing when they exist).
+    virtual void create() = 0;
+    virtual void setTitle(const std::string& text) = 0;
+    // Shown when hidden, restored when minimised, brought to the foreground.
+    virtual void present() = 0;
+    // Hidden with its popups.
+    virtual void hide() = 0;
     virtual bool playerShown() = 0;  // exists, visible, not minimised
+    virtual void setFullscreen(bool on) = 0;
+    // The video and the side panel over the client area.
+    virtual void layout() = 0;
+    // Shows or hides the loading card as spinnerWanted says.
+    virtual void updateSpinner() = 0;
+    // One overlay paint for any number of requests before it.
+    virtual void requestOverlayRedraw() = 0;
+    virtual void repaintSidePanel() = 0;
+    // The main window in front of the player (AppState::bringToFront).
+    virtual void bringMainToFront() = 0;
+    // What the tick reads and does.
     virtual ScreenPoint cursorPos() = 0;
     virtual bool playerIsForeground() = 0;
     virtual void hideCursor() = 0;
-    virtual void startFadeTimer() = 0;
+    virtual void startFadeTimer() = 0;  // timer 2, the overlay fade
 };
 
-// Beside PlayerHooks (mpv_player.h), which holds what the playback code also
-// calls (setFullscreen, closeSideDialog, closeVipPrompt, closePopupMenu).
-struct PlayerWindowHooks {
-    std::function<void()> toggleDanmaku;
-    std::function<void()> leaveDanmakuInput;  // when it has the focus
-    std::function<void()> placeDanmakuInput;
-    std::function<void()> paintOverlay;
-    // The fade: the overlay's image again at a constant alpha (0..255).
-    std::function<void(int32_t alpha)> applyOverlayAlpha;
-    // The danmaku settings into the player's state, when the window is made.
-    std::function<void()> loadDanmakuSettings;
-    // The close box: ends the playback (the window only hides).
-    std::function<void()> closePlayer;
-    std::function<bool(ScreenPoint cursor)> isInControlZone;
-    // The side panel's current-episode cell (first tab, no dialog).
-    std::function<void()> invalidatePlayingEpisode;
-    std::function<bool()> sidePanelVisible;
-    // Node switching: a judged slow node's key, and whether switching is held back.
-    std::function<void(const std::string& nodeKey)> requestSlowNodeSwitch;
-    std::function<bool()> isSwitchBlocked;
-};
+// The window in use: the installed one, else one that does nothing.
+PlayerWindowOps& playerWindow();
+// Null: no window.
+void setPlayerWindow(PlayerWindowOps* window);
 
-PlayerWindowHooks& playerWindowHooks();
+// The controls come forward (the mouse over the video, a key, a command):
+// the idle time starts again and hidden controls fade in.
+void showControls();
 
 // One tick of timer 1 at now (milliseconds).
-void runPlayerTick(PlayerWindowOps& ops, uint64_t now);
+void runPlayerTick(uint64_t now);
 
 // Step 8's values: "m:ss / m:ss" and the progress pixel (-1 without a duration).
 std::string playerTimeText(double position, double duration);

@@ -1,5 +1,5 @@
 // Sections: state of this file | creating | layout and popups | modes |
-// spinner | window procedures | install
+// spinner | window procedures | the window seam
 #include "native/windows/app/player/player_window_win.h"
 
 // clang-format off
@@ -20,6 +20,8 @@
 #include "native/windows/app/canvas/toolkit/gdi_canvas_win.h"
 #include "native/windows/app/player/mpv_player.h"
 #include "native/windows/app/player/player_objects.h"
+#include "native/windows/app/player/playback.h"
+#include "native/windows/app/player/playback_controller.h"
 #include "native/windows/app/player/player_window.h"
 #include "native/windows/app/shell/base/platform.h"
 #include "native/windows/app/shell/model/app_state.h"
@@ -77,28 +79,7 @@ namespace {
 
 HWND hwnd(WindowHandle w) { return static_cast<HWND>(w); }
 
-void call(const std::function<void()>& f) {
-    if (f) f();
-}
-
 SpinnerImage& spinnerImage() { return madeOnFirstUse(playerObjects().spinner); }
-
-class WindowOps final : public PlayerWindowOps {
-  public:
-    bool playerShown() override { return isPlayerWindowShown(); }
-    ScreenPoint cursorPos() override {
-        POINT p{};
-        if (!GetCursorPos(&p)) return playerState().lastCursorPos;
-        return {p.x, p.y};
-    }
-    bool playerIsForeground() override {
-        return GetForegroundWindow() == hwnd(playerState().playerWindow);
-    }
-    void hideCursor() override { SetCursor(nullptr); }
-    void startFadeTimer() override {
-        SetTimer(hwnd(playerState().playerWindow), kFadeTimer, 15, nullptr);
-    }
-};
 
 void repaintSidePanel() {
     PlayerState& ps = playerState();
@@ -182,7 +163,7 @@ void createPlayerWindow() {
     ps.volume = volume.isNull() ? 80 : std::clamp(volume.asInt(), 0, 100);
     JsonValue speed = app.settings.member("speed");
     ps.speed = (!speed.isNull() && speed.asNumber() > 0) ? speed.asNumber() : 1.0;
-    call(playerWindowHooks().loadDanmakuSettings);
+    applyDanmakuSettings(app);
     ps.viewerId = makeViewerId();
 }
 
@@ -236,39 +217,19 @@ void placeOverlay() {
     RECT c{};
     GetClientRect(video, &c);
     MapWindowPoints(video, HWND_DESKTOP, reinterpret_cast<POINT*>(&c), 2);
-    PixelBox r{c.left, c.top, c.right, c.bottom};
-    PixelBox& was = ps.videoRectScreen;
-    PlayerWindowHooks& wh = playerWindowHooks();
-    bool sizeChanged = (r.right - r.left) != (was.right - was.left) ||
-                       (r.bottom - r.top) != (was.bottom - was.top);
-    if (sizeChanged) {
-        was = r;
-        call(wh.paintOverlay);
-    } else if (r.left != was.left || r.top != was.top) {
-        was = r;
-        if (IsWindowVisible(overlay)) {
-            SetWindowPos(overlay, nullptr, r.left, r.top, 0, 0,
-                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-        } else {
-            call(wh.paintOverlay);
-        }
-    } else if (!IsWindowVisible(overlay)) {
-        call(wh.paintOverlay);
-    }
-    // Without its painter the overlay has no image to show yet.
-    if (!IsWindowVisible(overlay) && wh.paintOverlay) ShowWindow(overlay, SW_SHOWNOACTIVATE);
+    // The overlay is not built: it stays hidden, and the video's place is
+    // kept for the spinner.
+    ps.videoRectScreen = {c.left, c.top, c.right, c.bottom};
     if (ps.spinnerShown && ps.spinnerWindow != nullptr) {
         paintSpinner();
         HWND spinner = hwnd(ps.spinnerWindow);
         if (!IsWindowVisible(spinner)) ShowWindow(spinner, SW_SHOWNOACTIVATE);
         SetWindowPos(overlay, spinner, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     }
-    if (ps.danmakuHost != nullptr) call(wh.placeDanmakuInput);
 }
 
 void hidePlayerPopups() {
     PlayerState& ps = playerState();
-    call(playerHooks().resetDanmakuRenderer);
     for (WindowHandle w : {ps.overlayWindow, ps.spinnerWindow, ps.danmakuHost}) {
         if (w != nullptr && IsWindowVisible(hwnd(w))) ShowWindow(hwnd(w), SW_HIDE);
     }
@@ -343,8 +304,8 @@ void setFullscreen(bool on) {
                          SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
         }
     }
-    call(playerHooks().showControls);
-    call(playerHooks().requestOverlayRedraw);
+    showControls();
+    requestOverlayRedraw();
     repaintSidePanel();
 }
 
@@ -500,31 +461,23 @@ void onKeyDown(HWND window, WPARAM key, bool& handled) {
     handled = runPlayerKeyCommand(playerKeyCommand(static_cast<unsigned>(key), c));
 }
 
+// The overlay is not built, so the fade moves only its alpha values.
 void onFadeStep(HWND window) {
     PlayerState& ps = playerState();
-    PlayerWindowHooks& wh = playerWindowHooks();
     ps.overlayAlpha = stepOverlayAlpha(ps.overlayAlpha, ps.overlayTargetAlpha);
-    if (ps.overlayAlpha != ps.overlayTargetAlpha) {
-        if (wh.applyOverlayAlpha) wh.applyOverlayAlpha(ps.overlayAlpha);
-        return;
-    }
+    if (ps.overlayAlpha != ps.overlayTargetAlpha) return;
     KillTimer(window, kFadeTimer);
-    if (ps.overlayTargetAlpha > 0) {
-        if (wh.applyOverlayAlpha) wh.applyOverlayAlpha(ps.overlayAlpha);
-    } else {
+    if (ps.overlayTargetAlpha == 0) {
         ps.chromeShown = false;
         ps.overlayAlpha = ps.overlayTargetAlpha = 255;
-        call(wh.paintOverlay);
     }
 }
 
 void onTimer(HWND window, WPARAM id) {
     switch (id) {
-        case kTickTimer: {
-            WindowOps ops;
-            runPlayerTick(ops, tickCount());
+        case kTickTimer:
+            runPlayerTick(tickCount());
             break;
-        }
         case kFadeTimer:
             onFadeStep(window);
             break;
@@ -592,7 +545,7 @@ LRESULT CALLBACK playerWndProc(HWND window, UINT message, WPARAM wParam, LPARAM 
                 hidePlayerPopups();
             } else {
                 layoutPlayerChildren();
-                call(playerHooks().requestOverlayRedraw);
+                requestOverlayRedraw();
                 repaintSidePanel();
             }
             return 0;
@@ -614,11 +567,8 @@ LRESULT CALLBACK playerWndProc(HWND window, UINT message, WPARAM wParam, LPARAM 
             }
             return 0;
         case WM_CLOSE:
-            if (playerWindowHooks().closePlayer) {
-                playerWindowHooks().closePlayer();
-            } else {
-                ShowWindow(window, SW_HIDE);
-            }
+            // The close box ends the playback; the window only hides.
+            closePlayer(AppState::instance());
             return 0;
         case WM_GETMINMAXINFO: {
             auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
@@ -636,7 +586,6 @@ LRESULT CALLBACK playerWndProc(HWND window, UINT message, WPARAM wParam, LPARAM 
             SetWindowPos(window, nullptr, r->left, r->top, r->right - r->left, r->bottom - r->top,
                          SWP_NOZORDER | SWP_NOACTIVATE);
             layoutPlayerChildren();
-            call(playerWindowHooks().paintOverlay);
             repaintSidePanel();
             return 0;
         }
@@ -650,18 +599,16 @@ LRESULT CALLBACK playerWndProc(HWND window, UINT message, WPARAM wParam, LPARAM 
             onTimer(window, wParam);
             return 0;
         case WM_PLAYER_EVENT:
-            if (playerHooks().handlePlayerEvent) {
-                playerHooks().handlePlayerEvent(static_cast<PlayerEvent>(wParam),
-                                                static_cast<int32_t>(lParam), std::string());
-            }
+            handlePlayerEvent(AppState::instance(), static_cast<PlayerEvent>(wParam),
+                              static_cast<int32_t>(lParam), std::string());
             return 0;
         case WM_OVERLAY_REDRAW:
+            // The overlay is not built: nothing to redraw.
             ps.overlayRedrawPending = false;
-            call(playerWindowHooks().paintOverlay);
             return 0;
         case WM_DANMAKU_INPUT_SYNC:
-            if (ps.danmakuHost != nullptr) call(playerWindowHooks().placeDanmakuInput);
-            call(playerHooks().requestOverlayRedraw);
+            // The danmaku input is not built: nothing to place.
+            requestOverlayRedraw();
             return 0;
         default:
             break;
@@ -713,31 +660,61 @@ LRESULT CALLBACK spinnerWndProc(HWND window, UINT message, WPARAM wParam, LPARAM
     }
 }
 
-// ---- install ------------------------------------------------------------------------------
+// ---- the window seam ----------------------------------------------------------------------
 
-void installPlayerWindow() {
-    PlayerHooks& h = playerHooks();
-    h.createPlayerWindow = createPlayerWindow;
-    h.updateSpinner = updateSpinner;
-    h.layoutPlayerChildren = layoutPlayerChildren;
-    h.invalidateSidePanel = repaintSidePanel;
-    h.setWindowText = [](WindowHandle w, const std::string& text) {
-        if (w != nullptr) SetWindowTextW(hwnd(w), winutil::toWide(text).c_str());
-    };
-    if (!h.requestOverlayRedraw) h.requestOverlayRedraw = requestOverlayRedraw;
-    h.setFullscreen = setFullscreen;
-    h.isPlayerWindowShown = isPlayerWindowShown;
-    h.presentPlayerWindow = presentPlayerWindow;
-    h.hidePlayerWindow = [] {
+namespace {
+
+class WindowsPlayerWindow final : public PlayerWindowOps {
+  public:
+    void create() override { createPlayerWindow(); }
+    void setTitle(const std::string& text) override {
+        HWND w = hwnd(playerState().playerWindow);
+        if (w != nullptr) SetWindowTextW(w, winutil::toWide(text).c_str());
+    }
+    void present() override { presentPlayerWindow(); }
+    void hide() override {
         HWND w = hwnd(playerState().playerWindow);
         if (w != nullptr) ShowWindow(w, SW_HIDE);
         hidePlayerPopups();
-    };
-    PlayerWindowHooks& wh = playerWindowHooks();
-    wh.sidePanelVisible = [] {
-        HWND side = hwnd(playerState().sidePanelWindow);
-        return side != nullptr && IsWindowVisible(side) != 0;
-    };
+    }
+    bool playerShown() override { return isPlayerWindowShown(); }
+    void setFullscreen(bool on) override { player::setFullscreen(on); }
+    void layout() override { layoutPlayerChildren(); }
+    void updateSpinner() override { player::updateSpinner(); }
+    void requestOverlayRedraw() override { player::requestOverlayRedraw(); }
+    void repaintSidePanel() override { player::repaintSidePanel(); }
+    void bringMainToFront() override { AppState::instance().bringToFront(); }
+    ScreenPoint cursorPos() override {
+        POINT p{};
+        if (!GetCursorPos(&p)) return playerState().lastCursorPos;
+        return {p.x, p.y};
+    }
+    bool playerIsForeground() override {
+        return GetForegroundWindow() == hwnd(playerState().playerWindow);
+    }
+    void hideCursor() override { SetCursor(nullptr); }
+    void startFadeTimer() override {
+        HWND w = hwnd(playerState().playerWindow);
+        if (w != nullptr) SetTimer(w, kFadeTimer, 15, nullptr);
+    }
+};
+
+}  // namespace
+
+void installPlayerWindow() {
+    static WindowsPlayerWindow window;
+    setPlayerWindow(&window);
 }
 
 }  // namespace qv::player
+
+namespace qv {
+
+void AppState::bringToFront() {
+    HWND window = static_cast<HWND>(mainWindow);
+    if (window == nullptr) return;
+    if (IsIconic(window)) ShowWindow(window, SW_RESTORE);
+    SetForegroundWindow(window);
+}
+
+}  // namespace qv

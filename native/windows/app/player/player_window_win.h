@@ -24,8 +24,8 @@ LRESULT CALLBACK videoWndProc(HWND window, UINT message, WPARAM wParam, LPARAM l
 LRESULT CALLBACK sideWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK spinnerWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-// Connects the window operations to the player's hooks. Called once at
-// start-up, after the classes are registered.
+// Installs these windows as the player's window (setPlayerWindow). Called
+// once at start-up, after the classes are registered.
 void installPlayerWindow();
 
 // Creates every player window once (nothing when the player window exists).

@@ -2,7 +2,8 @@
 // thread, that every painter reads and every handler changes.
 //
 //   PageKind, ModalKind, LoginMode, ToastKind,
-//   UsernameCheckState, ConfirmAction            the enumerations
+//   UsernameCheckState, ConfirmAction,
+//   PlayOutcome                                   the enumerations
 //   Route                                         one entry of the history
 //   RechargeChoices                               the recharge page's amounts
 //   UiState                                       the page-scoped state
@@ -82,6 +83,10 @@ enum class ConfirmAction : int32_t {
     DeletePlaylist = 2,
     DeleteRequest = 3,
 };
+
+// What a play request leaves to its caller: the VIP gate refused a logged-in
+// user without VIP, so the caller, which can navigate, opens the VIP centre.
+enum class PlayOutcome : int32_t { Handled = 0, OpenVipCentre = 1 };
 
 struct Route {
     PageKind page = PageKind::Home;
@@ -326,14 +331,14 @@ class AppState {
     // Plays episode `index` of play line `line` of vod. quality empty keeps
     // the current one or takes the default; start >= 0 plays from there,
     // start < 0 from the resume position (or 0).
-    void playVod(const JsonValue& vod, int32_t line, int32_t index, const std::string& quality,
-                 double start);
+    PlayOutcome playVod(const JsonValue& vod, int32_t line, int32_t index,
+                        const std::string& quality, double start);
     // playVod of the detail page's title (else the playing one), no quality, start -1.
-    void playEpisodeAt(int32_t line, int32_t index);
+    PlayOutcome playEpisodeAt(int32_t line, int32_t index);
     // Sends the watch-time report when one is due.
     void reportWatchTime();
-
-    // --- defined by the program (shell/program/) ---
+    // The main window restored when minimised and made the foreground window
+    // (player/player_window_win.cpp, Windows only).
     void bringToFront();
 };
 

@@ -34,8 +34,6 @@
 #include "native/windows/app/canvas/toolkit/gdi_page_canvas_win.h"
 #include "native/windows/app/controller/actions.h"
 #include "native/windows/app/player/mpv_instance_win.h"
-#include "native/windows/app/player/playback.h"
-#include "native/windows/app/player/player_window.h"
 #include "native/windows/app/player/player_window_win.h"
 #include "native/windows/app/shell/base/image_cache.h"
 #include "native/windows/app/shell/base/image_cache_win.h"
@@ -49,7 +47,6 @@
 #include "native/windows/app/shell/program/main_paint_win.h"
 #include "native/windows/app/shell/program/main_window.h"
 #include "native/windows/app/shell/program/main_window_win.h"
-#include "native/windows/app/shell/program/player_wiring.h"
 #include "native/windows/app/shell/program/program_objects.h"
 #include "native/windows/app/shell/program/text_fields_win.h"
 #include "native/windows/app/shell/program/ui_thread_scope_win.h"
@@ -114,15 +111,6 @@ void registerPlayerClasses(HINSTANCE instance) {
     registerClass(instance, L"QuorvexOverlay", DefWindowProcW, nullptr);
     registerClass(instance, L"QuorvexSpin", player::spinnerWndProc, nullptr);
     registerClass(instance, L"QuorvexDmHost", DefWindowProcW, objects().inputBrush.get());
-}
-
-// The player's window code reaches the playback operations through hooks:
-// the player library sits below the code that closes a playback.
-void installPlayer() {
-    player::installPlayerWindow();
-    player::PlayerWindowHooks& h = player::playerWindowHooks();
-    h.closePlayer = [] { closePlayer(AppState::instance()); };
-    h.loadDanmakuSettings = [] { applyDanmakuSettings(AppState::instance()); };
 }
 
 void setDarkTitleBar(HWND window) {
@@ -275,7 +263,7 @@ int runUiThread(HINSTANCE instance, int showCommand, const ProgramOptions& optio
     objects().inputBrush.reset(CreateSolidBrush(RGB(0x2C, 0x2C, 0x30)));
     objects().panelBrush.reset(CreateSolidBrush(RGB(0x16, 0x1A, 0x23)));
     registerPlayerClasses(instance);
-    installPlayer();
+    player::installPlayerWindow();
 
     const uint32_t systemDpi = GetDpiForSystem();
     HWND window = CreateWindowExW(
@@ -312,7 +300,6 @@ int runUiThread(HINSTANCE instance, int showCommand, const ProgramOptions& optio
 
     loadStateFromCore(state);
     player::setMpvBackend(&player::programMpvInstance());
-    connectPlayer(state);
     state.startBootstrap(false);
 
     ShowWindow(window, showCommand);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "native/windows/app/player/playback.h"
 #include "native/windows/app/shell/base/json_value.h"
 #include "native/windows/app/shell/base/platform.h"
 #include "native/windows/app/shell/model/app_state.h"
@@ -12,11 +13,6 @@
 namespace qv {
 
 MainWindowState& mainWindowState() { return programObjects().mainWindow; }
-
-PlayerHooks& playerHooks() {
-    static PlayerHooks hooks;
-    return hooks;
-}
 
 // ---- DIP lengths ----
 
@@ -87,7 +83,7 @@ void pollUpdate(AppState& state, TickOutcome& out) {
     state.updateStatus = parseJson(takeCoreString(coreApi().qv_update_status()));
     const std::string stage = state.updateStatus.member("stage").asString();
     if (stage == "ready") {
-        if (state.playbackOpen && playerHooks().closePlayer) playerHooks().closePlayer();
+        if (state.playbackOpen) closePlayer(state);
         out.closeWindow = true;
     } else if (stage == "error") {
         state.updateInstalling = false;
@@ -122,11 +118,11 @@ void advanceCarousel(AppState& state, TickOutcome& out) {
 void followPlayback(AppState& state, uint32_t tick, TickOutcome& out) {
     if (!state.playbackOpen) return;
     if (tick % 2 == 0) {
-        if (playerHooks().syncPlaybackState) playerHooks().syncPlaybackState();
+        syncPlaybackState(state);
         out.repaintBottomStrip = true;
     }
     // Every 15 s whether paused or not; the report decides itself whether to send.
-    if (tick % 30 == 0 && playerHooks().reportWatchTime) playerHooks().reportWatchTime();
+    if (tick % 30 == 0) state.reportWatchTime();
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 // facts and carries out what they decide.
 //
 //   MainWindowState                 the window procedure's own globals
-//   PlayerHooks                     the player's operations the window calls
 //   DIP lengths                     dipToPixels, scaleForDpi, minimum size
 //   active state                    SurfaceFacts, onlineActive, updateOnlineActive
 //   power broadcasts, wheel
@@ -13,7 +12,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "native/windows/app/canvas/toolkit/geometry.h"
@@ -49,18 +47,6 @@ struct MainWindowState {
 
 // The program's one main window.
 MainWindowState& mainWindowState();
-
-// Installed by the player; an operation that is not installed does nothing.
-struct PlayerHooks {
-    std::function<void()> closePlayer;
-    std::function<void()> syncPlaybackState;
-    std::function<void()> reportWatchTime;
-    // The main window is being destroyed: drop the bullet comments, stop mpv,
-    // destroy the player's windows and surfaces, close the job object.
-    std::function<void()> teardown;
-};
-
-PlayerHooks& playerHooks();
 
 // ---- DIP lengths --------------------------------------------------------------
 

@@ -1,7 +1,7 @@
 // mainWndProc: paint, mouse, keys, the posted closures, the 500 ms timer,
 // activity and power notices, DPI changes and the teardown.
 //
-// Sections: helpers | mouse | timer | teardown | window procedure | bringToFront
+// Sections: helpers | mouse | timer | teardown | window procedure
 #include "native/windows/app/shell/program/main_window_win.h"
 
 #include <windows.h>
@@ -11,6 +11,7 @@
 #include "native/windows/app/canvas/framework/text_fields.h"
 #include "native/windows/app/canvas/toolkit/hit_regions.h"
 #include "native/windows/app/controller/actions.h"
+#include "native/windows/app/player/mpv_player.h"
 #include "native/windows/app/shell/base/image_cache.h"
 #include "native/windows/app/shell/base/platform.h"
 #include "native/windows/app/shell/base/workers.h"
@@ -131,7 +132,7 @@ void teardown(HWND window, AppState& state) {
     KillTimer(window, kMainTimerId);
     coreApi().qv_online_active(0);
     mainWindowState().lastOnlineActive = false;
-    if (playerHooks().teardown) playerHooks().teardown();
+    player::stopMpv();
     state.playerWindow = nullptr;
     // Poster fetches may still be running: the cache takes its own mutex.
     imageCache().clear();
@@ -237,15 +238,6 @@ LRESULT CALLBACK mainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
             break;
     }
     return DefWindowProcW(window, message, wParam, lParam);
-}
-
-// ---- bringToFront ------------------------------------------------------------------------
-
-void AppState::bringToFront() {
-    HWND window = static_cast<HWND>(mainWindow);
-    if (window == nullptr) return;
-    if (IsIconic(window)) ShowWindow(window, SW_RESTORE);
-    SetForegroundWindow(window);
 }
 
 }  // namespace qv

@@ -276,5 +276,31 @@ TEST(Playback, PlayPicksTheResumeEpisodeOrBringsThePlayerForward) {
     EXPECT_EQ(playerCalls(), (Lines{"playEpisodeAt 0 4"}));
 }
 
+TEST(Playback, TheVipGateSendsTheUserToTheVipCentre) {
+    const char* title = R"({"vod_info":{"play_urls":[{"line":1,"episodes":[{"num":1}]}]}})";
+    struct Case {
+        const char* name;
+        ActionKind kind;
+        PlayOutcome outcome;
+        PageKind want;
+    };
+    const Case cases[] = {
+        {"play, refused", ActionKind::Play, PlayOutcome::OpenVipCentre, PageKind::Vip},
+        {"episode, refused", ActionKind::PlayEpisode, PlayOutcome::OpenVipCentre, PageKind::Vip},
+        {"play, started", ActionKind::Play, PlayOutcome::Handled, PageKind::Detail},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ControllerEnv env;
+        env.login();
+        env.state.route = Route{PageKind::Detail, "", 5};
+        env.state.page.data1 = parseJson(title);
+        controllertest::nextPlayOutcome() = c.outcome;
+        env.act(c.kind);
+        EXPECT_EQ(playerCalls(), Lines{"playEpisodeAt 0 0"});
+        EXPECT_EQ(env.state.route.page, c.want);
+    }
+}
+
 }  // namespace
 }  // namespace qv

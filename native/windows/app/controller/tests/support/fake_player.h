@@ -5,8 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "native/windows/app/shell/model/app_state.h"
+
 namespace qv::controllertest {
 
 std::vector<std::string>& playerCalls();
+// What the next playEpisodeAt answers; back to Handled after it.
+PlayOutcome& nextPlayOutcome();
 
 }  // namespace qv::controllertest

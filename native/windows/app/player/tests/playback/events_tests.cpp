@@ -31,15 +31,16 @@ TEST_F(Events, AnEventOfAnOlderInstanceIsIgnored) {
     playing(0);
     player::handlePlayerEvent(app, PlayerEvent::PlaybackRestart, gen() - 1, "");
     EXPECT_TRUE(playerState().loading);
-    player::handlePlayerEvent(app, PlayerEvent::Started, gen() + 1, "");
-    EXPECT_TRUE(window.empty() || window.back() != "danmaku list");
+    player::handlePlayerEvent(app, PlayerEvent::PlaybackRestart, gen() + 1, "");
+    EXPECT_TRUE(playerState().loading);
 }
 
-TEST_F(Events, StartedLoadsTheDanmakuAndTheFirstFrameEndsLoading) {
+TEST_F(Events, TheFirstFrameEndsLoading) {
     playing(0);
     window.clear();
-    event(PlayerEvent::Started);
-    EXPECT_EQ(window, Lines{"danmaku list"});
+    event(PlayerEvent::Started);  // the process is up: still loading
+    EXPECT_TRUE(playerState().loading);
+    EXPECT_EQ(window, Lines{});
     core.cdn.clear();
     playerState().seekPending = true;
     played();

@@ -1,6 +1,6 @@
 // One test's world for the playback controller: the application state on the
 // fake platform, a core that answers qv_request by "METHOD /path" and records
-// the CDN watch's calls, a fake mpv backend, and the player window's hooks
+// the CDN watch's calls, a fake mpv backend, and the player window's calls
 // recorded as lines.
 #pragma once
 
@@ -18,6 +18,7 @@
 #include "native/windows/app/player/playback.h"
 #include "native/windows/app/player/playback_controller.h"
 #include "native/windows/app/player/player_objects.h"
+#include "native/windows/app/player/tests/fakes/fake_player_window.h"
 #include "native/windows/app/shell/base/workers.h"
 #include "native/windows/app/shell/model/app_state.h"
 #include "native/windows/app/shell/model/tests/fakes/app_state_env.h"
@@ -119,8 +120,9 @@ struct PlaybackTest : ::testing::Test {
     shelltest::MapFieldTexts fieldTexts;
     WindowHandle mainWindow = reinterpret_cast<WindowHandle>(0x100);
     AppState& app = AppState::instance();
-    std::vector<std::string> window;  // the player window's hooks, in call order
-    bool windowShown = true;
+    playertest::FakePlayerWindow playerWindow;
+    std::vector<std::string>& window = playerWindow.window;  // in call order
+    bool& windowShown = playerWindow.shown;
 
     void SetUp() override {
         setShellPlatform(&platform);
@@ -135,22 +137,11 @@ struct PlaybackTest : ::testing::Test {
         player::PlayerState& ps = player::playerState();
         ps.playerWindow = reinterpret_cast<WindowHandle>(0x200);
         ps.videoWindow = reinterpret_cast<WindowHandle>(0x300);
-        player::PlayerHooks& h = player::playerHooks();
-        h = player::PlayerHooks();
-        h.presentPlayerWindow = [this] { window.push_back("present"); };
-        h.hidePlayerWindow = [this] { window.push_back("hide"); };
-        h.isPlayerWindowShown = [this] { return windowShown; };
-        h.openVipCentre = [this] { window.push_back("vip centre"); };
-        h.bringMainToFront = [this] { window.push_back("main to front"); };
-        h.loadDanmakuList = [this] { window.push_back("danmaku list"); };
-        h.setFullscreen = [this](bool on) { window.push_back(on ? "fullscreen" : "windowed"); };
-        player::installPlaybackHandlers(app);
+        player::setPlayerWindow(&playerWindow);
     }
-    void TearDown() override { player::playerHooks() = player::PlayerHooks(); }
 
     // A fresh world inside one test (for table rows).
     void restart() {
-        TearDown();
         world.reset();
         world.emplace();
         // Made where the last one was: app names the new world's state.

@@ -59,6 +59,33 @@ HWND eventWindow() {
     return hwnd;
 }
 
+// The core as the playback reaches it: the texts the session hands on (mpv's
+// open error, its network log lines) are recorded where the playback gives
+// them to the CDN watch; the rest goes to the program's core.
+struct ReportingCore final : CoreApi {
+    CoreApi& real;
+    explicit ReportingCore(CoreApi& core) : real(core) {}
+    char* qv_cdn_reason(const char* message, int* switchable) override {
+        gReports.push_back({PlayerEvent::OpenError, mpvBackend()->generation().load(), message});
+        if (switchable != nullptr) *switchable = 0;
+        return nullptr;
+    }
+    int qv_cdn_segment(const char* line) override {
+        gReports.push_back({PlayerEvent(100), mpvBackend()->generation().load(), line});
+        return 0;
+    }
+    char* qv_user_agent() override { return real.qv_user_agent(); }
+    void qv_cdn_load(const char* key, const char* url, const char* format, int quality) override {
+        real.qv_cdn_load(key, url, format, quality);
+    }
+    void qv_free(void* p) override { real.qv_free(p); }
+};
+
+ReportingCore& reportingCore() {
+    static ReportingCore core(coreApi());
+    return core;
+}
+
 // One instance for the whole program, so pipe names never repeat.
 MpvInstance& instance() {
     static MpvInstance mpv;
@@ -124,14 +151,7 @@ struct MpvProcess : ::testing::Test {
         AppState& app = AppState::instance();
         app.mainWindow = w;
         app.playerTitle = "Fake";
-        PlayerHooks& h = playerHooks();
-        h = PlayerHooks();
-        h.handlePlayerEvent = [](PlayerEvent code, int32_t g, const std::string& text) {
-            gReports.push_back({code, g, text});
-        };
-        h.onSegmentLogLine = [](int32_t g, const std::string& text) {
-            gReports.push_back({PlayerEvent(100), g, text});
-        };
+        setCoreApi(&reportingCore());
         logPath = instance().programDirectory() + "\\fakempv-" +
                   ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".log";
         DeleteFileW(winutil::toWide(logPath).c_str());
@@ -142,7 +162,6 @@ struct MpvProcess : ::testing::Test {
     void TearDown() override {
         // mpv's thread ends here, before the world it reports into.
         stopMpv();
-        playerHooks() = PlayerHooks();
     }
     void scenario(const char* name) {
         SetEnvironmentVariableW(L"QV_FAKE_MPV_SCENARIO", winutil::toWide(name).c_str());

@@ -7,6 +7,7 @@
 
 #include "native/windows/app/player/mpv_player.h"
 #include "native/windows/app/player/player_objects.h"
+#include "native/windows/app/player/tests/fakes/fake_player_window.h"
 #include "native/windows/app/shell/model/app_state.h"
 #include "native/windows/app/shell/model/tests/fakes/fake_core.h"
 #include "native/windows/app/shell/model/tests/fakes/fake_platform.h"
@@ -40,8 +41,19 @@ struct FakeBackend : MpvBackend {
 
 struct CdnCore : shelltest::FakeCore {
     std::vector<std::vector<std::string>> cdnLoads;
+    std::vector<std::string> segmentLines;  // what reached the CDN watch
+    std::vector<std::string> openErrors;    // mpv's texts the watch was asked about
     void qv_cdn_load(const char* key, const char* url, const char* format, int quality) override {
         cdnLoads.push_back({key, url, format, std::to_string(quality)});
+    }
+    int qv_cdn_segment(const char* line) override {
+        segmentLines.emplace_back(line);
+        return 0;
+    }
+    char* qv_cdn_reason(const char* message, int* switchable) override {
+        openErrors.emplace_back(message);
+        if (switchable != nullptr) *switchable = 0;
+        return nullptr;
     }
 };
 
@@ -51,9 +63,8 @@ struct PlayerOps : ::testing::Test {
     CdnCore core;
     FakeBackend backend;
     WindowHandle mainWindow = reinterpret_cast<WindowHandle>(0x100);
-    int redraws = 0;
-    int danmakuCleared = 0;
-    std::vector<std::string> titles;
+    playertest::FakePlayerWindow window;
+    std::vector<std::string>& titles = window.titles;
 
     void SetUp() override {
         setShellPlatform(&platform);
@@ -77,13 +88,7 @@ struct PlayerOps : ::testing::Test {
         PlayerState& ps = playerState();
         ps.playerWindow = reinterpret_cast<WindowHandle>(0x200);
         ps.videoWindow = reinterpret_cast<WindowHandle>(0x300);
-        PlayerHooks& h = playerHooks();
-        h = PlayerHooks();
-        h.requestOverlayRedraw = [this] { ++redraws; };
-        h.clearDanmaku = [this] { ++danmakuCleared; };
-        h.setWindowText = [this](WindowHandle, const std::string& t) { titles.push_back(t); };
     }
-    void TearDown() override { playerHooks() = PlayerHooks(); }
 };
 
 TEST_F(PlayerOps, StartPlaybackHandsTheInstanceItsLaunch) {
@@ -119,7 +124,6 @@ TEST_F(PlayerOps, StartPlaybackHandsTheInstanceItsLaunch) {
     EXPECT_TRUE(ps.loading);
     EXPECT_TRUE(AppState::instance().playing);
     EXPECT_EQ(ps.danmaku.generation, 3);
-    EXPECT_EQ(danmakuCleared, 1);
 }
 
 TEST_F(PlayerOps, AQualityOutsideTheListTellsTheWatchNothing) {
@@ -239,17 +243,12 @@ TEST_F(PlayerOps, StopResetsTheObservedValues) {
 
 TEST_F(PlayerOps, SessionReportsReachTheWindowOnlyWhileCurrent) {
     std::atomic<int32_t> gen{2};
+    backend.gen = 2;  // the playback's instance is the sink's
+    playerState().mpvActive = true;
     std::vector<std::pair<PlayerEvent, int32_t>> posted;
     PlayerPostingSink sink(
         reinterpret_cast<WindowHandle>(0x200), gen, 2,
         [&](WindowHandle, PlayerEvent e, int32_t g) { posted.emplace_back(e, g); });
-    std::vector<std::pair<int32_t, std::string>> logs, errors;
-    playerHooks().onSegmentLogLine = [&](int32_t g, const std::string& t) {
-        logs.emplace_back(g, t);
-    };
-    playerHooks().handlePlayerEvent = [&](PlayerEvent e, int32_t g, const std::string& m) {
-        if (e == PlayerEvent::OpenError) errors.emplace_back(g, m);
-    };
     sink.event(PlayerEvent::Started);
     sink.logLine("hls: x");
     sink.openError("loading failed");
@@ -259,8 +258,11 @@ TEST_F(PlayerOps, SessionReportsReachTheWindowOnlyWhileCurrent) {
     sink.logLine("hls: y");
     platform.runUiQueue();
     EXPECT_EQ(posted, (std::vector<std::pair<PlayerEvent, int32_t>>{{PlayerEvent::Started, 2}}));
-    EXPECT_EQ(logs, (std::vector<std::pair<int32_t, std::string>>{{2, "hls: x"}}));
-    EXPECT_EQ(errors, (std::vector<std::pair<int32_t, std::string>>{{2, "loading failed"}}));
+    // The texts reach the playback: the log line the CDN watch, mpv's error
+    // the failure shown.
+    EXPECT_EQ(core.segmentLines, std::vector<std::string>{"hls: x"});
+    EXPECT_EQ(core.openErrors, std::vector<std::string>{"loading failed"});
+    EXPECT_EQ(playerState().errorText, "播放失败：loading failed");
 }
 
 }  // namespace

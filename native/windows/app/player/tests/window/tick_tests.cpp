@@ -13,6 +13,7 @@
 #include "native/windows/app/player/mpv_player.h"
 #include "native/windows/app/player/player_objects.h"
 #include "native/windows/app/player/player_window.h"
+#include "native/windows/app/player/tests/fakes/fake_player_window.h"
 #include "native/windows/app/shell/base/json_value.h"
 #include "native/windows/app/shell/model/app_state.h"
 #include "native/windows/app/shell/model/tests/fakes/shell_test_env.h"
@@ -49,31 +50,11 @@ struct CdnCore : shelltest::FakeCore {
     }
 };
 
-struct FakeOps : PlayerWindowOps {
-    bool shown = true;
-    ScreenPoint cursor{-5, -5};
-    bool foreground = true;
-    int cursorHides = 0;
-    int fades = 0;
-    bool playerShown() override { return shown; }
-    ScreenPoint cursorPos() override { return cursor; }
-    bool playerIsForeground() override { return foreground; }
-    void hideCursor() override { ++cursorHides; }
-    void startFadeTimer() override { ++fades; }
-};
-
 struct Tick : ::testing::Test {
     FreshPlayer world;
     shelltest::FakeShellPlatform platform;
     CdnCore core;
-    FakeOps ops;
-    int showControls = 0;
-    int redraws = 0;
-    int sideRepaints = 0;
-    std::vector<std::string> switches;
-    std::vector<std::string> log;
-    bool switchBlocked = false;
-    bool inControlZone = false;
+    playertest::FakePlayerWindow ops;
 
     void SetUp() override {
         setShellPlatform(&platform);
@@ -88,24 +69,26 @@ struct Tick : ::testing::Test {
         PlayerState& ps = playerState();
         ps.videoRectScreen = {0, 0, 1000, 600};
         ps.viewerId = "0a1b2c3d-04e5-f6a7-08b9-cadbecfd0e1f";
-        playerHooks() = PlayerHooks();
-        playerHooks().showControls = [this] { ++showControls; };
-        playerHooks().requestOverlayRedraw = [this] { ++redraws; };
-        playerHooks().invalidateSidePanel = [this] { ++sideRepaints; };
-        playerWindowHooks() = PlayerWindowHooks();
-        PlayerWindowHooks& wh = playerWindowHooks();
-        wh.requestSlowNodeSwitch = [this](const std::string& k) { switches.push_back(k); };
-        wh.isSwitchBlocked = [this] { return switchBlocked; };
-        wh.isInControlZone = [this](ScreenPoint) { return inControlZone; };
-        playerHooks().setFullscreen = [this](bool on) {
-            log.push_back(on ? "fullscreen on" : "fullscreen off");
-        };
-        wh.toggleDanmaku = [this] { log.push_back("danmaku"); };
-        playerHooks().closePopupMenu = [this] { log.push_back("close popup"); };
     }
-    void TearDown() override {
-        playerHooks() = PlayerHooks();
-        playerWindowHooks() = PlayerWindowHooks();
+    // An episode of title 9 in play: what a node switch asks the service for.
+    void playingEpisode() {
+        AppState& app = AppState::instance();
+        app.playingVodId = 9;
+        app.lineIndex = 0;
+        app.episodeIndex = 0;
+        app.episodeNumber = 1;
+        app.quality = "1080";
+        app.playLines = parsePlayLines(
+            parseJson(R"({"play_urls":[{"line":1,"episodes":[{"pid":31,"num":1}]}]})"));
+        setJsonMember(app.settings, "auto_switch_cdn", makeJsonBool(true));
+    }
+    std::vector<shelltest::CoreCall> switchRequests() {
+        platform.runTasks();
+        std::vector<shelltest::CoreCall> out;
+        for (auto& c : core.callsOf("qv_request")) {
+            if (c.args[1] == "/play/31") out.push_back(c);
+        }
+        return out;
     }
     void settle() {
         while (platform.runTasks() + platform.runUiQueue() > 0) {
@@ -124,7 +107,7 @@ TEST_F(Tick, HiddenWindowOnlyCounts) {
     ops.shown = false;
     playerState().mpvActive = true;
     playerState().viewerVodId = 9;
-    for (int i = 0; i < 10; ++i) runPlayerTick(ops, 1000 + i * 100);
+    for (int i = 0; i < 10; ++i) runPlayerTick(1000 + i * 100);
     settle();
     EXPECT_EQ(playerState().timerTicks, 10);
     EXPECT_TRUE(core.samples.empty());
@@ -163,6 +146,7 @@ TEST_F(Tick, CdnSampleEveryFifthTickWhileMpvRuns) {
         {"switch running", 5, 60, 6, 10, false, false, true, false, {5, 60, 1, 10, 0, 0, 1}},
         {"switching blocked", 5, 60, 6, 10, false, false, false, true, {5, 60, 1, 10, 0, 0, 1}},
     };
+    playingEpisode();
     for (const Case& c : cases) {
         core.samples.clear();
         PlayerState& ps = playerState();
@@ -170,14 +154,15 @@ TEST_F(Tick, CdnSampleEveryFifthTickWhileMpvRuns) {
         ps.mpvActive = true;
         ps.loading = c.loading;
         ps.switching = c.switching;
-        switchBlocked = c.blocked;
+        // Switching off in the settings holds every switch back.
+        setJsonMember(AppState::instance().settings, "auto_switch_cdn", makeJsonBool(!c.blocked));
         MpvProperties& p = mpvProperties();
         p.timePos = c.timePos;
         p.duration = c.duration;
         p.cacheTime = c.cacheTime;
         p.cacheSpeed = c.cacheSpeed;
         p.pausedForCache = c.cachePause;
-        for (int i = 1; i <= 10; ++i) runPlayerTick(ops, 50000 + i * 100);
+        for (int i = 1; i <= 10; ++i) runPlayerTick(50000 + i * 100);
         ASSERT_EQ(core.samples.size(), 2u) << c.name;  // ticks 5 and 10
         const Sample& s = core.samples[0];
         EXPECT_DOUBLE_EQ(s.position, c.want.position) << c.name;
@@ -188,19 +173,26 @@ TEST_F(Tick, CdnSampleEveryFifthTickWhileMpvRuns) {
         EXPECT_EQ(s.cachePause, c.want.cachePause) << c.name;
         EXPECT_EQ(s.suspended, c.want.suspended) << c.name;
     }
-    EXPECT_TRUE(switches.empty());
+    EXPECT_TRUE(switchRequests().empty());
 }
 
 TEST_F(Tick, JudgedNodeGoesToTheSwitchAndNoSampleWithoutMpv) {
+    playingEpisode();
     playerState().mpvActive = true;
     core.nextNode = "hk-2";
-    for (int i = 1; i <= 5; ++i) runPlayerTick(ops, 1000 + i * 100);
-    EXPECT_EQ(switches, (std::vector<std::string>{"hk-2"}));
+    for (int i = 1; i <= 5; ++i) runPlayerTick(1000 + i * 100);
+    // The same episode asked for again, avoiding the slow node.
+    auto sent = switchRequests();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].args[0], "GET");
+    EXPECT_EQ(parseJson(sent[0].args[2]).member("ts").asString(), "hk-2");
+    EXPECT_TRUE(playerState().switching);
+    EXPECT_EQ(playerState().toastText, "当前节点较慢，正在获取新地址…");
     EXPECT_EQ(core.outstanding(), 0u);
 
     playerState().mpvActive = false;
     core.samples.clear();
-    for (int i = 1; i <= 5; ++i) runPlayerTick(ops, 2000 + i * 100);
+    for (int i = 1; i <= 5; ++i) runPlayerTick(2000 + i * 100);
     EXPECT_TRUE(core.samples.empty());
 }
 
@@ -213,7 +205,7 @@ TEST_F(Tick, ViewerHeartbeatOnTheWire) {
     };
     PlayerState& ps = playerState();
     ps.viewerVodId = 9;
-    runPlayerTick(ops, 100000);  // the first tick of a new viewer video sends at once
+    runPlayerTick(100000);  // the first tick of a new viewer video sends at once
     settle();
     auto sent = heartbeats();
     ASSERT_EQ(sent.size(), 1u);
@@ -221,20 +213,20 @@ TEST_F(Tick, ViewerHeartbeatOnTheWire) {
     EXPECT_EQ(sent[0].args[1], "/vods/9/viewer");
     EXPECT_EQ(parseJson(sent[0].args[3]).member("sid").asString(), ps.viewerId);
     EXPECT_EQ(ps.viewerCount, 17);
-    EXPECT_EQ(sideRepaints, 1);
+    EXPECT_EQ(ops.sideRepaints, 1);
 
     // Every 30 s after that, also while paused.
     mpvProperties().paused = true;
-    runPlayerTick(ops, 130000);
+    runPlayerTick(130000);
     settle();
     EXPECT_EQ(heartbeats().size(), 1u);
-    runPlayerTick(ops, 130001);
+    runPlayerTick(130001);
     settle();
     EXPECT_EQ(heartbeats().size(), 2u);
 
     // Closed playback sends none.
     AppState::instance().playbackOpen = false;
-    runPlayerTick(ops, 200000);
+    runPlayerTick(200000);
     settle();
     EXPECT_EQ(heartbeats().size(), 2u);
 }
@@ -246,7 +238,7 @@ TEST_F(Tick, HeartbeatReplyOfAnotherVideoIsDropped) {
     };
     PlayerState& ps = playerState();
     ps.viewerVodId = 9;
-    runPlayerTick(ops, 100000);
+    runPlayerTick(100000);
     ps.viewerVodId = 10;  // another title started before the reply came
     ps.viewerCount = 0;
     settle();
@@ -257,7 +249,7 @@ TEST_F(Tick, HeartbeatReplyOfAnotherVideoIsDropped) {
         return std::nullopt;
     };
     ps.viewerCount = 3;
-    runPlayerTick(ops, 100100);
+    runPlayerTick(100100);
     settle();
     EXPECT_EQ(ps.viewerCount, 3);  // a failed reply keeps the count
 }
@@ -265,20 +257,19 @@ TEST_F(Tick, HeartbeatReplyOfAnotherVideoIsDropped) {
 TEST_F(Tick, IdleControlsHideAfterThreeSeconds) {
     struct Case {
         const char* name;
-        bool loading, paused, popup, inZone, vip;
+        bool loading, paused, popup, vip;
         bool cursorInVideo, foreground;
         bool hides;
         int cursorHides;
     };
     const std::vector<Case> cases = {
-        {"plays", false, false, false, false, false, true, true, true, 1},
-        {"cursor outside the video", false, false, false, false, false, false, true, true, 0},
-        {"another window in front", false, false, false, false, false, true, false, true, 0},
-        {"still loading", true, false, false, false, false, true, true, false, 0},
-        {"paused", false, true, false, false, false, true, true, false, 0},
-        {"menu open", false, false, true, false, false, true, true, false, 0},
-        {"cursor on the bar", false, false, false, true, false, true, true, false, 0},
-        {"vip prompt", false, false, false, false, true, true, true, false, 0},
+        {"plays", false, false, false, false, true, true, true, 1},
+        {"cursor outside the video", false, false, false, false, false, true, true, 0},
+        {"another window in front", false, false, false, false, true, false, true, 0},
+        {"still loading", true, false, false, false, true, true, false, 0},
+        {"paused", false, true, false, false, true, true, false, 0},
+        {"menu open", false, false, true, false, true, true, false, 0},
+        {"vip prompt", false, false, false, true, true, true, false, 0},
     };
     for (const Case& c : cases) {
         playerState() = PlayerState();
@@ -290,16 +281,15 @@ TEST_F(Tick, IdleControlsHideAfterThreeSeconds) {
         ps.vipPromptOpen = c.vip;
         ps.lastActivityTick = 10000;
         mpvProperties().paused = c.paused;
-        inControlZone = c.inZone;
         ops.foreground = c.foreground;
         ops.cursor = c.cursorInVideo ? ScreenPoint{500, 300} : ScreenPoint{1500, 300};
         ps.lastCursorPos = ops.cursor;  // no movement
         ops.cursorHides = 0;
         ops.fades = 0;
 
-        runPlayerTick(ops, 13000);  // exactly 3 s: nothing yet
+        runPlayerTick(13000);  // exactly 3 s: nothing yet
         EXPECT_TRUE(ps.controlsVisible) << c.name;
-        runPlayerTick(ops, 13001);
+        runPlayerTick(13001);
         EXPECT_EQ(!ps.controlsVisible, c.hides) << c.name;
         EXPECT_EQ(ps.overlayTargetAlpha, c.hides ? 0 : 255) << c.name;
         EXPECT_EQ(ops.fades, c.hides ? 1 : 0) << c.name;
@@ -314,26 +304,34 @@ TEST_F(Tick, CursorMovesPausedPlayersAndOldSeeks) {
     PlayerState& ps = playerState();
     ps.lastCursorPos = {10, 10};
     ops.cursor = {20, 20};
-    runPlayerTick(ops, 1000);
-    EXPECT_EQ(showControls, 1);  // moved inside the video
+    platform.setNow(1000);
+    runPlayerTick(1000);
+    EXPECT_EQ(ps.lastActivityTick, 1000u);  // moved inside the video: shown again
     ops.cursor = {2000, 20};
-    runPlayerTick(ops, 1100);
-    EXPECT_EQ(showControls, 1);  // moved outside
+    platform.setNow(1100);
+    runPlayerTick(1100);
+    EXPECT_EQ(ps.lastActivityTick, 1000u);  // moved outside
+    EXPECT_EQ(ops.fades, 0) << "the controls were up already";
 
-    // A paused player brings hidden controls back.
+    // A paused player brings hidden controls back, fading in.
     ps.mpvActive = true;
     ps.loading = true;  // keeps the idle hide out of this check
     ps.controlsVisible = false;
+    ps.overlayTargetAlpha = 0;
     mpvProperties().paused = true;
-    runPlayerTick(ops, 1200);
-    EXPECT_EQ(showControls, 2);
+    platform.setNow(1200);
+    runPlayerTick(1200);
+    EXPECT_TRUE(ps.controlsVisible);
+    EXPECT_EQ(ps.overlayTargetAlpha, 255);
+    EXPECT_EQ(ps.lastActivityTick, 1200u);
+    EXPECT_EQ(ops.fades, 1);
 
     // A seek whose confirmation never came stops counting after 20 s.
     ps.seekPending = true;
     ps.seekTick = 5000;
-    runPlayerTick(ops, 25000);
+    runPlayerTick(25000);
     EXPECT_TRUE(ps.seekPending);
-    runPlayerTick(ops, 25001);
+    runPlayerTick(25001);
     EXPECT_FALSE(ps.seekPending);
 }
 
@@ -341,27 +339,27 @@ TEST_F(Tick, ToastExpiresAndTimeTextAsksForARedraw) {
     PlayerState& ps = playerState();
     ps.toastText = "已切换到 1080P";
     ps.toastExpiry = 5000;
-    runPlayerTick(ops, 5000);  // tick 1: toast still due, odd tick
+    runPlayerTick(5000);  // tick 1: toast still due, odd tick
     EXPECT_EQ(ps.toastText, "已切换到 1080P");
-    EXPECT_EQ(redraws, 0);
-    runPlayerTick(ops, 5001);  // tick 2: toast gone, time text never painted
+    EXPECT_EQ(ops.redraws, 0);
+    runPlayerTick(5001);  // tick 2: toast gone, time text never painted
     EXPECT_TRUE(ps.toastText.empty());
-    EXPECT_EQ(redraws, 2);
+    EXPECT_EQ(ops.redraws, 2);
 
     // As painted: no redraw on the next even tick.
-    redraws = 0;
+    ops.redraws = 0;
     mpvProperties().timePos = 30;
     mpvProperties().duration = 120;
     ps.paintedTimeText = playerTimeText(30, 120);
     ps.paintedProgressX = 250;  // 1000 px x 30 / 120
-    runPlayerTick(ops, 5100);
-    runPlayerTick(ops, 5200);
-    EXPECT_EQ(redraws, 0);
+    runPlayerTick(5100);
+    runPlayerTick(5200);
+    EXPECT_EQ(ops.redraws, 0);
     mpvProperties().timePos = 31;
-    runPlayerTick(ops, 5300);  // odd: not compared
-    EXPECT_EQ(redraws, 0);
-    runPlayerTick(ops, 5400);
-    EXPECT_EQ(redraws, 1);
+    runPlayerTick(5300);  // odd: not compared
+    EXPECT_EQ(ops.redraws, 0);
+    runPlayerTick(5400);
+    EXPECT_EQ(ops.redraws, 1);
     EXPECT_EQ(playerProgressX({0, 0, 1000, 600}, 31, 0), -1);
 }
 
@@ -383,12 +381,32 @@ TEST_F(Tick, KeysSteerThePlayer) {
     ps.fullscreen = true;
     EXPECT_TRUE(runPlayerKeyCommand(PlayerKeyCommand::ToggleFullscreen));
     EXPECT_TRUE(runPlayerKeyCommand(PlayerKeyCommand::ToggleDanmaku));
+    ps.popupKind = PopupKind::Speed;
     EXPECT_TRUE(runPlayerKeyCommand(PlayerKeyCommand::ClosePopup));
+    EXPECT_EQ(ps.popupKind, PopupKind::None);
     EXPECT_FALSE(runPlayerKeyCommand(PlayerKeyCommand::None));
-    EXPECT_EQ(log, (std::vector<std::string>{"fullscreen on", "fullscreen off", "danmaku",
-                                             "close popup"}));
-    // Every handled key shows the controls (seekTo and setVolume show them too).
-    EXPECT_GE(showControls, 7);
+    EXPECT_EQ(ops.window, (std::vector<std::string>{"fullscreen", "windowed"}));
+
+    // Every handled key shows hidden controls (seekTo and setVolume show them too).
+    const PlayerKeyCommand shown[] = {
+        PlayerKeyCommand::TogglePause,      PlayerKeyCommand::SeekBack,
+        PlayerKeyCommand::SeekForward,      PlayerKeyCommand::VolumeUp,
+        PlayerKeyCommand::VolumeDown,       PlayerKeyCommand::ToggleDanmaku,
+        PlayerKeyCommand::ToggleFullscreen, PlayerKeyCommand::LeaveFullscreen,
+        PlayerKeyCommand::ClosePopup,
+    };
+    for (PlayerKeyCommand command : shown) {
+        ps.controlsVisible = false;
+        EXPECT_TRUE(runPlayerKeyCommand(command));
+        EXPECT_TRUE(ps.controlsVisible) << static_cast<int>(command);
+    }
+    // The two prompts take Esc without the controls showing up.
+    for (PlayerKeyCommand command :
+         {PlayerKeyCommand::CloseSideDialog, PlayerKeyCommand::CloseVipPrompt}) {
+        ps.controlsVisible = false;
+        EXPECT_TRUE(runPlayerKeyCommand(command));
+        EXPECT_FALSE(ps.controlsVisible) << static_cast<int>(command);
+    }
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "native/windows/app/player/player_window.h"
 #include "native/windows/app/player/player_window_win.h"
 #include "native/windows/app/shell/model/app_state.h"
+#include "native/windows/app/shell/model/tests/fakes/fake_core.h"
 
 namespace qv::player {
 namespace {
@@ -128,7 +129,7 @@ struct GdiplusRun {
 struct PlayerWindowWin : ::testing::Test {
     GdiplusRun gdiplus;
     FreshPlayer world;
-    int closes = 0;
+    shelltest::FakeCore core;
 
     static void SetUpTestSuite() {
         SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
@@ -136,11 +137,8 @@ struct PlayerWindowWin : ::testing::Test {
     void SetUp() override {
         ASSERT_EQ(gdiplus.status, Gdiplus::Ok);
         registerClasses();
+        setCoreApi(&core);
         installPlayerWindow();  // no mpv backend: nothing here starts mpv
-        playerWindowHooks().closePlayer = [this] {
-            ++closes;
-            ShowWindow(hwnd(playerState().playerWindow), SW_HIDE);
-        };
         AppState::instance().settings = parseJson(R"({"volume":40,"speed":1.25})");
         createPlayerWindow();
         ASSERT_NE(playerState().playerWindow, nullptr);
@@ -154,8 +152,6 @@ struct PlayerWindowWin : ::testing::Test {
             if (w != nullptr) DestroyWindow(hwnd(w));
         }
         pump();
-        playerHooks() = PlayerHooks();
-        playerWindowHooks() = PlayerWindowHooks();
     }
     void key(unsigned vk) {
         SendMessageW(hwnd(playerState().playerWindow), WM_KEYDOWN, vk, 0);
@@ -338,9 +334,10 @@ TEST_F(PlayerWindowWin, CloseBoxHidesAndPopupsGoWithTheWindow) {
     updateSpinner();
     pump();
     ASSERT_TRUE(IsWindowVisible(hwnd(ps.spinnerWindow)));
+    AppState::instance().playbackOpen = true;
     SendMessageW(hwnd(ps.playerWindow), WM_CLOSE, 0, 0);
     pump();
-    EXPECT_EQ(closes, 1);
+    EXPECT_FALSE(AppState::instance().playbackOpen) << "the close box ends the playback";
     EXPECT_TRUE(IsWindow(hwnd(ps.playerWindow)));  // hidden, not destroyed
     EXPECT_FALSE(IsWindowVisible(hwnd(ps.playerWindow)));
     EXPECT_FALSE(IsWindowVisible(hwnd(ps.spinnerWindow)));

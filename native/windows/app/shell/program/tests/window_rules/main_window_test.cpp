@@ -12,6 +12,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "native/windows/app/player/player_state.h"
 #include "native/windows/app/shell/model/app_state.h"
 #include "native/windows/app/shell/model/tests/fakes/app_state_env.h"
 #include "native/windows/app/shell/program/program_objects.h"
@@ -34,23 +35,15 @@ class WindowCore : public shelltest::FakeCore {
 struct WindowEnv : shelltest::AppStateEnvWith<FreshProgram> {
     WindowCore windowCore;
     MainWindowState window;
-    std::vector<std::string> playerCalls;
 
-    WindowEnv() {
-        setCoreApi(&windowCore);
-        PlayerHooks& h = playerHooks();
-        h.closePlayer = [this] {
-            playerCalls.push_back("closePlayer");
-            state.playbackOpen = false;
-        };
-        h.syncPlaybackState = [this] { playerCalls.push_back("sync"); };
-        h.reportWatchTime = [this] { playerCalls.push_back("report"); };
-    }
-    ~WindowEnv() { playerHooks() = PlayerHooks{}; }
+    WindowEnv() { setCoreApi(&windowCore); }
 
-    int count(const std::string& call) const {
+    // The watch-time reports on the wire so far.
+    int watchReports() {
+        platform.runTasks();
         int n = 0;
-        for (const std::string& c : playerCalls) n += c == call ? 1 : 0;
+        for (const auto& c : windowCore.callsOf("qv_request"))
+            n += c.args[1] == "/watch-time/update";
         return n;
     }
 };
@@ -111,19 +104,26 @@ TEST(ActiveState, TheCoreHearsOnlyChangesAcrossActivationSuspendAndResume) {
 
 TEST(Timer, PlaybackDutiesOverOneMinuteWhetherPausedOrNot) {
     WindowEnv env;
+    env.login();
     env.state.playbackOpen = true;
+    env.state.playingVodId = 5;
     env.state.playing = false;  // paused
-    std::vector<uint32_t> strips, reports;
+    player::MpvProperties& mpv = player::mpvProperties();
+    mpv.reset();
+    std::vector<uint32_t> strips, syncs, reports;
     for (int i = 0; i < 120; ++i) {
-        std::size_t before = env.playerCalls.size();
+        // mpv's position moves on every tick; the state follows it when synced.
+        mpv.timePos = 10.0 * (i + 1);
+        int before = env.watchReports();
         TickOutcome out = runTimerTick(env.state, env.window, 1000);
         if (out.repaintBottomStrip) strips.push_back(env.window.timerTick);
-        for (std::size_t k = before; k < env.playerCalls.size(); ++k) {
-            if (env.playerCalls[k] == "report") reports.push_back(env.window.timerTick);
-        }
+        if (env.state.position == mpv.timePos.load()) syncs.push_back(env.window.timerTick);
+        if (env.watchReports() > before) reports.push_back(env.window.timerTick);
         EXPECT_FALSE(out.repaintAll);
     }
-    EXPECT_EQ(env.count("sync"), 60) << "once a second";
+    mpv.reset();
+    EXPECT_EQ(syncs.size(), 60u) << "once a second";
+    EXPECT_EQ(syncs.front(), 2u);
     EXPECT_EQ(reports, (std::vector<uint32_t>{30, 60, 90, 120})) << "every 15 s";
     ASSERT_EQ(strips.size(), 60u);
     EXPECT_EQ(strips.front(), 2u);
@@ -139,10 +139,12 @@ TEST(Timer, AWholeRepaintReplacesTheBottomStrip) {
     env.window.timerTick = 1;  // the next tick is even
     env.state.toastText = "已保存";
     env.state.toastExpiry = 10;
+    player::mpvProperties().timePos = 42;
     TickOutcome out = runTimerTick(env.state, env.window, 20);
     EXPECT_TRUE(out.repaintAll);
     EXPECT_FALSE(out.repaintBottomStrip);
-    EXPECT_EQ(env.count("sync"), 1);
+    EXPECT_EQ(env.state.position, 42) << "the playback was still synced";
+    player::mpvProperties().reset();
 }
 
 TEST(Timer, UpdateProgress) {
@@ -152,24 +154,16 @@ TEST(Timer, UpdateProgress) {
         bool playbackOpen;
         bool wantClose;
         bool wantInstalling;
-        std::vector<std::string> wantPlayerCalls;
+        bool wantPlayerClosed;
     };
     const Case cases[] = {
-        {"downloading",
-         R"({"stage":"download","received":10,"total":100})",
-         false,
-         false,
-         true,
-         {}},
-        {"ready", R"({"stage":"ready"})", false, true, true, {}},
-        {"ready while playing closes the player first",
-         R"({"stage":"ready"})",
-         true,
-         true,
-         true,
-         {"closePlayer"}},
-        {"error", R"({"stage":"error","error":"x"})", false, false, false, {}},
-        {"not JSON", "garbage", false, false, true, {}},
+        {"downloading", R"({"stage":"download","received":10,"total":100})", false, false, true,
+         false},
+        {"ready", R"({"stage":"ready"})", false, true, true, false},
+        {"ready while playing closes the player first", R"({"stage":"ready"})", true, true, true,
+         true},
+        {"error", R"({"stage":"error","error":"x"})", false, false, false, false},
+        {"not JSON", "garbage", false, false, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -182,7 +176,9 @@ TEST(Timer, UpdateProgress) {
         EXPECT_EQ(out.closeWindow, c.wantClose);
         EXPECT_TRUE(out.repaintAll) << "every polling tick repaints";
         EXPECT_EQ(env.state.updateInstalling, c.wantInstalling);
-        EXPECT_EQ(env.playerCalls, c.wantPlayerCalls);
+        EXPECT_EQ(env.state.playbackOpen, c.playbackOpen && !c.wantPlayerClosed);
+        EXPECT_EQ(env.state.playGeneration, c.wantPlayerClosed ? 1 : 0)
+            << "a reply of the closed playback is stale";
         EXPECT_EQ(env.windowCore.outstanding(), 0u) << "released with qv_free";
     }
 

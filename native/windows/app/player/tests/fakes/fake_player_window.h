@@ -1,0 +1,51 @@
+// The player window as the portable player code reaches it, recorded: its
+// showing, hiding, full screen and the main window's return to the front as
+// lines in call order, the rest as titles and counts. Installed for the life
+// of the object.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "native/windows/app/player/player_window.h"
+
+namespace qv::playertest {
+
+struct FakePlayerWindow final : player::PlayerWindowOps {
+    // "present", "hide", "fullscreen", "windowed", "main to front"
+    std::vector<std::string> window;
+    std::vector<std::string> titles;
+    bool shown = true;
+    player::ScreenPoint cursor{-5, -5};
+    bool foreground = true;
+    int creates = 0;
+    int layouts = 0;
+    int spinnerUpdates = 0;
+    int redraws = 0;
+    int sideRepaints = 0;
+    int cursorHides = 0;
+    int fades = 0;
+
+    FakePlayerWindow() { player::setPlayerWindow(this); }
+    ~FakePlayerWindow() override { player::setPlayerWindow(nullptr); }
+    FakePlayerWindow(const FakePlayerWindow&) = delete;
+    FakePlayerWindow& operator=(const FakePlayerWindow&) = delete;
+
+    void create() override { ++creates; }
+    void setTitle(const std::string& text) override { titles.push_back(text); }
+    void present() override { window.push_back("present"); }
+    void hide() override { window.push_back("hide"); }
+    bool playerShown() override { return shown; }
+    void setFullscreen(bool on) override { window.push_back(on ? "fullscreen" : "windowed"); }
+    void layout() override { ++layouts; }
+    void updateSpinner() override { ++spinnerUpdates; }
+    void requestOverlayRedraw() override { ++redraws; }
+    void repaintSidePanel() override { ++sideRepaints; }
+    void bringMainToFront() override { window.push_back("main to front"); }
+    player::ScreenPoint cursorPos() override { return cursor; }
+    bool playerIsForeground() override { return foreground; }
+    void hideCursor() override { ++cursorHides; }
+    void startFadeTimer() override { ++fades; }
+};
+
+}  // namespace qv::playertest
