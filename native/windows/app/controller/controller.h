@@ -16,11 +16,15 @@
 
 #include "native/windows/app/canvas/toolkit/action.h"
 #include "native/windows/app/shell/model/app_state.h"
+#include "native/windows/app/shell/model/navigator.h"
 
 namespace qv::controller {
 
 // Runs one action against the state: the guards, then the kind's handler.
 void handleAction(AppState& state, const canvas::Action& action);
+
+// The navigator start-up installs for the layers below (AppState::navigate).
+Navigator& controllerNavigator();
 
 // AppState::loadPage with the user's position in the page kept (page
 // number, filters, tabs, line and range).

@@ -2,6 +2,7 @@
 // back and forward steps, and the replacement of the route without history.
 #include <string>
 
+#include "native/windows/app/controller/controller.h"
 #include "native/windows/app/shell/model/app_state.h"
 
 namespace qv {
@@ -51,5 +52,17 @@ void AppState::restoreRoute(const Route& target) {
     loadPage();
     repaint();
 }
+
+namespace controller {
+
+Navigator& controllerNavigator() {
+    struct ByHistory final : Navigator {
+        void navigate(AppState& state, const Route& route) override { state.navigate(route); }
+    };
+    static ByHistory navigator;
+    return navigator;
+}
+
+}  // namespace controller
 
 }  // namespace qv

@@ -36,18 +36,11 @@ JsonValue objectOf(std::initializer_list<std::pair<const char*, JsonValue>> memb
     return o;
 }
 
-// The player's VIP gate leaves opening the VIP centre to us.
-void play(AppState& s, int32_t line, int32_t index) {
-    if (playEpisodeAt(s, line, index) == PlayOutcome::OpenVipCentre) {
-        s.navigate(Route{PageKind::Vip, "", 0});
-    }
-}
-
 }  // namespace
 
 void onOpenUrl(AppState&, const Action& a) { openLink(a.text); }
 
-void onPlayEpisode(AppState& s, const Action& a) { play(s, s.page.detailLine, a.arg1); }
+void onPlayEpisode(AppState& s, const Action& a) { playEpisodeAt(s, s.page.detailLine, a.arg1); }
 
 void onPlay(AppState& s, const Action&) {
     std::vector<PlayLine> lines = parsePlayLines(s.page.data1.member("vod_info"));
@@ -70,7 +63,7 @@ void onPlay(AppState& s, const Action&) {
             }
         }
     }
-    play(s, line, index);
+    playEpisodeAt(s, line, index);
 }
 
 void onToggleFavorite(AppState& s, const Action&) {

@@ -11,7 +11,7 @@ namespace qv {
 // Plays episode episodeIndex (from 0) of play line `line` of the detail
 // page's title; the player applies the VIP and free-episode rules. The
 // caller opens the VIP centre when the outcome asks for it.
-PlayOutcome playEpisodeAt(AppState& state, int32_t line, int32_t episodeIndex);
+void playEpisodeAt(AppState& state, int32_t line, int32_t episodeIndex);
 
 // The mini-player bar's buttons and the player window.
 void togglePause(AppState& state);

@@ -18,6 +18,7 @@
 #include "native/windows/app/shell/base/text_helpers.h"
 #include "native/windows/app/shell/base/workers.h"
 #include "native/windows/app/shell/model/app_state.h"
+#include "native/windows/app/shell/model/navigator.h"
 #include "native/windows/app/shell/model/request_layer.h"
 
 namespace qv::player {
@@ -152,8 +153,8 @@ namespace qv {
 
 using namespace qv::player;
 
-PlayOutcome AppState::playVod(const JsonValue& vod, int32_t line, int32_t index,
-                              const std::string& qualityArg, double start) {
+void AppState::playVod(const JsonValue& vod, int32_t line, int32_t index,
+                       const std::string& qualityArg, double start) {
     PlayerState& ps = playerState();
     PlayerWindowOps& window = player::playerWindow();
     const int32_t vodId = vod.member("id").asInt();
@@ -165,7 +166,7 @@ PlayOutcome AppState::playVod(const JsonValue& vod, int32_t line, int32_t index,
         static_cast<size_t>(index) >= lines[static_cast<size_t>(line)].episodes.size()) {
         showErrorToast(kNothingToPlay);
         if (ps.playerWindow != nullptr) showPlayerToast(kNothingToPlay);
-        return PlayOutcome::Handled;
+        return;
     }
     const PlayLine& playLine = lines[static_cast<size_t>(line)];
     const Episode& episode = playLine.episodes[static_cast<size_t>(index)];
@@ -178,16 +179,15 @@ PlayOutcome AppState::playVod(const JsonValue& vod, int32_t line, int32_t index,
         int32_t freeEpisodes = vod.member("play_rule").member("free_episodes").asInt();
         if (!(freeEpisodes >= 1 && number <= freeEpisodes)) {
             if (ps.playerWindow != nullptr) showPlayerToast(kVipOnly);
-            PlayOutcome outcome = PlayOutcome::Handled;
             if (!isLoggedIn()) {
                 showLoginDialog();
             } else {
                 showErrorToast(kVipOnly);
-                outcome = PlayOutcome::OpenVipCentre;
+                requestNavigation(*this, Route{PageKind::Vip, "", 0});
             }
             if (window.playerShown()) window.bringMainToFront();
             repaint();
-            return outcome;
+            return;
         }
     }
 
@@ -265,14 +265,13 @@ PlayOutcome AppState::playVod(const JsonValue& vod, int32_t line, int32_t index,
                [self = this, g, number, chosenQuality, explicitQuality, start](ApiResponse r) {
                    onPlayUrlReply(*self, g, number, chosenQuality, explicitQuality, start, r);
                });
-    return PlayOutcome::Handled;
 }
 
-PlayOutcome AppState::playEpisodeAt(int32_t line, int32_t index) {
+void AppState::playEpisodeAt(int32_t line, int32_t index) {
     JsonValue vod;
     if (route.page == PageKind::Detail) vod = page.data1.member("vod_info");
     if (vod.isNull() || vod.member("id").asInt() == 0) vod = playingVod;
-    return playVod(vod, line, index, "", -1);
+    playVod(vod, line, index, "", -1);
 }
 
 void AppState::reportWatchTime() {
@@ -414,8 +413,8 @@ void playAdjacentEpisode(AppState& state, int32_t offset) {
 
 namespace qv {
 
-PlayOutcome playEpisodeAt(AppState& state, int32_t line, int32_t episodeIndex) {
-    return state.playEpisodeAt(line, episodeIndex);
+void playEpisodeAt(AppState& state, int32_t line, int32_t episodeIndex) {
+    state.playEpisodeAt(line, episodeIndex);
 }
 
 void togglePause(AppState&) { player::togglePause(); }

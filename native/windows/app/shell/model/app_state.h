@@ -2,8 +2,7 @@
 // thread, that every painter reads and every handler changes.
 //
 //   PageKind, ModalKind, LoginMode, ToastKind,
-//   UsernameCheckState, ConfirmAction,
-//   PlayOutcome                                   the enumerations
+//   UsernameCheckState, ConfirmAction             the enumerations
 //   Route                                         one entry of the history
 //   RechargeChoices                               the recharge page's amounts
 //   UiState                                       the page-scoped state
@@ -83,10 +82,6 @@ enum class ConfirmAction : int32_t {
     DeletePlaylist = 2,
     DeleteRequest = 3,
 };
-
-// What a play request leaves to its caller: the VIP gate refused a logged-in
-// user without VIP, so the caller, which can navigate, opens the VIP centre.
-enum class PlayOutcome : int32_t { Handled = 0, OpenVipCentre = 1 };
 
 struct Route {
     PageKind page = PageKind::Home;
@@ -331,10 +326,10 @@ class AppState {
     // Plays episode `index` of play line `line` of vod. quality empty keeps
     // the current one or takes the default; start >= 0 plays from there,
     // start < 0 from the resume position (or 0).
-    PlayOutcome playVod(const JsonValue& vod, int32_t line, int32_t index,
-                        const std::string& quality, double start);
+    void playVod(const JsonValue& vod, int32_t line, int32_t index, const std::string& quality,
+                 double start);
     // playVod of the detail page's title (else the playing one), no quality, start -1.
-    PlayOutcome playEpisodeAt(int32_t line, int32_t index);
+    void playEpisodeAt(int32_t line, int32_t index);
     // Sends the watch-time report when one is due.
     void reportWatchTime();
     // The main window restored when minimised and made the foreground window

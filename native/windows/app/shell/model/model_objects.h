@@ -13,6 +13,7 @@
 #include "native/windows/app/shell/base/base_objects.h"
 #include "native/windows/app/shell/model/app_state.h"
 #include "native/windows/app/shell/model/field_texts.h"
+#include "native/windows/app/shell/model/navigator.h"
 
 namespace qv {
 
@@ -41,6 +42,7 @@ struct ModelObjects {
     AppState state;
     FieldTexts* fieldTexts = nullptr;  // installed seam; null: standIn
     StandInFieldTexts standIn;
+    Navigator* navigator = nullptr;  // installed seam; null: none
     SettingsWrites settingsWrites;
 };
 

@@ -33,6 +33,7 @@
 #include "native/windows/app/canvas/toolkit/gdi_canvas_win.h"
 #include "native/windows/app/canvas/toolkit/gdi_page_canvas_win.h"
 #include "native/windows/app/controller/actions.h"
+#include "native/windows/app/controller/controller.h"
 #include "native/windows/app/player/mpv_instance_win.h"
 #include "native/windows/app/player/player_window_win.h"
 #include "native/windows/app/shell/base/image_cache.h"
@@ -43,6 +44,7 @@
 #include "native/windows/app/shell/base/text_helpers.h"
 #include "native/windows/app/shell/base/workers.h"
 #include "native/windows/app/shell/model/app_state.h"
+#include "native/windows/app/shell/model/navigator.h"
 #include "native/windows/app/shell/model/request_layer.h"
 #include "native/windows/app/shell/program/main_paint_win.h"
 #include "native/windows/app/shell/program/main_window.h"
@@ -332,6 +334,7 @@ int runProgram(HINSTANCE instance, int showCommand, const ProgramOptions& option
     FreshProgram world;
     setShellPlatform(&windowsShellPlatform());
     setCoreApi(&linkedCoreApi());
+    setNavigator(&controller::controllerNavigator());
 
     SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
 

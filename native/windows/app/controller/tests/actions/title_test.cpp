@@ -276,29 +276,29 @@ TEST(Playback, PlayPicksTheResumeEpisodeOrBringsThePlayerForward) {
     EXPECT_EQ(playerCalls(), (Lines{"playEpisodeAt 0 4"}));
 }
 
-TEST(Playback, TheVipGateSendsTheUserToTheVipCentre) {
-    const char* title = R"({"vod_info":{"play_urls":[{"line":1,"episodes":[{"num":1}]}]}})";
+// The player's VIP gate asks for the VIP centre through the navigator that
+// start-up installs: it is the controller's own navigation, login gate included.
+TEST(Playback, TheInstalledNavigatorIsTheControllersNavigation) {
     struct Case {
         const char* name;
-        ActionKind kind;
-        PlayOutcome outcome;
+        bool loggedIn;
         PageKind want;
+        bool loginDialog;
     };
     const Case cases[] = {
-        {"play, refused", ActionKind::Play, PlayOutcome::OpenVipCentre, PageKind::Vip},
-        {"episode, refused", ActionKind::PlayEpisode, PlayOutcome::OpenVipCentre, PageKind::Vip},
-        {"play, started", ActionKind::Play, PlayOutcome::Handled, PageKind::Detail},
+        {"logged in", true, PageKind::Vip, false},
+        {"logged out: the login gate", false, PageKind::Detail, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ControllerEnv env;
-        env.login();
+        if (c.loggedIn) env.login();
         env.state.route = Route{PageKind::Detail, "", 5};
-        env.state.page.data1 = parseJson(title);
-        controllertest::nextPlayOutcome() = c.outcome;
-        env.act(c.kind);
-        EXPECT_EQ(playerCalls(), Lines{"playEpisodeAt 0 0"});
+        setNavigator(&controller::controllerNavigator());
+        requestNavigation(env.state, Route{PageKind::Vip, "", 0});
         EXPECT_EQ(env.state.route.page, c.want);
+        EXPECT_EQ(env.state.modal == ModalKind::Login, c.loginDialog);
+        if (c.loggedIn) EXPECT_EQ(env.state.backStack.back(), (Route{PageKind::Detail, "", 5}));
     }
 }
 

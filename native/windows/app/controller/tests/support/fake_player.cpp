@@ -11,19 +11,11 @@ std::vector<std::string>& playerCalls() {
     return calls;
 }
 
-PlayOutcome& nextPlayOutcome() {
-    static PlayOutcome outcome = PlayOutcome::Handled;
-    return outcome;
-}
-
 }  // namespace controllertest
 
-PlayOutcome playEpisodeAt(AppState&, int32_t line, int32_t episodeIndex) {
+void playEpisodeAt(AppState&, int32_t line, int32_t episodeIndex) {
     controllertest::playerCalls().push_back("playEpisodeAt " + std::to_string(line) + " " +
                                             std::to_string(episodeIndex));
-    PlayOutcome outcome = controllertest::nextPlayOutcome();
-    controllertest::nextPlayOutcome() = PlayOutcome::Handled;
-    return outcome;
 }
 
 void togglePause(AppState&) { controllertest::playerCalls().push_back("togglePause"); }

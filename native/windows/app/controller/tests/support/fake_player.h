@@ -10,7 +10,5 @@
 namespace qv::controllertest {
 
 std::vector<std::string>& playerCalls();
-// What the next playEpisodeAt answers; back to Handled after it.
-PlayOutcome& nextPlayOutcome();
 
 }  // namespace qv::controllertest

@@ -50,7 +50,13 @@ TEST_F(PlaybackTest, VipGate) {
     } cases[] = {
         {"free title", R"("is_vip":false)", 1, false, false, true, {}},
         {"vip title, logged out", R"("is_vip":true)", 0, false, false, false, {"main to front"}},
-        {"vip title, not vip", R"("isvip":1)", 0, true, false, false, {"main to front"}},
+        {"vip title, not vip",
+         R"("isvip":1)",
+         0,
+         true,
+         false,
+         false,
+         {"vip centre", "main to front"}},
         {"vip user", R"("is_vip":true)", 0, true, true, true, {}},
         {"limited free", R"("is_vip":true,"limit_free":true)", 0, false, false, true, {}},
         {"within free episodes",
@@ -66,14 +72,14 @@ TEST_F(PlaybackTest, VipGate) {
          true,
          false,
          false,
-         {"main to front"}},
+         {"vip centre", "main to front"}},
         {"free episodes 0",
          R"("is_vip":true,"play_rule":{"free_episodes":0})",
          0,
          true,
          false,
          false,
-         {"main to front"}},
+         {"vip centre", "main to front"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -81,11 +87,9 @@ TEST_F(PlaybackTest, VipGate) {
         if (c.loggedIn) login(c.vipUser);
         std::string vod = std::string(kVod);
         vod.insert(1, std::string(c.flags) + ",");
-        PlayOutcome outcome = app.playVod(parseJson(vod), 0, c.episode, "", -1);
+        app.playVod(parseJson(vod), 0, c.episode, "", -1);
         Lines played = requestsTo("GET /play/");
         EXPECT_EQ(played.size(), c.plays ? 1u : 0u);
-        // A logged-in user without VIP is sent to the VIP centre by the caller.
-        EXPECT_EQ(outcome == PlayOutcome::OpenVipCentre, c.loggedIn && !c.plays);
         EXPECT_EQ(app.playbackOpen, c.plays);
         if (!c.plays) {
             EXPECT_EQ(window, c.window);

@@ -84,6 +84,24 @@ TEST_F(Events, EndOfFileReportsOnceAndPlaysTheNextEpisode) {
     }
 }
 
+// The next episode of a title whose free episodes are used up: the gate
+// sends a logged-in user without VIP to the VIP centre, as a click would.
+TEST_F(Events, TheNextEpisodeBehindTheVipGateOpensTheVipCentre) {
+    login();
+    setJsonMember(app.settings, "resume_playback", makeJsonBool(false));
+    std::string vod = kVod;
+    vod.insert(1, R"("is_vip":true,"play_rule":{"free_episodes":1},)");
+    core.routes["GET /play/11"] = ok(kAddresses);
+    app.playVod(parseJson(vod), 0, 0, "", -1);
+    settle();
+    played();
+    window.clear();
+    forget();
+    event(PlayerEvent::EndOfFile);
+    EXPECT_TRUE(requestsTo("GET /play/").empty());
+    EXPECT_EQ(window, (Lines{"vip centre", "main to front"}));
+}
+
 TEST_F(Events, StartFailureAndExitShowAnError) {
     struct Case {
         PlayerEvent code;

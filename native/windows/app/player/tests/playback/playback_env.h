@@ -21,6 +21,7 @@
 #include "native/windows/app/player/tests/fakes/fake_player_window.h"
 #include "native/windows/app/shell/base/workers.h"
 #include "native/windows/app/shell/model/app_state.h"
+#include "native/windows/app/shell/model/navigator.h"
 #include "native/windows/app/shell/model/tests/fakes/app_state_env.h"
 #include "native/windows/app/shell/model/tests/fakes/fake_core.h"
 #include "native/windows/app/shell/model/tests/fakes/fake_platform.h"
@@ -110,6 +111,16 @@ inline constexpr const char* kAddresses =
     R"({"url":"https://cdn.test/480.m3u8","bitrate":480,"title":"标清","mtype":"hls"},)"
     R"({"url":"https://cdn.test/1080.m3u8","bitrate":1080,"title":"高清","mtype":"hls"}]})";
 
+// Records the pages the player asks for in the window's call record.
+struct RecordingNavigator final : Navigator {
+    std::vector<std::string>& lines;
+    explicit RecordingNavigator(std::vector<std::string>& l) : lines(l) {}
+    void navigate(AppState&, const Route& route) override {
+        lines.push_back(route == Route{PageKind::Vip, "", 0} ? "vip centre"
+                                                             : "page " + route.key());
+    }
+};
+
 struct PlaybackTest : ::testing::Test {
     // First: everything below lives in it. Optional so that restart() can
     // make a new one in the same place.
@@ -123,6 +134,7 @@ struct PlaybackTest : ::testing::Test {
     playertest::FakePlayerWindow playerWindow;
     std::vector<std::string>& window = playerWindow.window;  // in call order
     bool& windowShown = playerWindow.shown;
+    RecordingNavigator navigator{window};
 
     void SetUp() override {
         setShellPlatform(&platform);
@@ -138,6 +150,7 @@ struct PlaybackTest : ::testing::Test {
         ps.playerWindow = reinterpret_cast<WindowHandle>(0x200);
         ps.videoWindow = reinterpret_cast<WindowHandle>(0x300);
         player::setPlayerWindow(&playerWindow);
+        setNavigator(&navigator);
     }
 
     // A fresh world inside one test (for table rows).
