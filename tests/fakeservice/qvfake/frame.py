@@ -9,6 +9,7 @@ import base64
 import hashlib
 import hmac
 import os
+import threading
 
 from cryptography.exceptions import InvalidTag
 from cryptography.hazmat.primitives.asymmetric.x25519 import X25519PrivateKey, X25519PublicKey
@@ -47,12 +48,105 @@ def frame_session_id(frame):
     return bytes(frame[5:5 + sid_len])
 
 
+class _KeyedGcm:
+    """AES-256-GCM with the key set up once, through cryptography's OpenSSL binding.
+
+    The cryptography releases shipped with older distributions set AESGCM up
+    from scratch on every call (cipher lookup, context, key schedule): some
+    20-50 us per frame, which was most of what a sealed call cost here over a
+    plain one. Only the nonce changes from frame to frame, so one keyed
+    context per direction does. Same interface as AESGCM, without associated
+    data."""
+
+    def __init__(self, key):
+        self._ctx = []
+        for enc in (1, 0):
+            ctx = _ffi.gc(_lib.EVP_CIPHER_CTX_new(), _lib.EVP_CIPHER_CTX_free)
+            if ctx == _ffi.NULL or _lib.EVP_CipherInit_ex(ctx, _GCM, _ffi.NULL, key, _ffi.NULL,
+                                                          enc) != 1:
+                raise ValueError("cannot set up AES-256-GCM")
+            self._ctx.append(ctx)
+        self._lock = threading.Lock()  # one session may be used on several connections
+        self._outlen = _ffi.new("int *")
+
+    def encrypt(self, nonce, data, associated_data):
+        assert associated_data is None and len(nonce) == NONCE_LEN
+        out = _ffi.new("unsigned char[]", len(data) + TAG_LEN)
+        with self._lock:
+            ctx = self._ctx[0]
+            ok = _lib.EVP_CipherInit_ex(ctx, _ffi.NULL, _ffi.NULL, _ffi.NULL, nonce, 1) == 1
+            ok = ok and (not data or _lib.EVP_CipherUpdate(ctx, out, self._outlen, data,
+                                                           len(data)) == 1)
+            ok = ok and _lib.EVP_CipherFinal_ex(ctx, _ffi.NULL, self._outlen) == 1
+            ok = ok and _lib.EVP_CIPHER_CTX_ctrl(ctx, _lib.EVP_CTRL_AEAD_GET_TAG, TAG_LEN,
+                                                 out + len(data)) == 1
+        if not ok:
+            raise ValueError("AES-256-GCM sealing failed")
+        return _ffi.buffer(out)[:]
+
+    def decrypt(self, nonce, data, associated_data):
+        assert associated_data is None
+        if len(nonce) != NONCE_LEN or len(data) < TAG_LEN:
+            raise InvalidTag()
+        body, tag = data[:-TAG_LEN], data[-TAG_LEN:]
+        out = _ffi.new("unsigned char[]", max(1, len(body)))
+        final = _ffi.new("unsigned char[]", TAG_LEN)
+        with self._lock:
+            ctx = self._ctx[1]
+            ok = _lib.EVP_CipherInit_ex(ctx, _ffi.NULL, _ffi.NULL, _ffi.NULL, nonce, 0) == 1
+            ok = ok and _lib.EVP_CIPHER_CTX_ctrl(ctx, _lib.EVP_CTRL_AEAD_SET_TAG, TAG_LEN,
+                                                 tag) == 1
+            ok = ok and (not body or _lib.EVP_CipherUpdate(ctx, out, self._outlen, body,
+                                                           len(body)) == 1)
+            # The tag is checked here; a wrong one fails the call.
+            ok = ok and _lib.EVP_CipherFinal_ex(ctx, final, self._outlen) == 1
+        if not ok:
+            raise InvalidTag()
+        return _ffi.buffer(out, len(body))[:]
+
+
+def _keyed_gcm_available():
+    """Newer cryptography releases do AESGCM in Rust, fast already, and no longer
+    bind these functions; they then use AESGCM as it is."""
+    try:
+        from cryptography.hazmat.bindings.openssl.binding import Binding
+        lib = Binding().lib
+        names = ("EVP_get_cipherbyname", "EVP_CIPHER_CTX_new", "EVP_CIPHER_CTX_free",
+                 "EVP_CipherInit_ex", "EVP_CipherUpdate", "EVP_CipherFinal_ex",
+                 "EVP_CIPHER_CTX_ctrl", "EVP_CTRL_AEAD_GET_TAG", "EVP_CTRL_AEAD_SET_TAG")
+        if not all(hasattr(lib, n) for n in names):
+            return None
+        gcm = lib.EVP_get_cipherbyname(b"aes-256-gcm")
+        return (lib, Binding().ffi, gcm) if gcm != Binding().ffi.NULL else None
+    except Exception:  # any trouble here only means the slower path
+        return None
+
+
+_binding = _keyed_gcm_available()
+if _binding:
+    _lib, _ffi, _GCM = _binding
+
+
+def session_cipher(key):
+    """The AES-GCM object of a session key, made once per session and reused for
+    every frame. `key` may be such an object already."""
+    if not isinstance(key, (bytes, bytearray)):
+        return key
+    if _binding and len(key) == 32:
+        try:
+            return _KeyedGcm(bytes(key))
+        except ValueError:
+            pass
+    return AESGCM(key)
+
+
 def open_frame(frame, key):
-    """Returns (session id, plaintext). Raises FrameError."""
+    """Returns (session id, plaintext). `key` is the raw key or its session_cipher.
+    Raises FrameError."""
     sid = frame_session_id(frame)
     nonce = bytes(frame[5 + len(sid):17 + len(sid)])
     try:
-        plain = AESGCM(key).decrypt(nonce, bytes(frame[17 + len(sid):]), None)
+        plain = session_cipher(key).decrypt(nonce, bytes(frame[17 + len(sid):]), None)
     except InvalidTag:
         raise FrameError("decrypt", "authentication failed") from None
     return sid, plain
@@ -62,7 +156,7 @@ def seal_frame(sid, key, plaintext, reserved=0):
     if not 1 <= len(sid) <= 255:
         raise ValueError("session id length")
     nonce = os.urandom(NONCE_LEN)
-    body = AESGCM(key).encrypt(nonce, plaintext, None)
+    body = session_cipher(key).encrypt(nonce, plaintext, None)
     return MAGIC + bytes([VERSION, reserved, len(sid)]) + sid + nonce + body
 
 
