@@ -10,6 +10,7 @@
 // price of sealing: one frame sealed, one opened.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "internal/apiclient/client.h"
 #include "internal/apiclient/crypto.h"
@@ -132,6 +134,69 @@ void BM_TransportGet(benchmark::State& state) {
 }
 BENCHMARK(BM_TransportGet)->Unit(benchmark::kMicrosecond);
 
+// ---- sealed against plain, call by call ----------------------------------------
+
+// One sealed and one plain call per round, in turn (which goes first alternates),
+// each timed on its own: a busier moment of a shared machine then weighs on both
+// alike. Each repetition reports the median call of each kind and their ratio;
+// main prints the median over the repetitions.
+struct PairResult {
+    double sealedUs = 0, plainUs = 0;
+};
+std::vector<PairResult> loopbackPairs, inProcessPairs;
+
+double medianOf(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+void runPairs(benchmark::State& state, qv::apiclient::Client& client,
+              std::vector<PairResult>& results) {
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> sealed, plain;
+    auto timeOne = [&](bool seal) {
+        const auto start = Clock::now();
+        std::string out =
+            seal ? client.request("GET", "users/check-username", R"({"username":"bench"})", "")
+                 : client.request("GET", "version", R"({"platform":"windows"})", "");
+        benchmark::DoNotOptimize(out);
+        (seal ? sealed : plain)
+            .push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    };
+    bool sealedFirst = true;
+    for (auto _ : state) {
+        timeOne(sealedFirst);
+        timeOne(!sealedFirst);
+        sealedFirst = !sealedFirst;
+    }
+    PairResult r{medianOf(sealed), medianOf(plain)};
+    results.push_back(r);
+    state.counters["sealed_us"] = r.sealedUs;
+    state.counters["plain_us"] = r.plainUs;
+    state.counters["ratio"] = r.plainUs > 0 ? r.sealedUs / r.plainUs : 0;
+}
+
+void BM_LoopbackSealedVsPlain(benchmark::State& state) {
+    runPairs(state, *rig.client, loopbackPairs);
+}
+BENCHMARK(BM_LoopbackSealedVsPlain)->Unit(benchmark::kMicrosecond)->Iterations(400)->Repetitions(9);
+
+void printRatio(const char* what, const std::vector<PairResult>& results) {
+    if (results.empty()) return;
+    std::vector<double> ratios, sealed, plain;
+    for (const PairResult& r : results) {
+        ratios.push_back(r.plainUs > 0 ? r.sealedUs / r.plainUs : 0);
+        sealed.push_back(r.sealedUs);
+        plain.push_back(r.plainUs);
+    }
+    std::printf(
+        "%s sealed/plain: ratio %.2f (sealed %.1f us, plain %.1f us; median of %zu "
+        "repetitions, calls alternating)\n",
+        what, medianOf(ratios), medianOf(sealed), medianOf(plain), results.size());
+}
+
 // ---- the in-process peer -----------------------------------------------------
 
 // Answers the exchange, sealed calls (a canned reply under the session) and
@@ -227,6 +292,14 @@ void BM_PlainCallInProcess(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainCallInProcess)->Unit(benchmark::kMicrosecond);
 
+void BM_InProcessSealedVsPlain(benchmark::State& state) {
+    runPairs(state, *inProcessClient(), inProcessPairs);
+}
+BENCHMARK(BM_InProcessSealedVsPlain)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(20000)
+    ->Repetitions(9);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -239,5 +312,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     stopRig();
+    printRatio("loopback  ", loopbackPairs);
+    printRatio("in-process", inProcessPairs);
     return 0;
 }

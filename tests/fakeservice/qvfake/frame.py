@@ -62,47 +62,46 @@ class _KeyedGcm:
         self._ctx = []
         for enc in (1, 0):
             ctx = _ffi.gc(_lib.EVP_CIPHER_CTX_new(), _lib.EVP_CIPHER_CTX_free)
-            if ctx == _ffi.NULL or _lib.EVP_CipherInit_ex(ctx, _GCM, _ffi.NULL, key, _ffi.NULL,
-                                                          enc) != 1:
+            if ctx == _NULL or _init(ctx, _GCM, _NULL, key, _NULL, enc) != 1:
                 raise ValueError("cannot set up AES-256-GCM")
             self._ctx.append(ctx)
         self._lock = threading.Lock()  # one session may be used on several connections
         self._outlen = _ffi.new("int *")
+        self._buf = _ffi.new("unsigned char[]", 4096)  # grown on demand, used under the lock
+        self._size = 4096
+
+    def _buffer(self, size):
+        if size > self._size:
+            self._size = max(size, 2 * self._size)
+            self._buf = _ffi.new("unsigned char[]", self._size)
+        return self._buf
 
     def encrypt(self, nonce, data, associated_data):
         assert associated_data is None and len(nonce) == NONCE_LEN
-        out = _ffi.new("unsigned char[]", len(data) + TAG_LEN)
+        n = len(data)
         with self._lock:
-            ctx = self._ctx[0]
-            ok = _lib.EVP_CipherInit_ex(ctx, _ffi.NULL, _ffi.NULL, _ffi.NULL, nonce, 1) == 1
-            ok = ok and (not data or _lib.EVP_CipherUpdate(ctx, out, self._outlen, data,
-                                                           len(data)) == 1)
-            ok = ok and _lib.EVP_CipherFinal_ex(ctx, _ffi.NULL, self._outlen) == 1
-            ok = ok and _lib.EVP_CIPHER_CTX_ctrl(ctx, _lib.EVP_CTRL_AEAD_GET_TAG, TAG_LEN,
-                                                 out + len(data)) == 1
-        if not ok:
-            raise ValueError("AES-256-GCM sealing failed")
-        return _ffi.buffer(out)[:]
+            ctx, out, outlen = self._ctx[0], self._buffer(n + TAG_LEN), self._outlen
+            if (_init(ctx, _NULL, _NULL, _NULL, nonce, 1) != 1
+                    or (n and _update(ctx, out, outlen, data, n) != 1)
+                    or _final(ctx, _NULL, outlen) != 1
+                    or _ctrl(ctx, _GET_TAG, TAG_LEN, out + n) != 1):
+                raise ValueError("AES-256-GCM sealing failed")
+            return _ffi.buffer(out, n + TAG_LEN)[:]
 
     def decrypt(self, nonce, data, associated_data):
         assert associated_data is None
-        if len(nonce) != NONCE_LEN or len(data) < TAG_LEN:
+        n = len(data) - TAG_LEN
+        if len(nonce) != NONCE_LEN or n < 0:
             raise InvalidTag()
-        body, tag = data[:-TAG_LEN], data[-TAG_LEN:]
-        out = _ffi.new("unsigned char[]", max(1, len(body)))
-        final = _ffi.new("unsigned char[]", TAG_LEN)
         with self._lock:
-            ctx = self._ctx[1]
-            ok = _lib.EVP_CipherInit_ex(ctx, _ffi.NULL, _ffi.NULL, _ffi.NULL, nonce, 0) == 1
-            ok = ok and _lib.EVP_CIPHER_CTX_ctrl(ctx, _lib.EVP_CTRL_AEAD_SET_TAG, TAG_LEN,
-                                                 tag) == 1
-            ok = ok and (not body or _lib.EVP_CipherUpdate(ctx, out, self._outlen, body,
-                                                           len(body)) == 1)
-            # The tag is checked here; a wrong one fails the call.
-            ok = ok and _lib.EVP_CipherFinal_ex(ctx, final, self._outlen) == 1
-        if not ok:
-            raise InvalidTag()
-        return _ffi.buffer(out, len(body))[:]
+            ctx, out, outlen = self._ctx[1], self._buffer(max(n, TAG_LEN)), self._outlen
+            # The tag is checked by the final call; a wrong one fails it.
+            if (_init(ctx, _NULL, _NULL, _NULL, nonce, 0) != 1
+                    or _ctrl(ctx, _SET_TAG, TAG_LEN, data[n:]) != 1
+                    or (n and _update(ctx, out, outlen, data[:n], n) != 1)
+                    or _final(ctx, out + n, outlen) != 1):
+                raise InvalidTag()
+            return _ffi.buffer(out, n)[:]
 
 
 def _keyed_gcm_available():
@@ -125,6 +124,10 @@ def _keyed_gcm_available():
 _binding = _keyed_gcm_available()
 if _binding:
     _lib, _ffi, _GCM = _binding
+    _NULL = _ffi.NULL
+    _init, _update, _final, _ctrl = (_lib.EVP_CipherInit_ex, _lib.EVP_CipherUpdate,
+                                     _lib.EVP_CipherFinal_ex, _lib.EVP_CIPHER_CTX_ctrl)
+    _GET_TAG, _SET_TAG = _lib.EVP_CTRL_AEAD_GET_TAG, _lib.EVP_CTRL_AEAD_SET_TAG
 
 
 def session_cipher(key):
@@ -144,9 +147,10 @@ def open_frame(frame, key):
     """Returns (session id, plaintext). `key` is the raw key or its session_cipher.
     Raises FrameError."""
     sid = frame_session_id(frame)
-    nonce = bytes(frame[5 + len(sid):17 + len(sid)])
+    at = 5 + len(sid)
     try:
-        plain = session_cipher(key).decrypt(nonce, bytes(frame[17 + len(sid):]), None)
+        plain = session_cipher(key).decrypt(bytes(frame[at:at + NONCE_LEN]),
+                                            bytes(frame[at + NONCE_LEN:]), None)
     except InvalidTag:
         raise FrameError("decrypt", "authentication failed") from None
     return sid, plain
