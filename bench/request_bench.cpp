@@ -18,7 +18,10 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
+
+#include <unistd.h>
 
 #include "internal/apiclient/client.h"
 #include "internal/apiclient/crypto.h"
@@ -63,7 +66,9 @@ Json controlCall(const std::string& method, const std::string& path, const Json&
 }
 
 bool startRig() {
-    rig.stateDir = fs::temp_directory_path() / "qv-request-bench";
+    // One folder per run: starting the fake in a folder first stops the one
+    // that a run beside this one (another checkout) started there.
+    rig.stateDir = fs::temp_directory_path() / ("qv-request-bench-" + std::to_string(getpid()));
     fs::create_directories(rig.stateDir);
     std::string cmd = python() + " " + fakeScript() + " --daemon --state-dir " +
                       rig.stateDir.string() + " >/dev/null 2>&1";
@@ -94,10 +99,17 @@ bool startRig() {
     return first.is_object() && first.value("code", 0) == 200;
 }
 
-void stopRig() {
+// Stops the fake service; the folder goes too unless its log is wanted.
+void stopRig(bool keepLog) {
     std::string cmd = python() + " " + fakeScript() + " --stop --state-dir " +
                       rig.stateDir.string() + " >/dev/null 2>&1";
-    if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "could not stop the fake service\n");
+    if (std::system(cmd.c_str()) != 0) {
+        std::fprintf(stderr, "could not stop the fake service\n");
+        return;
+    }
+    if (keepLog) return;
+    std::error_code ignored;
+    fs::remove_all(rig.stateDir, ignored);
 }
 
 // A sealed GET with a small query and a small reply.
@@ -305,13 +317,14 @@ BENCHMARK(BM_InProcessSealedVsPlain)
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (!startRig()) {
-        std::fprintf(stderr, "the fake service did not come up\n");
-        stopRig();
+        std::fprintf(stderr, "the fake service did not come up; see %s\n",
+                     (rig.stateDir / "fakeservice.log").c_str());
+        stopRig(true);
         return 1;
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    stopRig();
+    stopRig(false);
     printRatio("loopback  ", loopbackPairs);
     printRatio("in-process", inProcessPairs);
     return 0;
