@@ -155,12 +155,14 @@ qv::JsonValue homePage() {
 
 // ---- scenes ------------------------------------------------------------------------------
 
-// One screen of the main window. A new page is one more row: its state, and
-// the hit region whose repaint stands for a hover (none: no hover measured).
+// One screen of the main window. A new page is one more row: its state, the
+// hit region whose repaint stands for a hover, and the one a mouse move goes
+// to from there (none: no hover measured).
 struct Scene {
     const char* name;
     void (*enter)(qv::AppState& state);
     int32_t hoverRegion;
+    int32_t hoverNext;
 };
 
 void enterConnecting(qv::AppState& state) {
@@ -185,9 +187,10 @@ void enterHome(qv::AppState& state) {
 }
 
 const Scene kScenes[] = {
-    {"connecting screen", enterConnecting, -1},
-    {"favourites page, 40 cached posters", enterFavourites, qv::regions::kMovieCards[1001]},
-    {"home page, 60 cached posters", enterHome, qv::regions::kHotList[0]},
+    {"connecting screen", enterConnecting, -1, -1},
+    {"favourites page, 40 cached posters", enterFavourites, qv::regions::kMovieCards[1001],
+     qv::regions::kMovieCards[1002]},
+    {"home page, 60 cached posters", enterHome, qv::regions::kHotList[0], qv::regions::kHotList[1]},
 };
 
 // ---- frame recording -----------------------------------------------------------------------
@@ -605,6 +608,37 @@ std::pair<Stats, Stats> measure(HWND ours, HWND floor, int paints, const RECT* a
     return {statsOf(a), statsOf(b)};
 }
 
+// Mouse moves between two points, one at a time, each through the window
+// procedure (updateHover) and the partial paint it asks for.
+void hoverTimes(HWND window, POINT a, POINT b, int count, std::vector<double>& ms) {
+    for (int i = 0; i < 3 + count; ++i) {
+        const POINT to = i % 2 ? b : a;
+        double start = nowMs();
+        SendMessageW(window, WM_MOUSEMOVE, 0, MAKELPARAM(to.x, to.y));
+        UpdateWindow(window);
+        if (i >= 3) ms.push_back(nowMs() - start);
+    }
+    // The pointer is not really over the window: drop the leave notices that
+    // tracking it posted, as they would undo the hover.
+    MSG msg;
+    while (PeekMessageW(&msg, window, WM_MOUSELEAVE, WM_MOUSELEAVE, PM_REMOVE)) {
+    }
+}
+
+// Our mouse moves and the floor's paints of the box they repaint, in
+// alternating rounds of ten.
+std::pair<Stats, Stats> measureHover(HWND ours, HWND floor, int moves, POINT a, POINT b,
+                                     const RECT& box) {
+    std::vector<double> x, y;
+    for (int round = 0; round < std::max(1, moves / 10); ++round) {
+        show(ours, floor);
+        hoverTimes(ours, a, b, 10, x);
+        show(floor, ours);
+        paintTimes(floor, &box, 10, y);
+    }
+    return {statsOf(x), statsOf(y)};
+}
+
 void report(const std::string& what, const Stats& ours, const Stats& floor, int paints) {
     std::printf(
         "%-46s ours median %7.2f ms (p10 %6.2f p90 %6.2f)  floor %6.2f ms  ratio %5.2f  (%d "
@@ -726,19 +760,40 @@ int main(int argc, char** argv) {
 
         if (scene.hoverRegion < 0) continue;
         const std::vector<qv::canvas::HitRegion>& regions = qv::canvas::hitRegions();
-        auto card = std::find_if(regions.begin(), regions.end(),
-                                 [&scene](const auto& r) { return r.id == scene.hoverRegion; });
-        if (card == regions.end()) {
-            std::fprintf(stderr, "%s: no region %d to hover\n", scene.name, scene.hoverRegion);
+        auto find = [&regions](int32_t id) -> std::optional<qv::canvas::Rect> {
+            auto it = std::find_if(regions.begin(), regions.end(),
+                                   [id](const auto& r) { return r.id == id; });
+            if (it == regions.end()) return std::nullopt;
+            return it->rect;
+        };
+        const std::optional<qv::canvas::Rect> card = find(scene.hoverRegion);
+        const std::optional<qv::canvas::Rect> next = find(scene.hoverNext);
+        if (!card || !next) {
+            std::fprintf(stderr, "%s: no regions %d and %d to hover\n", scene.name,
+                         scene.hoverRegion, scene.hoverNext);
             status = 1;
             continue;
         }
-        RECT area{static_cast<LONG>(std::floor(card->rect.x)),
-                  static_cast<LONG>(std::floor(card->rect.y)),
-                  static_cast<LONG>(std::ceil(card->rect.x + card->rect.width)),
-                  static_cast<LONG>(std::ceil(card->rect.y + card->rect.height))};
+        RECT area{static_cast<LONG>(std::floor(card->x)), static_cast<LONG>(std::floor(card->y)),
+                  static_cast<LONG>(std::ceil(card->x + card->width)),
+                  static_cast<LONG>(std::ceil(card->y + card->height))};
         auto [hover, fastHover] = measure(window, floorWindow, paints, &area);
         report(std::string(scene.name) + ": repaint of one card", hover, fastHover, paints);
+
+        // The move from the card to the next one: the floor paints the box
+        // that move repaints (both cards' rects, as updateHover grows them).
+        const qv::canvas::PixelRect a = qv::canvas::hoverRepaintRect(*card);
+        const qv::canvas::PixelRect b = qv::canvas::hoverRepaintRect(*next);
+        const RECT box{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+                       std::max(a.bottom, b.bottom)};
+        auto centre = [](const qv::canvas::Rect& r) {
+            return POINT{static_cast<LONG>(r.x + r.width / 2),
+                         static_cast<LONG>(r.y + r.height / 2)};
+        };
+        auto [move, fastMove] =
+            measureHover(window, floorWindow, paints, centre(*card), centre(*next), box);
+        report(std::string(scene.name) + ": hover, card to next card", move, fastMove, paints);
+        std::printf("%-46s %.2f ms per move (goal: under 16 ms)\n", "", move.median);
     }
     // Every poster was drawn from the cache: none went to the network.
     for (int i = 0; i < kPosters; ++i) {

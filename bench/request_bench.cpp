@@ -10,6 +10,7 @@
 // price of sealing: one frame sealed, one opened.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,10 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <system_error>
+#include <vector>
+
+#include <unistd.h>
 
 #include "internal/apiclient/client.h"
 #include "internal/apiclient/crypto.h"
@@ -61,7 +66,9 @@ Json controlCall(const std::string& method, const std::string& path, const Json&
 }
 
 bool startRig() {
-    rig.stateDir = fs::temp_directory_path() / "qv-request-bench";
+    // One folder per run: starting the fake in a folder first stops the one
+    // that a run beside this one (another checkout) started there.
+    rig.stateDir = fs::temp_directory_path() / ("qv-request-bench-" + std::to_string(getpid()));
     fs::create_directories(rig.stateDir);
     std::string cmd = python() + " " + fakeScript() + " --daemon --state-dir " +
                       rig.stateDir.string() + " >/dev/null 2>&1";
@@ -92,10 +99,17 @@ bool startRig() {
     return first.is_object() && first.value("code", 0) == 200;
 }
 
-void stopRig() {
+// Stops the fake service; the folder goes too unless its log is wanted.
+void stopRig(bool keepLog) {
     std::string cmd = python() + " " + fakeScript() + " --stop --state-dir " +
                       rig.stateDir.string() + " >/dev/null 2>&1";
-    if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "could not stop the fake service\n");
+    if (std::system(cmd.c_str()) != 0) {
+        std::fprintf(stderr, "could not stop the fake service\n");
+        return;
+    }
+    if (keepLog) return;
+    std::error_code ignored;
+    fs::remove_all(rig.stateDir, ignored);
 }
 
 // A sealed GET with a small query and a small reply.
@@ -131,6 +145,69 @@ void BM_TransportGet(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_TransportGet)->Unit(benchmark::kMicrosecond);
+
+// ---- sealed against plain, call by call ----------------------------------------
+
+// One sealed and one plain call per round, in turn (which goes first alternates),
+// each timed on its own: a busier moment of a shared machine then weighs on both
+// alike. Each repetition reports the median call of each kind and their ratio;
+// main prints the median over the repetitions.
+struct PairResult {
+    double sealedUs = 0, plainUs = 0;
+};
+std::vector<PairResult> loopbackPairs, inProcessPairs;
+
+double medianOf(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+void runPairs(benchmark::State& state, qv::apiclient::Client& client,
+              std::vector<PairResult>& results) {
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> sealed, plain;
+    auto timeOne = [&](bool seal) {
+        const auto start = Clock::now();
+        std::string out =
+            seal ? client.request("GET", "users/check-username", R"({"username":"bench"})", "")
+                 : client.request("GET", "version", R"({"platform":"windows"})", "");
+        benchmark::DoNotOptimize(out);
+        (seal ? sealed : plain)
+            .push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    };
+    bool sealedFirst = true;
+    for (auto _ : state) {
+        timeOne(sealedFirst);
+        timeOne(!sealedFirst);
+        sealedFirst = !sealedFirst;
+    }
+    PairResult r{medianOf(sealed), medianOf(plain)};
+    results.push_back(r);
+    state.counters["sealed_us"] = r.sealedUs;
+    state.counters["plain_us"] = r.plainUs;
+    state.counters["ratio"] = r.plainUs > 0 ? r.sealedUs / r.plainUs : 0;
+}
+
+void BM_LoopbackSealedVsPlain(benchmark::State& state) {
+    runPairs(state, *rig.client, loopbackPairs);
+}
+BENCHMARK(BM_LoopbackSealedVsPlain)->Unit(benchmark::kMicrosecond)->Iterations(400)->Repetitions(9);
+
+void printRatio(const char* what, const std::vector<PairResult>& results) {
+    if (results.empty()) return;
+    std::vector<double> ratios, sealed, plain;
+    for (const PairResult& r : results) {
+        ratios.push_back(r.plainUs > 0 ? r.sealedUs / r.plainUs : 0);
+        sealed.push_back(r.sealedUs);
+        plain.push_back(r.plainUs);
+    }
+    std::printf(
+        "%s sealed/plain: ratio %.2f (sealed %.1f us, plain %.1f us; median of %zu "
+        "repetitions, calls alternating)\n",
+        what, medianOf(ratios), medianOf(sealed), medianOf(plain), results.size());
+}
 
 // ---- the in-process peer -----------------------------------------------------
 
@@ -227,17 +304,28 @@ void BM_PlainCallInProcess(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainCallInProcess)->Unit(benchmark::kMicrosecond);
 
+void BM_InProcessSealedVsPlain(benchmark::State& state) {
+    runPairs(state, *inProcessClient(), inProcessPairs);
+}
+BENCHMARK(BM_InProcessSealedVsPlain)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(20000)
+    ->Repetitions(9);
+
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (!startRig()) {
-        std::fprintf(stderr, "the fake service did not come up\n");
-        stopRig();
+        std::fprintf(stderr, "the fake service did not come up; see %s\n",
+                     (rig.stateDir / "fakeservice.log").c_str());
+        stopRig(true);
         return 1;
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    stopRig();
+    stopRig(false);
+    printRatio("loopback  ", loopbackPairs);
+    printRatio("in-process", inProcessPairs);
     return 0;
 }

@@ -537,5 +537,33 @@ class CommandLineTest(unittest.TestCase):
                                               "--state-dir", d]), 0)
 
 
+class SessionCipherTest(unittest.TestCase):
+    """The fake keeps one keyed cipher per session; its frames must be plain AES-GCM."""
+
+    def test_frames_match_aesgcm_both_ways(self):
+        sys.path.insert(0, HERE)
+        from qvfake import frame
+        key = os.urandom(32)
+        sid = b"0123456789abcdef0123456789abcdef"
+        cipher = frame.session_cipher(key)
+        self.assertIs(frame.session_cipher(cipher), cipher)
+        reference = AESGCM(key)
+        for name, plain in [("empty", b""), ("one byte", b"{"), ("a reply", b'{"a":1}' * 300)]:
+            with self.subTest(name):
+                sealed = frame.seal_frame(sid, cipher, plain)
+                nonce, body = sealed[5 + len(sid):17 + len(sid)], sealed[17 + len(sid):]
+                self.assertEqual(reference.decrypt(nonce, body, None), plain)
+                ours = frame.seal_frame(sid, key, plain)
+                self.assertEqual(frame.open_frame(ours, cipher), (sid, plain))
+                for at in (len(sealed) - 1, 17 + len(sid)):  # tag, then ciphertext or tag
+                    bad = bytearray(sealed)
+                    bad[at] ^= 1
+                    with self.assertRaises(frame.FrameError) as caught:
+                        frame.open_frame(bytes(bad), cipher)
+                    self.assertEqual(caught.exception.kind, "decrypt")
+                # A refused frame leaves the cipher usable.
+                self.assertEqual(frame.open_frame(sealed, cipher), (sid, plain))
+
+
 if __name__ == "__main__":
     unittest.main()

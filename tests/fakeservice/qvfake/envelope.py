@@ -52,28 +52,41 @@ def fail(status, message=None, error_type=None, code=None):
 
 
 class Router:
+    # Paths seen often enough to be worth remembering; ids in paths make the set open.
+    CACHE_LIMIT = 4096
+
     def __init__(self):
         self.routes = []
+        self._by_path = {}  # path -> ((method, func, groups), ...) in route order
 
     def route(self, method, pattern):
         regex = re.compile("^" + pattern + "$")
 
         def register(func):
             self.routes.append((method, regex, func))
+            self._by_path = {}
             return func
 
         return register
 
+    def _matches(self, path):
+        """The routes matching a path, in order. Trying every pattern per call cost
+        more than the rest of the routing; the answer per path never changes."""
+        found = self._by_path.get(path)
+        if found is None:
+            found = tuple((method, func, m.groups()) for method, regex, func in self.routes
+                          for m in (regex.match(path),) if m)
+            if len(self._by_path) >= self.CACHE_LIMIT:
+                self._by_path = {}
+            self._by_path[path] = found
+        return found
+
     def dispatch(self, world, call):
-        path_known = False
-        for method, regex, func in self.routes:
-            m = regex.match(call.path)
-            if not m:
-                continue
-            path_known = True
+        found = self._matches(call.path)
+        for method, func, groups in found:
             if method == call.method or (method == "GET" and call.method == "HEAD"):
-                return func(world, call, *m.groups())
-        if path_known:
+                return func(world, call, *groups)
+        if found:
             return fail(405, "方法不允许")
         return fail(404)
 

@@ -178,10 +178,12 @@ class BaseHandler(http.server.BaseHTTPRequestHandler):
         for name, value in extra_headers:
             self.send_header(name, value)
         self.send_header("Content-Length", str(len(body)))
-        self.end_headers()
+        # Head and body leave in one write: in two, the client wakes up twice
+        # for every reply.
+        self._headers_buffer.append(b"\r\n")
         if self.command != "HEAD" and body:
-            self.wfile.write(body)
-        self.wfile.flush()
+            self._headers_buffer.append(body)
+        self.flush_headers()
 
     def drop_connection(self, mode):
         """Ends the connection without a reply: "close" sends FIN, "reset" sends RST."""

@@ -123,6 +123,8 @@ class Switches:
 
     def take(self, kind, req):
         """The first live rule of this kind that matches, counting one use of it."""
+        if kind not in self.faults:  # the usual case, read without the lock
+            return None
         with self.lock:
             for rule in self.faults.get(kind, []):
                 if rule.get("times") == 0 or not rule_matches(rule, req):

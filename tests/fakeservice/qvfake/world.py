@@ -50,7 +50,7 @@ class World:
         self.lock = threading.Lock()
         self.switches = Switches()
         self.stats = Stats()
-        self.sessions = {}  # session id bytes -> AES key
+        self.sessions = {}  # session id bytes -> the key's frame.session_cipher
         self.data = ServiceData()
         ndomains = options.get("domains", 1)
         if not isinstance(ndomains, int) or isinstance(ndomains, bool) or not 1 <= ndomains <= 8:
@@ -168,12 +168,14 @@ class World:
         return rec
 
     def session_key(self, sid):
+        """The session's cipher (what frame.open_frame and seal_frame take), or None."""
         with self.lock:
             return self.sessions.get(sid)
 
     def add_session(self, sid, key):
+        cipher = frame.session_cipher(key)
         with self.lock:
-            self.sessions[sid] = key
+            self.sessions[sid] = cipher
 
 
 def _listen(world, role, index, port):
@@ -372,7 +374,7 @@ class ServiceHandler(BaseHandler):
         }
         self.req = req
         self.world = world
-        self.session = None  # (sid, key) for sealing the reply
+        self.session = None  # (sid, cipher) for sealing the reply
         problem = self._open(raw, lower)
         world.stats.record(req)
 

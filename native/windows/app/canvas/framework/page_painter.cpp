@@ -90,12 +90,12 @@ void updateHover(WindowHandle mainWindow, AppState& state, int32_t x, int32_t y)
     if (i == state.hoverIndex) return;
     int32_t old = state.hoverIndex;
     state.hoverIndex = i;
-    if (state.modal == ModalKind::None) {
-        invalidateWindow(mainWindow);
-        return;
-    }
-    // Under a dialog only the two buttons change; the backdrop covers the
-    // whole window and repainting it would flicker the form.
+    // Only the regions left and entered change their look, so only their
+    // rects are repainted: a whole paint costs over ten times a card's. A
+    // dialog's backdrop (CancelDialog, the whole window) is skipped, as
+    // repainting it would flicker the form; only dialogs register that kind.
+    // The user menu's close-anywhere region (CloseDialog) is the whole window
+    // and is repainted whole, as its entries sit on it.
     const auto& regions = hitRegions();
     for (int32_t index : {old, i}) {
         if (index < 0 || index >= static_cast<int32_t>(regions.size())) continue;

@@ -52,9 +52,9 @@ int32_t hitTest(int32_t x, int32_t y);
 void finishPaint(PagePainter& painter);
 
 // The main window's mouse move: stores the point in the state, and when the
-// hovered region changed asks for a repaint: the whole window without a
-// dialog; with one, only the old and new regions' rects grown to whole
-// pixels (backdrop and box, kinds 0 and CancelDialog, are skipped).
+// hovered region changed asks for a repaint of the old and new regions' rects
+// grown to whole pixels (regions of kind 0, such as a dialog's box, and a
+// dialog's backdrop, CancelDialog, are skipped).
 void updateHover(WindowHandle mainWindow, AppState& state, int32_t x, int32_t y);
 
 // Releases what the page layer holds between paints: the named fields (their

@@ -2,6 +2,10 @@
 // move repaints.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <tuple>
+#include <vector>
+
 #include "native/windows/app/canvas/framework/tests/support/page_env.h"
 
 namespace qv::canvastest {
@@ -116,16 +120,82 @@ struct HoverFixture : PageEnv {
     }
 };
 
-TEST(UpdateHover, WithoutADialogAnyChangeRepaintsTheWholeWindow) {
-    HoverFixture env;
-    updateHover(env.window, env.state, 500, 300);
-    EXPECT_EQ(env.state.mouseX, 500);
-    EXPECT_EQ(env.state.hoverIndex, 1);
-    EXPECT_EQ(env.repaints(), 1);
-    updateHover(env.window, env.state, 501, 301);
-    EXPECT_EQ(env.repaints(), 1) << "the same region: no repaint";
-    EXPECT_EQ(env.state.mouseY, 301);
-    EXPECT_TRUE(env.partials().empty());
+// A page without a dialog: two cards side by side, a sidebar entry, a
+// header button, and a plain label region (kind 0).
+struct PageHoverFixture : PageEnv {
+    std::vector<PixelRect> partials() {
+        std::vector<PixelRect> out;
+        for (const auto& p : platform.partialRepaints()) {
+            out.push_back(PixelRect{p.left, p.top, p.right, p.bottom});
+        }
+        return out;
+    }
+    PageHoverFixture() {
+        hitRegions().push_back(
+            {Rect{224.5f, 100, 190, 286.4f}, act(ActionKind::OpenVideo, 101), 1});
+        hitRegions().push_back(
+            {Rect{434.5f, 100, 190, 286.4f}, act(ActionKind::OpenVideo, 102), 2});
+        hitRegions().push_back({Rect{10, 84, 180, 36}, act(ActionKind::NavItem, 1), 3});
+        hitRegions().push_back({Rect{1062, 13, 110, 30}, act(ActionKind::ShowLogin), 4});
+        hitRegions().push_back({Rect{700, 100, 100, 20}, Action(), 5});
+    }
+};
+
+TEST(UpdateHover, WithoutADialogOnlyTheRegionsLeftAndEnteredRepaint) {
+    const PixelRect card1{223, 99, 416, 388};  // grown and rounded outwards
+    const PixelRect card2{433, 99, 626, 388};
+    const PixelRect entry{9, 83, 191, 121};
+    const PixelRect login{1061, 12, 1173, 44};
+    struct Case {
+        const char* name;
+        int32_t x, y;
+        std::vector<PixelRect> repainted;
+    };
+    // One walk over the page; each row is the next mouse move.
+    const Case walk[] = {
+        {"nothing -> card", 300, 200, {card1}},
+        {"within the card", 301, 201, {}},
+        {"card -> next card", 500, 200, {card2, card1}},
+        {"card -> sidebar entry", 50, 100, {card2, entry}},
+        {"entry -> header button", 1100, 20, {entry, login}},
+        {"button -> a label of kind 0", 750, 110, {login}},
+        {"label -> nothing", 900, 600, {}},
+        {"nothing -> card", 500, 200, {card2}},
+        {"leaving the window", -1, -1, {card2}},
+    };
+    PageHoverFixture env;
+    std::size_t seen = 0;
+    for (const Case& c : walk) {
+        SCOPED_TRACE(c.name);
+        updateHover(env.window, env.state, c.x, c.y);
+        EXPECT_EQ(env.state.mouseX, c.x);
+        EXPECT_EQ(env.state.mouseY, c.y);
+        std::vector<PixelRect> all = env.partials();
+        std::vector<PixelRect> now(all.begin() + static_cast<std::ptrdiff_t>(seen), all.end());
+        seen = all.size();
+        std::sort(now.begin(), now.end(), [](const PixelRect& a, const PixelRect& b) {
+            return std::tie(a.left, a.top) < std::tie(b.left, b.top);
+        });
+        std::vector<PixelRect> want = c.repainted;
+        std::sort(want.begin(), want.end(), [](const PixelRect& a, const PixelRect& b) {
+            return std::tie(a.left, a.top) < std::tie(b.left, b.top);
+        });
+        EXPECT_EQ(now, want);
+    }
+    EXPECT_EQ(env.repaints(), 0) << "never the whole window";
+}
+
+TEST(UpdateHover, TheUserMenusCloseAnywhereRegionRepaintsWhole) {
+    PageHoverFixture env;
+    // The open menu: its backdrop under one entry.
+    hitRegions().clear();
+    hitRegions().push_back({Rect{0, 0, 1280, 800}, act(ActionKind::CloseDialog), 1});
+    hitRegions().push_back({Rect{1106, 64, 148, 32}, act(ActionKind::NavItem, 11), 2});
+    updateHover(env.window, env.state, 600, 400);  // nothing -> backdrop
+    updateHover(env.window, env.state, 1150, 70);  // backdrop -> entry
+    const std::vector<PixelRect> want = {
+        {-1, -1, 1281, 801}, {-1, -1, 1281, 801}, {1105, 63, 1255, 97}};
+    EXPECT_EQ(env.partials(), want) << "the menu's entries sit on it: all of it is repainted";
 }
 
 TEST(UpdateHover, UnderADialogOnlyTheTwoButtonsRepaint) {

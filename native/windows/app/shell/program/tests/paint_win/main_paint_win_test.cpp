@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -254,6 +256,125 @@ TEST_F(PaintTest, ARepaintOfOneCardDrawsItAsAWholePaintDoesAndKeepsEveryRegion) 
     EXPECT_NE(region(regions::kMovieCards[109]), nullptr) << "a card of the other row";
     std::vector<COLORREF> left = pixels(neighbour);
     EXPECT_EQ(left.front(), RGB(0, 255, 0)) << "nothing outside the box was drawn";
+}
+
+// ---- hover repaints against whole paints ------------------------------------------------
+
+// The window's client pixels as the screen shows them, row by row. Child
+// windows (the search field) draw themselves and are left out.
+std::vector<uint32_t> windowPixels(HWND window) {
+    RECT client{};
+    GetClientRect(window, &client);
+    const int w = client.right, h = client.bottom;
+    std::vector<uint32_t> out(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    winutil::WindowDc screen(window);
+    winutil::MemoryDc dc(CreateCompatibleDC(screen.get()));
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = w;
+    info.bmiHeader.biHeight = -h;  // top-down
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    winutil::GdiObject<HBITMAP> bitmap(
+        CreateDIBSection(screen.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    if (!dc || !bitmap || !bits) return {};
+    {
+        winutil::SelectGuard select(dc.get(), bitmap.get());
+        BitBlt(dc.get(), 0, 0, w, h, screen.get(), 0, 0, SRCCOPY);
+    }
+    GdiFlush();
+    const auto* px = static_cast<const uint32_t*>(bits);
+    out.assign(px, px + out.size());
+    for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (!IsWindowVisible(child)) continue;
+        RECT r{};
+        GetWindowRect(child, &r);
+        MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&r), 2);
+        for (int y = std::max<LONG>(0, r.top); y < std::min<LONG>(h, r.bottom); ++y) {
+            for (int x = std::max<LONG>(0, r.left); x < std::min<LONG>(w, r.right); ++x) {
+                out[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) +
+                    static_cast<std::size_t>(x)] = 0;
+            }
+        }
+    }
+    return out;
+}
+
+// Where two captures differ: how many pixels, and the first one.
+std::string differences(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, int width) {
+    if (a.size() != b.size()) return "sizes differ";
+    std::size_t count = 0, first = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i] && count++ == 0) first = i;
+    }
+    if (count == 0) return "";
+    return std::to_string(count) + " pixels differ, the first at (" +
+           std::to_string(first % static_cast<std::size_t>(width)) + ", " +
+           std::to_string(first / static_cast<std::size_t>(width)) + ")";
+}
+
+TEST_F(PaintTest, EachHoverRepaintShowsWhatAWholePaintOfTheSameStateShows) {
+    state().ready = true;
+    state().route = Route{PageKind::Favorites, "", 0};
+    std::string list = "{\"total\":12,\"list\":[";
+    for (int i = 0; i < 12; ++i) {
+        if (i > 0) list += ",";
+        list += "{\"id\":" + std::to_string(100 + i) + ",\"title\":\"影片 " + std::to_string(i) +
+                "\",\"cover\":\"\"}";
+    }
+    state().page.data1 = parseJson(list + "]}");
+    state().page.pageTotal = 12;
+    paintAll();
+
+    auto centre = [&](int32_t id) {
+        const HitRegion* r = region(id);
+        EXPECT_NE(r, nullptr) << "region " << id;
+        return r ? POINT{static_cast<LONG>(r->rect.x + r->rect.width / 2),
+                         static_cast<LONG>(r->rect.y + r->rect.height / 2)}
+                 : POINT{-1, -1};
+    };
+    POINT nowhere{-1, -1};
+    for (POINT p : {POINT{1270, 790}, POINT{1000, 62}, POINT{205, 790}}) {
+        if (canvas::hitTest(p.x, p.y) < 0) {
+            nowhere = p;
+            break;
+        }
+    }
+    ASSERT_GE(nowhere.x, 0) << "a point over no region";
+    struct Move {
+        const char* name;
+        POINT to;
+        bool looksChange;  // the move changes what the window shows
+    };
+    const Move walk[] = {
+        {"onto a card", centre(regions::kMovieCards[100]), false},
+        {"card -> next card", centre(regions::kMovieCards[101]), false},
+        {"card -> card of the next row", centre(regions::kMovieCards[105]), false},
+        {"card -> sidebar entry", centre(regions::kSidebar[0]), true},
+        {"entry -> next entry", centre(regions::kSidebar[1]), true},
+        {"entry -> header button", centre(regions::kLoginButton), true},
+        {"button -> nothing", nowhere, true},
+    };
+    RECT client{};
+    GetClientRect(window, &client);
+    std::vector<uint32_t> before = windowPixels(window);
+    ASSERT_FALSE(before.empty());
+    for (const Move& m : walk) {
+        SCOPED_TRACE(m.name);
+        // The real mouse move: the window procedure, updateHover and the
+        // partial paint it asks for.
+        SendMessageW(window, WM_MOUSEMOVE, 0, MAKELPARAM(m.to.x, m.to.y));
+        UpdateWindow(window);
+        std::vector<uint32_t> hovered = windowPixels(window);
+        paintAll();
+        std::vector<uint32_t> whole = windowPixels(window);
+        EXPECT_EQ(differences(hovered, whole, client.right), "");
+        if (m.looksChange) {
+            EXPECT_NE(whole, before) << "the hover look shows";
+        }
+        before = std::move(whole);
+    }
 }
 
 }  // namespace

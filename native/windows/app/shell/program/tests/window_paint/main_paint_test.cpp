@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -444,6 +447,239 @@ TEST(LoginDialogRepaint, OnlyAClipWellInsideTheDialog) {
     EXPECT_FALSE(paintsLoginDialogOnly(installing.state, Rect{450, 300, 10, 10}, false, 1280, 800));
     EXPECT_EQ(loginDialogBox(LoginMode::Reset, 1280, 300, 1), (Rect{426, 24, 428, 454}))
         << "never closer than 24 DIP to the top";
+}
+
+// ---- hover looks against what a hover repaints ----------------------------------------------
+
+// An operation as text, so that two paints can be compared as multisets.
+std::string describe(const DrawOp& op) {
+    std::ostringstream o;
+    auto rect = [&o](const Rect& r) {
+        o << r.x << ',' << r.y << ',' << r.width << ',' << r.height << ';';
+    };
+    o << static_cast<int>(op.kind) << ';';
+    rect(op.rect);
+    o << static_cast<int>(op.brush.kind) << ',' << op.brush.color << ',' << op.brush.start << ','
+      << op.brush.end << ',' << op.brush.middle << ',' << static_cast<int>(op.brush.mode) << ';';
+    rect(op.brush.area);
+    o << op.color << ';' << op.radius << ';' << op.pen << ';' << op.text << ';' << op.size << ';'
+      << op.align << op.bold << op.wrap << ';' << static_cast<int>(op.glyph) << ';';
+    rect(op.clip);
+    o << op.image << ';';
+    for (const canvas::IconPart& part : op.icon) {
+        o << static_cast<int>(part.kind) << ',' << part.a.x << ',' << part.a.y << ',' << part.b.x
+          << ',' << part.b.y << ',' << part.startAngle << ',' << part.sweep << ',';
+        rect(part.box);
+        for (const auto& pt : part.polygon) o << pt.x << ',' << pt.y << ',';
+    }
+    return o.str();
+}
+
+// Where an operation can put pixels.
+Rect bounds(const DrawOp& op) {
+    if (op.kind == DrawOp::Kind::Icon && !op.icon.empty()) {
+        float l = 1e9f, t = 1e9f, r = -1e9f, b = -1e9f;
+        auto add = [&](float x, float y) {
+            l = std::min(l, x);
+            t = std::min(t, y);
+            r = std::max(r, x);
+            b = std::max(b, y);
+        };
+        using Part = canvas::IconPart::Kind;
+        for (const canvas::IconPart& part : op.icon) {
+            if (part.kind == Part::Line) {
+                add(part.a.x, part.a.y);
+                add(part.b.x, part.b.y);
+            } else if (part.kind == Part::FilledPolygon) {
+                for (const auto& pt : part.polygon) add(pt.x, pt.y);
+            } else {
+                add(part.box.x, part.box.y);
+                add(part.box.x + part.box.width, part.box.y + part.box.height);
+            }
+        }
+        const float g = op.pen / 2;
+        return Rect{l - g, t - g, r - l + 2 * g, b - t + 2 * g};
+    }
+    if (op.kind == DrawOp::Kind::StrokeRoundRect) {
+        const float g = op.pen / 2;
+        return Rect{op.rect.x - g, op.rect.y - g, op.rect.width + 2 * g, op.rect.height + 2 * g};
+    }
+    return op.rect;
+}
+
+// Whether what r covers of the window lies in box (pixels past the window's
+// edges are never seen; regions are cut at them).
+bool inside(const Rect& r, const canvas::PixelRect& box, float width, float height) {
+    const float left = std::max(r.x, 0.0f), top = std::max(r.y, 0.0f);
+    const float right = std::min(r.x + r.width, width), bottom = std::min(r.y + r.height, height);
+    if (right <= left || bottom <= top) return true;
+    return left >= static_cast<float>(box.left) && top >= static_cast<float>(box.top) &&
+           right <= static_cast<float>(box.right) && bottom <= static_cast<float>(box.bottom);
+}
+
+void enterFavourites(AppState& s) {
+    s.ready = true;
+    s.connecting = false;
+    s.route = Route{PageKind::Favorites, "", 0};
+    std::string list = "{\"total\":40,\"list\":[";
+    for (int i = 0; i < 12; ++i) {
+        if (i > 0) list += ",";
+        list += "{\"id\":" + std::to_string(100 + i) + ",\"title\":\"影片 " + std::to_string(i) +
+                "\",\"cover\":\"\",\"year\":2024,\"rating\":\"8.1\"}";
+    }
+    s.page.data1 = parseJson(list + "]}");
+    s.page.pageTotal = 40;
+}
+
+void enterFavouritesLoggedIn(AppState& s) {
+    enterFavourites(s);
+    s.auth = parseJson(R"({"token":"t","user_id":3,"nickname":"小明"})");
+    s.backStack.push_back(Route{PageKind::Home, "", 0});
+    s.forwardStack.push_back(Route{PageKind::History, "", 0});
+}
+
+void enterHome(AppState& s) {
+    s.ready = true;
+    s.connecting = false;
+    s.route = Route{PageKind::Home, "", 0};
+    std::string hot, vods;
+    for (int i = 0; i < 10; ++i) {
+        if (i > 0) hot += ",";
+        hot += "{\"id\":" + std::to_string(300 + i) + ",\"title\":\"热播 " + std::to_string(i) +
+               "\",\"cover\":\"\",\"year\":2024,\"tags\":[\"剧情\"],\"rating\":9.1}";
+    }
+    for (int i = 0; i < 12; ++i) {
+        if (i > 0) vods += ",";
+        vods += "{\"id\":" + std::to_string(400 + i) + ",\"title\":\"影片 " + std::to_string(i) +
+                "\",\"cover\":\"\",\"is_vip\":" + (i % 3 == 0 ? "1" : "0") +
+                ",\"tags\":[\"4K\"],\"classify_id\":2,\"updated_episodes\":12,\"vod_total\":24}";
+    }
+    s.page.data1 = parseJson(
+        "{\"carousel_items\":[{\"movie_id\":2000,\"movie_name\":\"推荐\",\"cover\":\"\","
+        "\"promo_text\":\"独播\",\"description\":\"简介\",\"rating\":8.6},{\"movie_id\":2001,"
+        "\"movie_name\":\"推荐 2\",\"cover\":\"\",\"rating\":8.0}],\"ranking_items\":[" +
+        hot + "],\"home_modules\":[{\"module_name\":\"模块\",\"vods\":[" + vods + "]}]}");
+}
+
+void enterPage(AppState& s, PageKind kind) {
+    s.ready = true;
+    s.connecting = false;
+    s.route = Route{kind, "", 0};
+    s.auth = parseJson(R"({"token":"t","user_id":3,"nickname":"小明"})");
+}
+
+void enterSearch(AppState& s) {
+    enterPage(s, PageKind::Search);
+    s.searchHistory = {"星河", "长夜"};
+    s.page.data2 = parseJson(R"([{"keyword":"长夜将明"},"风之旅人","第三"])");
+}
+
+void enterHistory(AppState& s) {
+    enterPage(s, PageKind::History);
+    s.page.data1 = parseJson(
+        R"({"records":[{"vod_id":102,"episode":3,"position":700,"update_time":"2025-03-01 10:00:00",)"
+        R"("vod":{"vod_name":"长夜将明","vod_pic":""}},{"vod_id":103,"episode":1,"position":70,)"
+        R"("update_time":"2025-03-02 10:00:00","vod":{"vod_name":"远方","vod_pic":""}}],"total":2})");
+}
+
+void enterAccount(AppState& s) {
+    enterPage(s, PageKind::Account);
+    s.page.data1 = parseJson(
+        R"({"favorite_count":3,"watch_seconds":5400,"rating_count":2,"request_count":1})");
+    s.page.data2 = parseJson(
+        R"([{"type":"rating","title":"星际","extra":9,"vod_id":5,"time":"2026-01-02 03:04:05"}])");
+    s.page.data3 =
+        parseJson(R"([{"vod_id":5,"title":"星际","episode":2},{"vod_id":6,"title":"远方"}])");
+}
+
+void enterVip(AppState& s) {
+    enterPage(s, PageKind::Vip);
+    s.page.data1 = parseJson(
+        R"([{"id":3,"name":"黄金会员","priceMonth":30,"priceQuarter":80,"price_half_year":150,)"
+        R"("priceYear":300,"priceForever":999}])");
+    s.page.data2 = parseJson(
+        R"([{"order_id":"A1","amount":30,"status":1,"create_time":"2026-01-02 03:04:05"}])");
+}
+
+void enterRecharge(AppState& s) { enterPage(s, PageKind::Recharge); }
+
+void enterSettings(AppState& s) { enterPage(s, PageKind::Settings); }
+
+void enterFilter(AppState& s) {
+    enterPage(s, PageKind::Filter);
+    s.page.data3 = parseJson(R"({"classifys":[{"id":1,"name":"电影"},{"id":2,"name":"剧集"}],)"
+                             R"("years":[{"name":"2025"},{"name":"2024"}]})");
+    s.page.filters["classify"] = "1";
+}
+
+// A hover change repaints only the rects of the regions left and entered
+// (updateHover): every operation that the hover adds, drops or changes must
+// lie inside the entered region's repaint rect, or its pixels would go stale.
+TEST(HoverLooks, StayInsideWhatTheHoverRepaints) {
+    struct Scene {
+        const char* name;
+        void (*enter)(AppState&);
+    };
+    const Scene scenes[] = {
+        {"favourites, logged out", enterFavourites},
+        {"favourites, logged in, with history", enterFavouritesLoggedIn},
+        {"home page", enterHome},
+        {"search", enterSearch},
+        {"watch history", enterHistory},
+        {"account", enterAccount},
+        {"VIP centre", enterVip},
+        {"recharge", enterRecharge},
+        {"settings", enterSettings},
+        {"filter", enterFilter},
+    };
+    for (const Scene& scene : scenes) {
+        SCOPED_TRACE(scene.name);
+        PaintEnv env;
+        scene.enter(env.state);
+        env.state.mouseX = env.state.mouseY = -1;
+        env.paint();
+        std::map<std::string, Rect> base;
+        std::map<std::string, int> baseCount;
+        for (const DrawOp& op : env.canvas.ops) {
+            std::string key = describe(op);
+            base[key] = bounds(op);
+            ++baseCount[key];
+        }
+        const std::vector<HitRegion> regions = canvas::hitRegions();
+        int checked = 0;
+        for (std::size_t i = 0; i < regions.size(); ++i) {
+            const HitRegion& region = regions[i];
+            if (region.action.kind == ActionKind::None ||
+                region.action.kind == ActionKind::CancelDialog)
+                continue;
+            const int32_t x = static_cast<int32_t>(region.rect.x + region.rect.width / 2);
+            const int32_t y = static_cast<int32_t>(region.rect.y + region.rect.height / 2);
+            if (canvas::hitTest(regions, x, y) != static_cast<int32_t>(i)) continue;
+            env.state.mouseX = x;
+            env.state.mouseY = y;
+            env.paint();
+            ++checked;
+            const canvas::PixelRect repainted = canvas::hoverRepaintRect(region.rect);
+            std::map<std::string, int> count = baseCount;
+            std::map<std::string, Rect> added;
+            for (const DrawOp& op : env.canvas.ops) {
+                std::string key = describe(op);
+                if (--count[key] < 0) added[key] = bounds(op);
+            }
+            auto check = [&](const std::string& key, const Rect& r) {
+                EXPECT_TRUE(inside(r, repainted, env.width, env.height))
+                    << "region " << region.id << ": an operation at (" << r.x << ", " << r.y << ", "
+                    << r.width << ", " << r.height << ") outside its repaint " << repainted.left
+                    << "," << repainted.top << "," << repainted.right << "," << repainted.bottom
+                    << ": " << key;
+            };
+            for (const auto& [key, r] : added) check(key, r);
+            for (const auto& [key, n] : count) {
+                if (n > 0) check(key, base[key]);
+            }
+        }
+        EXPECT_GT(checked, 15) << "the page's regions, sidebar entries and header buttons";
+    }
 }
 
 }  // namespace
