@@ -88,21 +88,8 @@ void paintSlide(PagePainter& p, const JsonValue& slide, int32_t number, const Re
 void paintCarouselControls(PagePainter& p, float top, float height, int32_t positions,
                            int32_t current) {
     Rect band = p.contentRect(0, top, p.width, height);
+    bool over = p.hovered(band);
     float boxTop = top + height / 2 - p.dip(24);
-    float dotY = top + height - p.dip(22);
-    float firstX = (p.width - static_cast<float>(positions) * p.dip(16)) / 2;
-    auto dotRegion = [&](int32_t i) {
-        float x = firstX + static_cast<float>(i) * p.dip(16);
-        return p.contentRect(x - p.dip(4), dotY - p.dip(6), p.dip(20), p.dip(20));
-    };
-    // The arrows show while the pointer is over the band, but not while it
-    // is on a dot or on the other arrow: a hover repaints only the regions
-    // left and entered, so a look may change only inside those. Entering the
-    // band straight onto an arrow or a dot then never needs the far arrow
-    // drawn, and leaving it from there never leaves one behind.
-    bool overDot = false;
-    for (int32_t i = 0; i < positions; ++i) overDot = overDot || p.hovered(dotRegion(i));
-    const bool over = p.hovered(band) && !overDot;
     struct Arrow {
         float x;
         const char* icon;
@@ -113,24 +100,23 @@ void paintCarouselControls(PagePainter& p, float top, float height, int32_t posi
         {p.dip(8), "back", -1, regions::kCarouselPrevious},
         {p.width - p.dip(44), "forward", 1, regions::kCarouselNext},
     };
-    const Rect boxes[] = {p.contentRect(arrows[0].x, boxTop, p.dip(36), p.dip(48)),
-                          p.contentRect(arrows[1].x, boxTop, p.dip(36), p.dip(48))};
-    for (int k = 0; k < 2; ++k) {
-        const Arrow& a = arrows[k];
-        const Rect& box = boxes[k];
-        if (over && !p.hovered(boxes[1 - k])) {
+    for (const Arrow& a : arrows) {
+        Rect box = p.contentRect(a.x, boxTop, p.dip(36), p.dip(48));
+        if (over) {
             p.fillRoundRect(box, alpha(kBlack, 90), p.dip(8));
             p.drawNavIcon(a.icon, box.x + p.dip(8), box.y + p.dip(14), p.dip(18), kWhite);
         }
         p.addRegion(box, Action(ActionKind::ScrollStrip, a.step), a.id);
     }
+    float dotY = top + height - p.dip(22);
+    float firstX = (p.width - static_cast<float>(positions) * p.dip(16)) / 2;
     for (int32_t i = 0; i < positions; ++i) {
         float x = firstX + static_cast<float>(i) * p.dip(16);
         bool on = i == current;
         p.fillRoundRect(p.contentRect(x, dotY, p.dip(on ? 18 : 8), p.dip(8)),
                         on ? kPink : alpha(kWhite, 110), p.dip(4));
-        p.addRegion(dotRegion(i), Action(ActionKind::ScrollStrip, 100 + i),
-                    regions::kCarouselDots[i]);
+        p.addRegion(p.contentRect(x - p.dip(4), dotY - p.dip(6), p.dip(20), p.dip(20)),
+                    Action(ActionKind::ScrollStrip, 100 + i), regions::kCarouselDots[i]);
     }
 }
 

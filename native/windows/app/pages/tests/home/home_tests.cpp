@@ -289,42 +289,6 @@ TEST(HomePage, ArrowsShowOnHoverAndDotsMarkThePosition) {
     auto icons = env.canvas.ofKind(DrawOp::Kind::Icon);
     EXPECT_EQ(icons.size(), 2u) << "back and forward over the band";
     EXPECT_NE(env.regionWithId(regions::kCarouselPrevious), nullptr);
-
-    // A hover repaints only the regions left and entered: on an arrow or a
-    // dot, which the pointer can reach straight from outside the band, no
-    // look may change outside that region.
-    struct Case {
-        const char* name;
-        float x, y;
-        std::vector<float> arrowsAt;  // the left edges of the arrows' boxes shown
-    };
-    const Case cases[] = {
-        {"on the band", 600, 300, {228 + 8, 228 + 944 - 44}},
-        {"on the next arrow", 228 + 944 - 30, 276, {228 + 944 - 44}},
-        {"on the previous arrow", 228 + 20, 276, {228 + 8}},
-        {"on a dot", 228 + (944 - 48) / 2.0f + 20, 76 + 400 - 20, {}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        env.repaint();
-        env.setWidth(944);
-        env.painter.mouseX = c.x;
-        env.painter.mouseY = c.y;
-        pages::paintPage(env.painter);
-        std::vector<float> at;
-        for (const DrawOp* icon : env.canvas.ofKind(DrawOp::Kind::Icon)) {
-            float left = 1e9f;
-            for (const canvas::IconPart& part : icon->icon) {
-                left = std::min({left, part.a.x, part.b.x});
-            }
-            at.push_back(left);
-        }
-        ASSERT_EQ(at.size(), c.arrowsAt.size());
-        for (std::size_t i = 0; i < at.size(); ++i) {
-            EXPECT_GE(at[i], c.arrowsAt[i]);
-            EXPECT_LT(at[i], c.arrowsAt[i] + 36) << "inside the arrow's box";
-        }
-    }
 }
 
 TEST(HomePage, ContinueWatchingFromTheRecentRecords) {

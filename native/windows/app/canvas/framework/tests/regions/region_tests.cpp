@@ -185,6 +185,26 @@ TEST(UpdateHover, WithoutADialogOnlyTheRegionsLeftAndEnteredRepaint) {
     EXPECT_EQ(env.repaints(), 0) << "never the whole window";
 }
 
+// A carousel's arrow lies on its slide, whose look follows the pointer over
+// all of it: coming straight onto the arrow or leaving from it repaints the
+// slide too.
+TEST(UpdateHover, TheRegionsAHoveredOneLiesOnRepaintWithIt) {
+    PageHoverFixture env;
+    hitRegions().clear();
+    hitRegions().push_back({Rect{228, 76, 944, 400}, act(ActionKind::OpenVideo, 7), 1});
+    hitRegions().push_back({Rect{236, 252, 36, 48}, act(ActionKind::ScrollStrip, -1), 2});
+    const PixelRect slide{227, 75, 1173, 477};
+    const PixelRect arrow{235, 251, 273, 301};
+    updateHover(env.window, env.state, 100, 270);  // outside
+    updateHover(env.window, env.state, 250, 270);  // straight onto the arrow
+    EXPECT_EQ(env.partials(), (std::vector<PixelRect>{arrow, slide}));
+    updateHover(env.window, env.state, 100, 270);  // and straight out again
+    EXPECT_EQ(env.partials(), (std::vector<PixelRect>{arrow, slide, arrow, slide}));
+    updateHover(env.window, env.state, 600, 300);  // onto the slide alone
+    EXPECT_EQ(env.partials().back(), slide);
+    EXPECT_EQ(env.repaints(), 0);
+}
+
 TEST(UpdateHover, TheUserMenusCloseAnywhereRegionRepaintsWhole) {
     PageHoverFixture env;
     // The open menu: its backdrop under one entry.
@@ -194,7 +214,7 @@ TEST(UpdateHover, TheUserMenusCloseAnywhereRegionRepaintsWhole) {
     updateHover(env.window, env.state, 600, 400);  // nothing -> backdrop
     updateHover(env.window, env.state, 1150, 70);  // backdrop -> entry
     const std::vector<PixelRect> want = {
-        {-1, -1, 1281, 801}, {-1, -1, 1281, 801}, {1105, 63, 1255, 97}};
+        {-1, -1, 1281, 801}, {-1, -1, 1281, 801}, {1105, 63, 1255, 97}, {-1, -1, 1281, 801}};
     EXPECT_EQ(env.partials(), want) << "the menu's entries sit on it: all of it is repainted";
 }
 

@@ -612,9 +612,9 @@ void enterFilter(AppState& s) {
     s.page.filters["classify"] = "1";
 }
 
-// A hover change repaints only the rects of the regions left and entered
-// (updateHover): every operation that the hover adds, drops or changes must
-// lie inside the entered region's repaint rect, or its pixels would go stale.
+// A hover change repaints only the rects of the regions left and entered and
+// of those they lie on (updateHover): every operation that the hover adds,
+// drops or changes must lie inside one of them, or its pixels would go stale.
 TEST(HoverLooks, StayInsideWhatTheHoverRepaints) {
     struct Scene {
         const char* name;
@@ -659,7 +659,13 @@ TEST(HoverLooks, StayInsideWhatTheHoverRepaints) {
             env.state.mouseY = y;
             env.paint();
             ++checked;
-            const canvas::PixelRect repainted = canvas::hoverRepaintRect(region.rect);
+            std::vector<canvas::PixelRect> repainted;
+            for (const HitRegion& r : regions) {
+                if (r.action.kind == ActionKind::None || r.action.kind == ActionKind::CancelDialog)
+                    continue;
+                if (&r == &region || r.rect.contains(static_cast<float>(x), static_cast<float>(y)))
+                    repainted.push_back(canvas::hoverRepaintRect(r.rect));
+            }
             std::map<std::string, int> count = baseCount;
             std::map<std::string, Rect> added;
             for (const DrawOp& op : env.canvas.ops) {
@@ -667,11 +673,12 @@ TEST(HoverLooks, StayInsideWhatTheHoverRepaints) {
                 if (--count[key] < 0) added[key] = bounds(op);
             }
             auto check = [&](const std::string& key, const Rect& r) {
-                EXPECT_TRUE(inside(r, repainted, env.width, env.height))
+                bool within = false;
+                for (const canvas::PixelRect& box : repainted)
+                    within = within || inside(r, box, env.width, env.height);
+                EXPECT_TRUE(within)
                     << "region " << region.id << ": an operation at (" << r.x << ", " << r.y << ", "
-                    << r.width << ", " << r.height << ") outside its repaint " << repainted.left
-                    << "," << repainted.top << "," << repainted.right << "," << repainted.bottom
-                    << ": " << key;
+                    << r.width << ", " << r.height << ") outside what its hover repaints: " << key;
             };
             for (const auto& [key, r] : added) check(key, r);
             for (const auto& [key, n] : count) {
