@@ -12,25 +12,10 @@ PostedClosures::~PostedClosures() {
     for (Closure* c : left) delete c;
 }
 
-namespace {
-
-std::atomic<BaseObjects*> installed{nullptr};
-
-BaseObjects& defaultObjects() {
-    // Never destroyed: detached workers may still use it while the process exits.
-    static BaseObjects* objects = new BaseObjects;
-    return *objects;
-}
-
-}  // namespace
-
-BaseObjects& baseObjects() {
-    BaseObjects* o = installed.load(std::memory_order_acquire);
-    return o ? *o : defaultObjects();
-}
+BaseObjects& baseObjects() { return InstalledSet<BaseObjects>::current(); }
 
 BaseObjects* installObjects(BaseObjects* objects) {
-    return installed.exchange(objects, std::memory_order_acq_rel);
+    return InstalledSet<BaseObjects>::install(objects);
 }
 
 }  // namespace qv

@@ -60,6 +60,32 @@ BaseObjects& baseObjects();
 // it replaces, null for the default.
 BaseObjects* installObjects(BaseObjects* objects);
 
+// Where one layer's installed set is kept: the set installed last, else a
+// default set. The default is never destroyed: detached workers, mpv's reader
+// thread and late releases of GDI+ objects may still reach it while the
+// process exits. Each layer's accessor and installObjects use it.
+template <class Objects>
+class InstalledSet {
+  public:
+    static Objects& current() {
+        Objects* o = slot().load(std::memory_order_acquire);
+        return o ? *o : fallback();
+    }
+    static Objects* install(Objects* objects) {
+        return slot().exchange(objects, std::memory_order_acq_rel);
+    }
+
+  private:
+    static std::atomic<Objects*>& slot() {
+        static std::atomic<Objects*> installed{nullptr};
+        return installed;
+    }
+    static Objects& fallback() {
+        static Objects* objects = new Objects;
+        return *objects;
+    }
+};
+
 // Installs a fresh set of one layer's objects for its lifetime; the set it
 // replaced is installed again when it ends, before the fresh set is destroyed.
 // installObjects(Objects*) is the layer's installer, found next to Objects.
