@@ -33,6 +33,7 @@
 #include <tuple>
 #include <vector>
 
+#include "bench/bench_clock_win.h"
 #include "internal/winutil/handles.h"
 #include "internal/winutil/wide.h"
 #include "native/windows/app/canvas/framework/page_painter.h"
@@ -554,16 +555,7 @@ LRESULT CALLBACK floorProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
 // ---- measuring
 // -----------------------------------------------------------------------------------
 
-double nowMs() {
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return static_cast<double>(t.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
-}
+using qv::bench::nowMs;
 
 struct Stats {
     double p10, median, p90;

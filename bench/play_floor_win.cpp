@@ -17,22 +17,14 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench/bench_clock_win.h"
 #include "internal/winutil/handles.h"
 
 using qv::winutil::Handle;
 
 namespace {
 
-double nowMs() {
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return static_cast<double>(t.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
-}
+using qv::bench::nowMs;
 
 // One run; a negative result when the fake mpv never took the line.
 double oneRun(const std::wstring& mpv, int run) {

@@ -162,6 +162,20 @@ class PaintTest : public ::testing::Test {
 
     AppState& state() { return AppState::instance(); }
 
+    // The favourites page with twelve titles without posters, painted whole.
+    void showTwelveFavourites() {
+        state().ready = true;
+        state().route = Route{PageKind::Favorites, "", 0};
+        std::string list = "{\"total\":12,\"list\":[";
+        for (int i = 0; i < 12; ++i) {
+            if (i > 0) list += ",";
+            list += "{\"id\":" + std::to_string(100 + i) + ",\"title\":\"影片 " +
+                    std::to_string(i) + "\",\"cover\":\"\"}";
+        }
+        state().page.data1 = parseJson(list + "]}");
+        state().page.pageTotal = 12;
+        paintAll();
+    }
     void paintAll() {
         InvalidateRect(window, nullptr, FALSE);
         UpdateWindow(window);
@@ -230,17 +244,7 @@ TEST_F(PaintTest, AHoverOverTheLoginButtonKeepsTheFieldsAndTheFocus) {
 }
 
 TEST_F(PaintTest, ARepaintOfOneCardDrawsItAsAWholePaintDoesAndKeepsEveryRegion) {
-    state().ready = true;
-    state().route = Route{PageKind::Favorites, "", 0};
-    std::string list = "{\"total\":12,\"list\":[";
-    for (int i = 0; i < 12; ++i) {
-        if (i > 0) list += ",";
-        list += "{\"id\":" + std::to_string(100 + i) + ",\"title\":\"影片 " + std::to_string(i) +
-                "\",\"cover\":\"\"}";
-    }
-    state().page.data1 = parseJson(list + "]}");
-    state().page.pageTotal = 12;
-    paintAll();
+    showTwelveFavourites();
     const HitRegion* card = region(regions::kMovieCards[101]);
     ASSERT_NE(card, nullptr);
     const Rect box = card->rect;
@@ -315,17 +319,7 @@ std::string differences(const std::vector<uint32_t>& a, const std::vector<uint32
 }
 
 TEST_F(PaintTest, EachHoverRepaintShowsWhatAWholePaintOfTheSameStateShows) {
-    state().ready = true;
-    state().route = Route{PageKind::Favorites, "", 0};
-    std::string list = "{\"total\":12,\"list\":[";
-    for (int i = 0; i < 12; ++i) {
-        if (i > 0) list += ",";
-        list += "{\"id\":" + std::to_string(100 + i) + ",\"title\":\"影片 " + std::to_string(i) +
-                "\",\"cover\":\"\"}";
-    }
-    state().page.data1 = parseJson(list + "]}");
-    state().page.pageTotal = 12;
-    paintAll();
+    showTwelveFavourites();
 
     auto centre = [&](int32_t id) {
         const HitRegion* r = region(id);
