@@ -13,10 +13,7 @@
 
 namespace qv::player {
 
-namespace {
-
-
-}  // namespace
+namespace {}  // namespace
 
 MpvBackend* mpvBackend() { return playerObjects().mpvBackend; }
 void setMpvBackend(MpvBackend* backend) { playerObjects().mpvBackend = backend; }

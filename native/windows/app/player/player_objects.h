@@ -20,8 +20,8 @@ struct SpinnerImage;  // player_window_win.cpp
 
 struct PlayerObjects {
     PlayerState state;
-    MpvProperties properties;          // written by mpv's reader thread
-    MpvBackend* mpvBackend = nullptr;  // installed seam; null: none
+    MpvProperties properties;           // written by mpv's reader thread
+    MpvBackend* mpvBackend = nullptr;   // installed seam; null: none
     PlayerWindowOps* window = nullptr;  // installed seam; null: no window
     // The core's user agent, asked once per set.
     std::optional<std::string> userAgent;
