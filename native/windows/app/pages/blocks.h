@@ -28,6 +28,8 @@ void paintAdBlock(canvas::PagePainter& p, const JsonValue& ads);
 void paintFilterBar(canvas::PagePainter& p);
 // The detail page's header card for the title's "vod_info" (detail_header.cpp).
 void paintDetailHeader(canvas::PagePainter& p, const JsonValue& vod, int32_t videoId);
+// The parts that are not empty, with separator between them.
+std::string joined(const std::vector<std::string>& parts, const char* separator);
 // Appends "label count" (the count through formatCount) to text, after " · "
 // when text is not empty; nothing for a count of 0 or below.
 void joinFacts(std::string& text, std::string_view label, int32_t count);

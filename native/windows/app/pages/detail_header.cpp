@@ -27,20 +27,6 @@ constexpr char16_t kThumbUpGlyph = 0xE8E1;
 constexpr char16_t kThumbDownGlyph = 0xE8E0;
 constexpr char16_t kStarGlyph = 0xE735;
 
-constexpr Color kBlack = 0xff000000;
-
-Color alpha(Color c, uint32_t a) { return (c & 0x00ffffffu) | (a << 24); }
-
-std::string joined(const std::vector<std::string>& parts, const char* separator) {
-    std::string out;
-    for (const std::string& part : parts) {
-        if (part.empty()) continue;
-        if (!out.empty()) out += separator;
-        out += part;
-    }
-    return out;
-}
-
 // ---- what the card shows ------------------------------------------------------------
 
 struct HeaderTexts {
@@ -253,13 +239,13 @@ void paintBackdrop(PagePainter& p, const Rect& card, const std::string& address)
 void paintCardAndPoster(PagePainter& p, const Rect& card, const HeaderTexts& t) {
     p.fillRoundRect(card, kCard, p.dip(16));
     if (!t.backdrop.empty()) paintBackdrop(p, card, t.backdrop);
-    p.fillRoundRect(card, alpha(kBlack, 158), p.dip(16));
+    p.fillRoundRect(card, withAlpha(kBlack, 158), p.dip(16));
     Rect poster{card.x + p.dip(28), card.y + p.dip(28), p.dip(220), p.dip(330)};
     for (int i = 1; i <= 6; ++i) {
         float d = p.dip(3.0f * static_cast<float>(i));
         p.fillRoundRect(Rect{poster.x - d, poster.y - d + p.dip(10), poster.width + 2 * d,
                              poster.height + 2 * d},
-                        alpha(kBlack, 14), p.dip(12) + d);
+                        withAlpha(kBlack, 14), p.dip(12) + d);
     }
     p.drawPoster(t.poster, poster, p.dip(12));
 }
@@ -322,7 +308,7 @@ void paintButton(PagePainter& p, const DetailButton& b, const Rect& r, int32_t i
     float labelWidth = p.measureText(b.label, p.dip(15));
     float left = r.x + (r.width - (p.dip(16 + 6) + labelWidth)) / 2;
     Color c = primary ? kWhite : (b.active ? kPink : kLight);
-    c = alpha(c, b.enabled ? 255 : 127);
+    c = withAlpha(c, b.enabled ? 255 : 127);
     p.drawGlyph(b.glyph, Rect{left, r.y, p.dip(16), r.height}, c, p.dip(primary ? 13 : 15));
     p.drawText(Rect{left + p.dip(22), r.y, labelWidth + 2, r.height}, b.label, c, p.dip(15));
     if (b.enabled) p.addRegion(r, b.action, id);
@@ -349,6 +335,16 @@ void paintStars(PagePainter& p, float x, float rowTop, int32_t myRating) {
 }  // namespace
 
 // ---- paintDetailHeader ------------------------------------------------------------
+
+std::string joined(const std::vector<std::string>& parts, const char* separator) {
+    std::string out;
+    for (const std::string& part : parts) {
+        if (part.empty()) continue;
+        if (!out.empty()) out += separator;
+        out += part;
+    }
+    return out;
+}
 
 void joinFacts(std::string& text, std::string_view label, int32_t count) {
     if (count <= 0) return;

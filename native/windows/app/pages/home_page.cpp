@@ -24,11 +24,6 @@ using namespace canvas::colors;
 
 namespace {
 
-constexpr Color kBlack = 0xff000000;
-constexpr Color kShade = 0xff17110f;  // #0F1117
-
-Color alpha(Color c, uint32_t a) { return (c & 0x00ffffffu) | (a << 24); }
-
 // ---- channel table ----------------------------------------------------------------
 
 struct Channel {
@@ -59,7 +54,7 @@ void paintSlide(PagePainter& p, const JsonValue& slide, int32_t number, const Re
     float left = r.x + p.dip(28);
     float bottom = r.y + r.height;
     p.drawPoster(slide.firstPresent("custom_bg", "cover", "movie_pic").asString(), r, p.dip(14));
-    p.fillGradientRoundRect(r, alpha(kShade, 230), alpha(kShade, 0), GradientMode::Horizontal,
+    p.fillGradientRoundRect(r, withAlpha(kPage, 230), withAlpha(kPage, 0), GradientMode::Horizontal,
                             p.dip(14));
     float titleY = bottom - p.dip(twoUp ? 120 : 150);
     std::string name = slide.member("movie_name").asString();
@@ -103,7 +98,7 @@ void paintCarouselControls(PagePainter& p, float top, float height, int32_t posi
     for (const Arrow& a : arrows) {
         Rect box = p.contentRect(a.x, boxTop, p.dip(36), p.dip(48));
         if (over) {
-            p.fillRoundRect(box, alpha(kBlack, 90), p.dip(8));
+            p.fillRoundRect(box, withAlpha(kBlack, 90), p.dip(8));
             p.drawNavIcon(a.icon, box.x + p.dip(8), box.y + p.dip(14), p.dip(18), kWhite);
         }
         p.addRegion(box, Action(ActionKind::ScrollStrip, a.step), a.id);
@@ -114,7 +109,7 @@ void paintCarouselControls(PagePainter& p, float top, float height, int32_t posi
         float x = firstX + static_cast<float>(i) * p.dip(16);
         bool on = i == current;
         p.fillRoundRect(p.contentRect(x, dotY, p.dip(on ? 18 : 8), p.dip(8)),
-                        on ? kPink : alpha(kWhite, 110), p.dip(4));
+                        on ? kPink : withAlpha(kWhite, 110), p.dip(4));
         p.addRegion(p.contentRect(x - p.dip(4), dotY - p.dip(6), p.dip(20), p.dip(20)),
                     Action(ActionKind::ScrollStrip, 100 + i), regions::kCarouselDots[i]);
     }

@@ -20,10 +20,7 @@ using namespace canvas::colors;
 
 namespace {
 
-constexpr Color kBlack = 0xff000000;
 constexpr Color kAmber = 0xff20b0ff;  // #FFB020
-
-Color alpha(Color c, uint32_t a) { return (c & 0x00ffffffu) | (a << 24); }
 
 // The service sends ratings as text; "8.5" shows as it is, "0", "" or
 // anything that is not a number shows nothing.
@@ -50,7 +47,7 @@ void paintTopBadges(PagePainter& p, const MovieCard& card, float x, float y, flo
         space -= p.dip(38);
     } else if (card.limit_free) {
         Rect r{x + p.dip(8), y + p.dip(8), p.dip(40), p.dip(20)};
-        p.fillRoundRect(r, alpha(kPink, 230), p.dip(4));
+        p.fillRoundRect(r, withAlpha(kPink, 230), p.dip(4));
         p.drawTextCentered(r, "限免", kWhite, p.dip(12), true);
         space -= p.dip(46);
     }
@@ -65,7 +62,7 @@ void paintTopBadges(PagePainter& p, const MovieCard& card, float x, float y, flo
     }
     float bw = std::min(p.measureText(tag, p.dip(12)) + p.dip(12), space);
     Rect r{right - bw, y + p.dip(8), bw, p.dip(20)};
-    p.fillRoundRect(r, alpha(kBlack, 179), p.dip(4));
+    p.fillRoundRect(r, withAlpha(kBlack, 179), p.dip(4));
     p.drawTextCentered(Rect{r.x + p.dip(6), r.y, r.width - p.dip(12), r.height}, tag, kLight,
                        p.dip(12));
 }
@@ -83,18 +80,18 @@ void paintBottomStrip(PagePainter& p, const MovieCard& card, float x, float band
     bool rated = ratingShown(card.rating);
     if (episodes.empty() && !rated) return;
     float band = p.dip(28);
-    p.fillGradientRoundRect(Rect{x, bandTop, w, band}, alpha(kBlack, 0), alpha(kBlack, 200),
+    p.fillGradientRoundRect(Rect{x, bandTop, w, band}, withAlpha(kBlack, 0), withAlpha(kBlack, 200),
                             GradientMode::Vertical, 0);
     if (!episodes.empty()) {
         float boxW = 0.62f * w;
         if (isSeries(card)) {
             float pillW = std::min(p.measureText(episodes, p.dip(11), true) + p.dip(16), boxW);
             Rect pill{x + p.dip(6), bandTop + (band - p.dip(18)) / 2, pillW, p.dip(18)};
-            p.fillRoundRect(pill, alpha(kBlack, 166), p.dip(9));
+            p.fillRoundRect(pill, withAlpha(kBlack, 166), p.dip(9));
             p.strokeRoundRect(pill, kAmber, p.dip(9), std::max(p.scale, 1.0f));
             p.drawTextCentered(pill, episodes, kAmber, p.dip(11), true);
         } else {
-            p.drawText(Rect{x + p.dip(6), bandTop, boxW, band}, episodes, alpha(kWhite, 230),
+            p.drawText(Rect{x + p.dip(6), bandTop, boxW, band}, episodes, withAlpha(kWhite, 230),
                        p.dip(11));
         }
     }
@@ -117,9 +114,7 @@ std::string secondLine(const MovieCard& card, const std::vector<std::string>* la
         ++tags;
     }
     if (parts.empty()) return " ";
-    std::string out = parts.front();
-    for (size_t i = 1; i < parts.size(); ++i) out += " · " + parts[i];
-    return out;
+    return joined(parts, " · ");
 }
 
 }  // namespace
@@ -137,8 +132,8 @@ void paintCardBadge(PagePainter& p, const Rect& r, std::string_view text, bool v
                                                    0xffeb6325,  // #3B82F6 #06B6D4 #2563EB
                                                    GradientMode::Horizontal);
     p.fillRoundRectBrush(area, brush, radius);
-    p.strokeRoundRect(area, alpha(kWhite, 75), radius, 1);
-    p.drawTextCentered(Rect{r.x, r.y + p.dip(1), r.width, r.height}, text, alpha(kBlack, 80),
+    p.strokeRoundRect(area, withAlpha(kWhite, 75), radius, 1);
+    p.drawTextCentered(Rect{r.x, r.y + p.dip(1), r.width, r.height}, text, withAlpha(kBlack, 80),
                        fontSize, true);
     p.drawTextCentered(r, text, kWhite, fontSize, true);
 }

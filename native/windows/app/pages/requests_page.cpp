@@ -37,8 +37,6 @@ std::string text(const JsonValue& r, const char* a, const char* b) {
     return trimCopy(r.firstPresent(a, b).asString());
 }
 
-Color withAlpha(Color c, uint32_t alpha) { return (c & 0x00ffffffu) | (alpha << 24); }
-
 }  // namespace
 
 std::string requestFacts(const JsonValue& r) {
@@ -56,9 +54,7 @@ std::string requestFacts(const JsonValue& r) {
     if (!date.empty()) facts.push_back(date);
     int32_t coins = r.firstPresent("coin_cost", "coinCost").asInt();
     if (coins > 0) facts.push_back(std::to_string(coins) + " 金币");
-    std::string out;
-    for (const std::string& f : facts) out += (out.empty() ? "" : "   ") + f;
-    return out;
+    return joined(facts, "   ");
 }
 
 std::string requestStatusText(const JsonValue& r) {

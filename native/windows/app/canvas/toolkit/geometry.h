@@ -30,6 +30,9 @@ constexpr uint32_t toArgb(Color c) {
 
 constexpr Color opaqueColor(Color c) { return c | 0xff000000u; }
 
+// The same colour with alpha a (0..255).
+constexpr Color withAlpha(Color c, uint32_t a) { return (c & 0x00ffffffu) | (a << 24); }
+
 // White with alpha fraction x 255, rounded and clamped to 0..255.
 Color whiteWithAlpha(double fraction);
 

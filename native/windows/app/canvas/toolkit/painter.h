@@ -38,6 +38,7 @@ inline constexpr Color kLight = 0xffeee8e6;      // #E6E8EE
 inline constexpr Color kSecondary = 0xffbdada7;  // #A7ADBD
 inline constexpr Color kGrey = 0xff84726b;       // #6B7284
 inline constexpr Color kWhite = 0xffffffff;
+inline constexpr Color kBlack = 0xff000000;
 inline constexpr Color kPink = 0xff8140ff;       // #FF4081
 inline constexpr Color kPinkHover = 0xff9159ff;  // #FF5991
 inline constexpr Color kPage = 0xff17110f;       // #0F1117

@@ -27,8 +27,6 @@ std::string decimal(int64_t n) {
     return std::string(buf, res.ptr);
 }
 
-Color withAlpha(Color c, uint32_t alpha) { return (c & 0x00ffffffu) | (alpha << 24); }
-
 }  // namespace
 
 // ---- buttons and chips -----------------------------------------------------------
