@@ -201,6 +201,12 @@ struct RoundPath {
         PathBuilder(sink).addRoundRect(r, radius);
         status = sink.lastStatus;
     }
+    // A failure is noted on canvas.
+    RoundPath(const Rect& r, float radius, GdiCanvas& canvas) {
+        GdiplusPathSink sink(path);
+        PathBuilder(sink).addRoundRect(r, radius);
+        canvas.note(sink.lastStatus);
+    }
 };
 
 Rect grown(const Rect& r, float by) {
@@ -307,27 +313,21 @@ bool GdiPageCanvas::unseen(const Rect& bounds) {
 
 void GdiPageCanvas::fillRoundRect(const Rect& r, const PageBrush& brush, float radius) {
     if (unseen(r)) return;
-    Gdiplus::Status status = Gdiplus::Ok;
-    RoundPath figure(r, radius, status);
-    note(status);
+    RoundPath figure(r, radius, canvas_);
     std::unique_ptr<Gdiplus::Brush> made;
     note(g().FillPath(brushOf(brush, made, canvas_), &figure.path));
 }
 
 void GdiPageCanvas::strokeRoundRect(const Rect& figure, Color c, float radius, float pen) {
     if (unseen(grown(figure, pen))) return;
-    Gdiplus::Status status = Gdiplus::Ok;
-    RoundPath path(figure, radius, status);
-    note(status);
+    RoundPath path(figure, radius, canvas_);
     note(g().DrawPath(strokePen(c, pen), &path.path));
 }
 
 void GdiPageCanvas::fillClipped(const Rect& r, const PageBrush& brush, float radius) {
     if (unseen(r)) return;
     Gdiplus::GraphicsState state = g().Save();
-    Gdiplus::Status status = Gdiplus::Ok;
-    RoundPath figure(r, radius, status);
-    note(status);
+    RoundPath figure(r, radius, canvas_);
     note(g().SetClip(&figure.path, Gdiplus::CombineModeIntersect));
     std::unique_ptr<Gdiplus::Brush> made;
     note(g().FillRectangle(brushOf(brush, made, canvas_), rectF(r)));
@@ -422,9 +422,7 @@ void GdiPageCanvas::drawImage(const PageImage& image, const Rect& clip, float ra
     }
     // No memory for a copy: scale while drawing.
     Gdiplus::GraphicsState state = g().Save();
-    Gdiplus::Status status = Gdiplus::Ok;
-    RoundPath figure(clip, radius, status);
-    note(status);
+    RoundPath figure(clip, radius, canvas_);
     note(g().SetClip(&figure.path, Gdiplus::CombineModeIntersect));
     note(g().SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic));
     note(g().DrawImage(picture->bitmap(), rectF(dest)));
@@ -446,9 +444,7 @@ void GdiPageCanvas::drawBlurredImage(const PageImage& image, std::string_view ad
     Gdiplus::Bitmap view(copy->width, copy->height, copy->width * 4, PixelFormat32bppPARGB,
                          reinterpret_cast<BYTE*>(const_cast<uint32_t*>(copy->pixels.data())));
     Gdiplus::GraphicsState state = g().Save();
-    Gdiplus::Status status = Gdiplus::Ok;
-    RoundPath figure(clip, radius, status);
-    note(status);
+    RoundPath figure(clip, radius, canvas_);
     note(g().SetClip(&figure.path, Gdiplus::CombineModeIntersect));
     note(g().SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBilinear));
     Gdiplus::ImageAttributes mirrored;
