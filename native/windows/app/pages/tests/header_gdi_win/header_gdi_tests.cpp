@@ -12,31 +12,13 @@
 #include "native/windows/app/canvas/toolkit/backdrop_cache.h"
 #include "native/windows/app/canvas/toolkit/gdi_page_canvas_win.h"
 #include "native/windows/app/pages/blocks.h"
+#include "native/windows/app/pages/tests/support/gdiplus_env_win.h"
 #include "native/windows/app/shell/model/tests/fakes/app_state_env.h"
 
 namespace qv::canvastest {
 namespace {
 
 using namespace qv::canvas;
-
-class GdiplusEnvironment : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        Gdiplus::GdiplusStartupInput in;
-        ASSERT_EQ(Gdiplus::GdiplusStartup(&token_, &in, nullptr), Gdiplus::Ok);
-    }
-    void TearDown() override {
-        backdropCache().clear();
-        releasePageCaches();
-        releaseCanvasCaches();
-        Gdiplus::GdiplusShutdown(token_);
-    }
-
-  private:
-    ULONG_PTR token_ = 0;
-};
-
-const auto* const gdiplusEnv = ::testing::AddGlobalTestEnvironment(new GdiplusEnvironment);
 
 struct GdiPage : shelltest::AppStateEnvWith<FreshFramework> {
     Gdiplus::Bitmap bitmap{1200, 756, PixelFormat32bppARGB};
