@@ -46,8 +46,6 @@ class PipeStream final : public MpvByteStream {
         return true;
     }
 
-    void close() override {}
-
   private:
     HANDLE pipe_;
 };

@@ -13,8 +13,6 @@
 
 namespace qv::player {
 
-namespace {}  // namespace
-
 MpvBackend* mpvBackend() { return playerObjects().mpvBackend; }
 void setMpvBackend(MpvBackend* backend) { playerObjects().mpvBackend = backend; }
 

@@ -435,7 +435,7 @@ void showPlayerWindow(AppState& state) {
     PlayerWindowOps& window = playerWindow();
     window.create();
     if (ps.playerWindow != nullptr) {
-        window.setTitle(state.playerTitle.empty() ? std::string("Lumavo") : state.playerTitle);
+        window.setTitle(state.playerTitle.empty() ? kPlayerDefaultTitle : state.playerTitle);
     }
     window.present();
     window.layout();

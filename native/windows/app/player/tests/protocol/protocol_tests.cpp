@@ -36,7 +36,6 @@ class ScriptedStream : public MpvByteStream {
         written.append(bytes);
         return true;
     }
-    void close() override {}
 };
 
 struct RecordingSink : MpvSessionSink {
