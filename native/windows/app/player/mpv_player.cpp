@@ -54,8 +54,7 @@ void startPlayback(const std::string& url, double start, const std::string& titl
     ps.errorText.clear();
     app.playing = false;
     ps.fetchingAddress = false;
-    ps.switchGen += 1;
-    ps.switching = false;
+    ps.cancelSwitch();
     ps.switched = false;
     ps.restartPosition = start;
     ps.abandonedNode.clear();
@@ -126,8 +125,7 @@ void startPlayback(const std::string& url, double start, const std::string& titl
 void togglePause() {
     PlayerState& ps = playerState();
     if (!ps.mpvActive) return;
-    ps.switchGen += 1;
-    ps.switching = false;
+    ps.cancelSwitch();
     sendMpvCommand(kMpvCyclePause, -1);
     // mpv's own property change confirms it shortly after.
     MpvProperties& props = mpvProperties();
@@ -139,8 +137,7 @@ void togglePause() {
 void seekTo(double seconds) {
     PlayerState& ps = playerState();
     if (!ps.mpvActive) return;
-    ps.switchGen += 1;
-    ps.switching = false;
+    ps.cancelSwitch();
     MpvProperties& props = mpvProperties();
     double target = std::isfinite(seconds) ? std::max(seconds, 0.0) : 0.0;
     double d = props.duration.load();
