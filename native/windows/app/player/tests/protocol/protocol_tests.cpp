@@ -77,6 +77,13 @@ TEST_F(SessionFixture, CommandsOfARetiredGenerationAreNotWritten) {
     EXPECT_EQ(stream.written, "{}\n{}\n");
 }
 
+TEST_F(SessionFixture, AFailedWriteIsReportedAsNotSent) {
+    stream.failWrites = true;
+    EXPECT_FALSE(session.send("{}", 4));
+    EXPECT_FALSE(session.send("{}", -1));
+    EXPECT_EQ(stream.written, "");
+}
+
 TEST_F(SessionFixture, PollsAtMostEvery250Ms) {
     session.pollIfDue(1000);
     session.pollIfDue(1249);
