@@ -129,7 +129,7 @@ void togglePause() {
     sendMpvCommand(kMpvCyclePause, -1);
     // mpv's own property change confirms it shortly after.
     MpvProperties& props = mpvProperties();
-    props.paused.exchange(!props.paused.load());
+    props.paused.store(!props.paused.load());
     showControls();
     playerWindow().requestOverlayRedraw();
 }
