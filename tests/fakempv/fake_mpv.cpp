@@ -184,6 +184,9 @@ struct Player {
         int id = j.is_object() && j.contains("request_id") && j["request_id"].is_number_integer()
                      ? j["request_id"].get<int>()
                      : 0;
+        // Every write to the pipe holds mu, the refusal below too: the clock
+        // thread writes as well.
+        std::lock_guard lock(mu);
         if (!j.is_object() || !j.contains("command") || !j["command"].is_array() ||
             j["command"].empty() || !j["command"][0].is_string()) {
             reply(id, "invalid parameter");
@@ -192,7 +195,6 @@ struct Player {
         const json& c = j["command"];
         std::string name = c[0].get<std::string>();
         auto arg = [&](size_t i) { return i < c.size() ? c[i] : json(); };
-        std::lock_guard lock(mu);
         if (name == "request_log_messages") {
             reply(id);
         } else if (name == "observe_property" && arg(1).is_number_integer() && arg(2).is_string()) {

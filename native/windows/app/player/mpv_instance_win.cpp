@@ -5,7 +5,6 @@
 #include <system_error>
 #include <vector>
 
-#include "internal/winutil/child_process_win.h"
 #include "internal/winutil/wide.h"
 #include "native/windows/app/player/player_objects.h"
 
@@ -46,8 +45,6 @@ class PipeStream final : public MpvByteStream {
         return true;
     }
 
-    void close() override {}
-
   private:
     HANDLE pipe_;
 };
@@ -83,18 +80,15 @@ struct MpvConnection {
 };
 
 bool startMpvProcess(const std::wstring& commandLine, const std::wstring& directory, HANDLE job,
-                     MpvChild& out) {
+                     winutil::Child& out) {
     winutil::ChildStart start;
     start.application = directory + L"\\mpv.exe";
     start.commandLine = commandLine;
     start.directory = directory;
     start.flags = CREATE_NO_WINDOW;
-    winutil::Child child;
-    if (winutil::startChild(start, child) != 0) return false;
+    if (winutil::startChild(start, out) != 0) return false;
     // Without a job it still runs; stop() ends it.
-    if (job != nullptr) AssignProcessToJobObject(job, child.process.get());
-    out.process = std::move(child.process);
-    out.processId = child.processId;
+    if (job != nullptr) AssignProcessToJobObject(job, out.process.get());
     return true;
 }
 
@@ -196,7 +190,7 @@ void MpvInstance::run(MpvLaunch launch, std::shared_ptr<MpvStopSignal> stop) {
     PlayerPostingSink reports(launch.window, generation_, g, postPlayerEvent);
     if (!current()) return;
 
-    MpvChild child;
+    winutil::Child child;
     if (!startMpvProcess(winutil::toWide(launch.commandLine), winutil::toWide(launch.directory),
                          job_.get(), child)) {
         reports.event(PlayerEvent::StartFailed);

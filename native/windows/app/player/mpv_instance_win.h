@@ -23,21 +23,17 @@
 #include <string>
 #include <thread>
 
+#include "internal/winutil/child_process_win.h"
 #include "internal/winutil/handles.h"
 #include "native/windows/app/player/mpv_player.h"
 
 namespace qv::player {
 
-struct MpvChild {
-    winutil::Handle process;
-    DWORD processId = 0;
-};
-
 // Starts directory\mpv.exe with the command line through the program's one
 // child-process start (no handle inherited), without a console window, and
 // puts it in job (may be null). False when it could not be started.
 bool startMpvProcess(const std::wstring& commandLine, const std::wstring& directory, HANDLE job,
-                     MpvChild& out);
+                     winutil::Child& out);
 
 void postPlayerEvent(WindowHandle window, PlayerEvent code, int32_t generation);
 

@@ -1,6 +1,6 @@
 // mpv's JSON IPC, written once for every transport.
 //
-//   MpvByteStream     the seam: read what has arrived, write all, close. The
+//   MpvByteStream     the seam: read what has arrived, write all. The
 //                     named pipe on Windows, a Unix socket in the native tests
 //   MpvSessionSink    where a session reports (on the session's thread)
 //   MpvStopSignal     wakes a session's waits when its instance stops
@@ -36,7 +36,6 @@ class MpvByteStream {
     virtual long readSome(char* buffer, size_t cap) = 0;
     // Writes all of bytes; false when the stream is gone.
     virtual bool writeAll(std::string_view bytes) = 0;
-    virtual void close() = 0;
 };
 
 class MpvSessionSink {

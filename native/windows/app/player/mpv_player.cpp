@@ -13,8 +13,6 @@
 
 namespace qv::player {
 
-namespace {}  // namespace
-
 MpvBackend* mpvBackend() { return playerObjects().mpvBackend; }
 void setMpvBackend(MpvBackend* backend) { playerObjects().mpvBackend = backend; }
 
@@ -56,8 +54,7 @@ void startPlayback(const std::string& url, double start, const std::string& titl
     ps.errorText.clear();
     app.playing = false;
     ps.fetchingAddress = false;
-    ps.switchGen += 1;
-    ps.switching = false;
+    ps.cancelSwitch();
     ps.switched = false;
     ps.restartPosition = start;
     ps.abandonedNode.clear();
@@ -128,12 +125,11 @@ void startPlayback(const std::string& url, double start, const std::string& titl
 void togglePause() {
     PlayerState& ps = playerState();
     if (!ps.mpvActive) return;
-    ps.switchGen += 1;
-    ps.switching = false;
+    ps.cancelSwitch();
     sendMpvCommand(kMpvCyclePause, -1);
     // mpv's own property change confirms it shortly after.
     MpvProperties& props = mpvProperties();
-    props.paused.exchange(!props.paused.load());
+    props.paused.store(!props.paused.load());
     showControls();
     playerWindow().requestOverlayRedraw();
 }
@@ -141,8 +137,7 @@ void togglePause() {
 void seekTo(double seconds) {
     PlayerState& ps = playerState();
     if (!ps.mpvActive) return;
-    ps.switchGen += 1;
-    ps.switching = false;
+    ps.cancelSwitch();
     MpvProperties& props = mpvProperties();
     double target = std::isfinite(seconds) ? std::max(seconds, 0.0) : 0.0;
     double d = props.duration.load();

@@ -18,7 +18,7 @@ class UnixSocketStream final : public MpvByteStream {
 
     long readSome(char* buffer, size_t cap) override;
     bool writeAll(std::string_view bytes) override;
-    void close() override;
+    void close();
 
   private:
     int fd_;

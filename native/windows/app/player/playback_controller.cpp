@@ -49,8 +49,7 @@ void resetSidePanelForVideo(PlayerState& ps) {
     ps.ratings.clear();
     ps.ratingsTotal = 0;
     ps.ratingsVodId = 0;
-    ps.switchGen += 1;
-    ps.switching = false;
+    ps.cancelSwitch();
     ps.sideDialog = 0;  // the side panel's dialogs are not built: only the flag closes
 }
 
@@ -136,13 +135,17 @@ double currentDuration(const AppState& state) {
     return d > 0 ? d : state.duration;
 }
 
-bool hasNextEpisode(const AppState& state) {
+const PlayLine* playingLine(const AppState& state) {
     if (state.lineIndex < 0 || static_cast<size_t>(state.lineIndex) >= state.playLines.size()) {
-        return false;
+        return nullptr;
     }
-    const PlayLine& line = state.playLines[static_cast<size_t>(state.lineIndex)];
-    return state.episodeIndex >= 0 &&
-           static_cast<size_t>(state.episodeIndex) + 1 < line.episodes.size();
+    return &state.playLines[static_cast<size_t>(state.lineIndex)];
+}
+
+bool hasNextEpisode(const AppState& state) {
+    const PlayLine* line = playingLine(state);
+    return line != nullptr && state.episodeIndex >= 0 &&
+           static_cast<size_t>(state.episodeIndex) + 1 < line->episodes.size();
 }
 
 // ---- playVod and its replies ----
@@ -237,9 +240,8 @@ void AppState::playVod(const JsonValue& vod, int32_t line, int32_t index,
         window.repaintSidePanel();
     }
 
-    ps.switchGen += 1;
+    ps.cancelSwitch();
     ps.fetchingAddress = true;
-    ps.switching = false;
     ps.switched = false;
     ps.lastPlayableQualities = JsonValue();
     ps.errorText.clear();
@@ -397,12 +399,10 @@ void onResumePosition(AppState& app, int32_t g, const ApiResponse& response) {
 // ---- moving, closing, showing ----
 
 void playAdjacentEpisode(AppState& state, int32_t offset) {
-    if (state.lineIndex < 0 || static_cast<size_t>(state.lineIndex) >= state.playLines.size()) {
-        return;
-    }
-    const PlayLine& line = state.playLines[static_cast<size_t>(state.lineIndex)];
+    const PlayLine* line = playingLine(state);
+    if (line == nullptr) return;
     int64_t target = static_cast<int64_t>(state.episodeIndex) + offset;
-    if (target < 0 || target >= static_cast<int64_t>(line.episodes.size())) return;
+    if (target < 0 || target >= static_cast<int64_t>(line->episodes.size())) return;
     JsonValue vod = state.playingVod;
     // The player cannot open a page of the main window: a next episode that
     // needs VIP leaves the toasts and the main window in front to say so.
@@ -435,7 +435,7 @@ void showPlayerWindow(AppState& state) {
     PlayerWindowOps& window = playerWindow();
     window.create();
     if (ps.playerWindow != nullptr) {
-        window.setTitle(state.playerTitle.empty() ? std::string("Lumavo") : state.playerTitle);
+        window.setTitle(state.playerTitle.empty() ? kPlayerDefaultTitle : state.playerTitle);
     }
     window.present();
     window.layout();
@@ -466,8 +466,7 @@ void closePlayer(AppState& state) {
     state.playGeneration += 1;
     ps.danmaku.generation = -1;
 
-    ps.switchGen += 1;
-    ps.switching = false;
+    ps.cancelSwitch();
     coreApi().qv_cdn_load("", "", "", 0);
     stopMpv();
 

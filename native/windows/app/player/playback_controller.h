@@ -19,7 +19,8 @@
 
 namespace qv {
 class AppState;
-}
+struct PlayLine;
+}  // namespace qv
 
 namespace qv::player {
 
@@ -45,6 +46,8 @@ std::string qualityQueryValue(const std::string& quality);
 // The player toast: shown for 2600 ms over the video.
 void showPlayerToast(const std::string& text);
 
+// The line being played; null when lineIndex is out of range.
+const PlayLine* playingLine(const AppState& state);
 bool hasNextEpisode(const AppState& state);
 // mpv's duration when known, else the last one copied into the state.
 double currentDuration(const AppState& state);

@@ -64,8 +64,7 @@ void onOpenError(AppState& state, const std::string& message) {
         if (!ps.switching) restoreLastPlayableUrl(state);
         return;
     }
-    ps.switchGen += 1;
-    ps.switching = false;
+    ps.cancelSwitch();
     stopKeepingClock(state);
     showPlayerToast(ps.errorText);
 }
@@ -153,8 +152,7 @@ void handlePlayerEvent(AppState& state, PlayerEvent code, int32_t generation,
         case PlayerEvent::PlaybackRestart:
             if (!ps.mpvActive) break;
             if (ps.switching && ps.switchDuringLoading) {
-                ps.switchGen += 1;
-                ps.switching = false;
+                ps.cancelSwitch();
             }
             coreApi().qv_cdn_loaded(ps.switched ? 1 : 0);
             ps.loading = false;
@@ -183,8 +181,7 @@ void handlePlayerEvent(AppState& state, PlayerEvent code, int32_t generation,
             ps.mpvActive = false;
             ps.loading = false;
             ps.errorText = kStartFailed;
-            ps.switchGen += 1;
-            ps.switching = false;
+            ps.cancelSwitch();
             showPlayerToast(ps.errorText);
             break;
         case PlayerEvent::OpenError:
@@ -198,8 +195,7 @@ void handlePlayerEvent(AppState& state, PlayerEvent code, int32_t generation,
             ps.loading = false;
             ps.seekPending = false;
             ps.errorText = kPlayerExited;
-            ps.switchGen += 1;
-            ps.switching = false;
+            ps.cancelSwitch();
             showPlayerToast(ps.errorText);
             break;
         case PlayerEvent::PropertyChanged:
@@ -226,14 +222,12 @@ bool isSwitchBlocked(const AppState& state) {
 void requestNodeSwitch(AppState& state, char* key, bool segmentFailure) {
     if (key == nullptr) return;
     std::string node = takeCoreString(key);
-    if (state.lineIndex < 0 || static_cast<size_t>(state.lineIndex) >= state.playLines.size()) {
+    const PlayLine* line = playingLine(state);
+    if (line == nullptr || state.episodeIndex < 0 ||
+        static_cast<size_t>(state.episodeIndex) >= line->episodes.size()) {
         return;
     }
-    const PlayLine& line = state.playLines[static_cast<size_t>(state.lineIndex)];
-    if (state.episodeIndex < 0 || static_cast<size_t>(state.episodeIndex) >= line.episodes.size()) {
-        return;
-    }
-    const int32_t pid = line.episodes[static_cast<size_t>(state.episodeIndex)].pid;
+    const int32_t pid = line->episodes[static_cast<size_t>(state.episodeIndex)].pid;
     ApiParams query{{"vid", std::to_string(state.playingVodId)},
                     {"nid", std::to_string(state.episodeNumber)},
                     {"ep", std::to_string(state.episodeNumber)},

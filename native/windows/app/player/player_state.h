@@ -181,6 +181,11 @@ struct PlayerState {
     // --- node switching ---
     int32_t switchGen = 0;
     bool switching = false;
+    // Ends any switch under way: its reply no longer matches switchGen.
+    void cancelSwitch() {
+        switchGen += 1;
+        switching = false;
+    }
     bool switchDuringLoading = false;
     bool switched = false;
     std::string abandonedNode;

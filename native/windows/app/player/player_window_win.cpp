@@ -184,6 +184,16 @@ void moveChildIfChanged(WindowHandle child, const PixelBox& r) {
                  SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOCOPYBITS);
 }
 
+// The owned popups follow the player window, or hide with it.
+void glueOwnedPopups() {
+    if (playerState().overlayWindow == nullptr) return;
+    if (isPlayerWindowShown()) {
+        placeOverlay();
+    } else {
+        hidePlayerPopups();
+    }
+}
+
 }  // namespace
 
 void layoutPlayerChildren() {
@@ -201,12 +211,7 @@ void layoutPlayerChildren() {
     } else if (ps.sidePanelWindow != nullptr) {
         ShowWindow(hwnd(ps.sidePanelWindow), SW_HIDE);
     }
-    if (ps.overlayWindow == nullptr) return;
-    if (isPlayerWindowShown()) {
-        placeOverlay();
-    } else {
-        hidePlayerPopups();
-    }
+    glueOwnedPopups();
 }
 
 void placeOverlay() {
@@ -281,7 +286,9 @@ void setFullscreen(bool on) {
         ps.savedStyle = static_cast<uint32_t>(GetWindowLongW(w, GWL_STYLE));
         ps.sidePanelShown = false;
         ps.fullscreen = true;
-        SetWindowLongW(w, GWL_STYLE, static_cast<LONG>(ps.savedStyle & ~0xC40000u));
+        SetWindowLongW(
+            w, GWL_STYLE,
+            static_cast<LONG>(ps.savedStyle & ~static_cast<uint32_t>(WS_CAPTION | WS_THICKFRAME)));
         MONITORINFO mi{};
         mi.cbSize = sizeof mi;
         GetMonitorInfoW(MonitorFromWindow(w, MONITOR_DEFAULTTONEAREST), &mi);
@@ -371,7 +378,7 @@ void drawSpinnerCard(Gdiplus::Graphics& g, float s, uint64_t now) {
     PlayerState& ps = playerState();
     MpvProperties& props = mpvProperties();
     canvas::GdiCanvas c(&g);
-    const canvas::Rect card{0, 0, 180 * s, 72 * s};
+    const canvas::Rect card{0, 0, kSpinnerWidthDip * s, kSpinnerHeightDip * s};
     c.fillLinearGradient(card, {0xE4261F39u, 0xE00E111Au}, 20 * s, 25);
     c.strokeRoundRect(card, toolkitColor(0xFFFFFF, 38), 20 * s, 1 * s);
 
@@ -448,7 +455,8 @@ void releasePlayerWindowObjects() { spinnerImage().release(); }
 
 namespace {
 
-void onKeyDown(HWND window, WPARAM key, bool& handled) {
+// True when the player took the key.
+bool onKeyDown(WPARAM key) {
     PlayerState& ps = playerState();
     KeyContext c;
     c.sideDialogOpen = ps.sideDialog != 0;
@@ -457,8 +465,7 @@ void onKeyDown(HWND window, WPARAM key, bool& handled) {
     c.alt = (GetKeyState(VK_MENU) & 0x8000) != 0;
     c.popupOpen = ps.popupKind != PopupKind::None;
     c.fullscreen = ps.fullscreen;
-    (void)window;
-    handled = runPlayerKeyCommand(playerKeyCommand(static_cast<unsigned>(key), c));
+    return runPlayerKeyCommand(playerKeyCommand(static_cast<unsigned>(key), c));
 }
 
 // The overlay is not built, so the fade moves only its alpha values.
@@ -526,15 +533,6 @@ LRESULT onHitTest(HWND window, WPARAM wParam, LPARAM lParam) {
     return hit;
 }
 
-void glueAfterMove() {
-    if (playerState().overlayWindow == nullptr) return;
-    if (isPlayerWindowShown()) {
-        placeOverlay();
-    } else {
-        hidePlayerPopups();
-    }
-}
-
 }  // namespace
 
 LRESULT CALLBACK playerWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -550,11 +548,11 @@ LRESULT CALLBACK playerWndProc(HWND window, UINT message, WPARAM wParam, LPARAM 
             }
             return 0;
         case WM_MOVE:
-            glueAfterMove();
+            glueOwnedPopups();
             return 0;
         case WM_WINDOWPOSCHANGED: {
             LRESULT r = DefWindowProcW(window, message, wParam, lParam);
-            glueAfterMove();
+            glueOwnedPopups();
             return r;
         }
         case WM_SHOWWINDOW:
@@ -589,12 +587,9 @@ LRESULT CALLBACK playerWndProc(HWND window, UINT message, WPARAM wParam, LPARAM 
             repaintSidePanel();
             return 0;
         }
-        case WM_KEYDOWN: {
-            bool handled = false;
-            onKeyDown(window, wParam, handled);
-            if (handled) return 0;
+        case WM_KEYDOWN:
+            if (onKeyDown(wParam)) return 0;
             break;
-        }
         case WM_TIMER:
             onTimer(window, wParam);
             return 0;
@@ -616,17 +611,25 @@ LRESULT CALLBACK playerWndProc(HWND window, UINT message, WPARAM wParam, LPARAM 
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
+namespace {
+
+void paintSolid(HWND window, COLORREF colour) {
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(window, &paint);
+    SetDCBrushColor(dc, colour);
+    FillRect(dc, &paint.rcPaint, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
+    EndPaint(window, &paint);
+}
+
+}  // namespace
+
 LRESULT CALLBACK videoWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_ERASEBKGND:
             return 1;
-        case WM_PAINT: {
-            PAINTSTRUCT paint;
-            HDC dc = BeginPaint(window, &paint);
-            FillRect(dc, &paint.rcPaint, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-            EndPaint(window, &paint);
+        case WM_PAINT:
+            paintSolid(window, RGB(0, 0, 0));
             return 0;
-        }
         default:
             return DefWindowProcW(window, message, wParam, lParam);
     }
@@ -636,14 +639,9 @@ LRESULT CALLBACK sideWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     switch (message) {
         case WM_ERASEBKGND:
             return 1;
-        case WM_PAINT: {
-            PAINTSTRUCT paint;
-            HDC dc = BeginPaint(window, &paint);
-            winutil::GdiObject<HBRUSH> panel(CreateSolidBrush(RGB(0x16, 0x1A, 0x23)));
-            if (panel) FillRect(dc, &paint.rcPaint, panel.get());
-            EndPaint(window, &paint);
+        case WM_PAINT:
+            paintSolid(window, RGB(0x16, 0x1A, 0x23));
             return 0;
-        }
         default:
             return DefWindowProcW(window, message, wParam, lParam);
     }

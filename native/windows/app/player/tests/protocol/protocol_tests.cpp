@@ -36,7 +36,6 @@ class ScriptedStream : public MpvByteStream {
         written.append(bytes);
         return true;
     }
-    void close() override {}
 };
 
 struct RecordingSink : MpvSessionSink {
@@ -76,6 +75,13 @@ TEST_F(SessionFixture, CommandsOfARetiredGenerationAreNotWritten) {
     generation = 5;
     EXPECT_FALSE(session.send("{}", 4));
     EXPECT_EQ(stream.written, "{}\n{}\n");
+}
+
+TEST_F(SessionFixture, AFailedWriteIsReportedAsNotSent) {
+    stream.failWrites = true;
+    EXPECT_FALSE(session.send("{}", 4));
+    EXPECT_FALSE(session.send("{}", -1));
+    EXPECT_EQ(stream.written, "");
 }
 
 TEST_F(SessionFixture, PollsAtMostEvery250Ms) {

@@ -85,7 +85,7 @@ class TapStream final : public MpvByteStream {
         return n;
     }
     bool writeAll(std::string_view bytes) override { return inner_.writeAll(bytes); }
-    void close() override { inner_.close(); }
+    void close() { inner_.close(); }
 
   private:
     UnixSocketStream inner_;
