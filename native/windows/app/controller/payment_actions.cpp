@@ -51,8 +51,8 @@ void onVipPurchased(AppState* state, const std::string& groupName, const std::st
 
 // A payment page is opened only over https: the user types payment details there.
 bool isSecureLink(const std::string& link) {
-    std::string_view trimmed = codec::trimSpaceBytes(link);
-    return trimmed.size() > 8 && codec::lowerAscii(trimmed.substr(0, 8)) == "https://";
+    // openLink refuses an address without a host, so the scheme is all to check.
+    return codec::equalsIgnoringAsciiCase(codec::trimSpaceBytes(link).substr(0, 8), "https://");
 }
 
 void onRechargeCreated(AppState* state, const ApiResponse& r) {

@@ -1,23 +1,14 @@
 #include "native/windows/app/shell/base/link_opener.h"
 
-#include <cctype>
-
+#include "internal/codec/text.h"
 #include "native/windows/app/shell/base/base_objects.h"
 
 namespace qv {
 
 namespace {
 
-bool isSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
 bool startsWithNoCase(std::string_view s, std::string_view prefix) {
-    if (s.size() < prefix.size()) return false;
-    for (size_t i = 0; i < prefix.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(s[i])) != prefix[i]) return false;
-    }
-    return true;
+    return codec::equalsIgnoringAsciiCase(s.substr(0, prefix.size()), prefix);
 }
 
 ShellOpen& shellOpen() { return baseObjects().shellOpen; }
@@ -25,8 +16,7 @@ ShellOpen& shellOpen() { return baseObjects().shellOpen; }
 }  // namespace
 
 std::optional<std::string> linkToOpen(std::string_view url) {
-    while (!url.empty() && isSpace(url.front())) url.remove_prefix(1);
-    while (!url.empty() && isSpace(url.back())) url.remove_suffix(1);
+    url = codec::trimSpaceBytes(url);
     size_t schemeLen = 0;
     if (startsWithNoCase(url, "https://")) {
         schemeLen = 8;

@@ -23,12 +23,10 @@ namespace qv {
 
 namespace {
 
-using SettingsWriter = SettingsWrites;
-
-SettingsWriter& writer() { return modelObjects().settingsWrites; }
+SettingsWrites& writer() { return modelObjects().settingsWrites; }
 
 void drainSettingsWrites() {
-    SettingsWriter& w = writer();
+    SettingsWrites& w = writer();
     for (;;) {
         Closure job;
         {
@@ -50,7 +48,7 @@ struct DrainTicket {
     bool ran = false;
     ~DrainTicket() {
         if (ran) return;
-        SettingsWriter& w = writer();
+        SettingsWrites& w = writer();
         std::deque<Closure> dropped;
         {
             std::lock_guard lock(w.mu);
@@ -104,7 +102,7 @@ int32_t storedVolume(const JsonValue& settings) {
 }
 
 bool queueSettingsWrite(Closure job) {
-    SettingsWriter& w = writer();
+    SettingsWrites& w = writer();
     {
         std::lock_guard lock(w.mu);
         w.jobs.push_back(std::move(job));

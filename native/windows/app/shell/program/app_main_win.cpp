@@ -25,7 +25,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <string_view>
 
 #include "internal/winutil/handles.h"
 #include "native/windows/app/canvas/framework/page_painter.h"
@@ -151,23 +150,6 @@ double msSinceProcessStart() {
     return static_cast<double>(ticks(now) - ticks(created)) / 10000.0;
 }
 
-void appendJsonText(std::string& out, std::string_view text) {
-    out += '"';
-    for (char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (static_cast<unsigned char>(c) < 0x20) {
-            char code[8];
-            std::snprintf(code, sizeof code, "\\u%04x", static_cast<unsigned>(c));
-            out += code;
-        } else {
-            out += c;
-        }
-    }
-    out += '"';
-}
-
 // The hit regions and the placed, visible fields of the last paint as one
 // JSON line; written only when it differs from the last one written.
 void traceRegionsOfPaint() {
@@ -183,9 +165,9 @@ void traceRegionsOfPaint() {
                       r.id, static_cast<int>(r.action.kind), r.action.arg1, r.action.arg2, r.rect.x,
                       r.rect.y, r.rect.width, r.rect.height);
         line += head;
-        appendJsonText(line, r.action.text);
+        writeJsonString(line, r.action.text);
         line += ",\"text2\":";
-        appendJsonText(line, r.action.text2);
+        writeJsonString(line, r.action.text2);
         line += '}';
     }
     line += "],\"fields\":[";
@@ -199,7 +181,7 @@ void traceRegionsOfPaint() {
         if (!first) line += ',';
         first = false;
         line += "{\"name\":";
-        appendJsonText(line, f.name);
+        writeJsonString(line, f.name);
         char box[96];
         std::snprintf(box, sizeof box, ",\"x\":%d,\"y\":%d,\"r\":%d,\"b\":%d}", f.placedRect.left,
                       f.placedRect.top, f.placedRect.right, f.placedRect.bottom);

@@ -51,11 +51,13 @@ struct PaintScope {
 };
 
 // releaseMainPaint empties the buffer and the logo before GDI+ stops.
-BackBuffer& backBuffer() { return madeOnFirstUse(programObjects().paint).backBuffer; }
+MainPaintObjects& paintObjects() { return madeOnFirstUse(programObjects().paint); }
+
+BackBuffer& backBuffer() { return paintObjects().backBuffer; }
 
 // ---- logo ----------------------------------------------------------------------------
 
-MainLogo& logo() { return madeOnFirstUse(programObjects().paint).logo; }
+MainLogo& logo() { return paintObjects().logo; }
 
 std::wstring programFolder() {
     std::wstring path(MAX_PATH, L'\0');
@@ -131,16 +133,14 @@ class GraphicsClip final : public ContentClip {
 }  // namespace
 
 void setPaintObserver(void (*observer)(bool whole, bool ready)) {
-    madeOnFirstUse(programObjects().paint).observer = observer;
+    paintObjects().observer = observer;
 }
-
-void releaseLogoImage() { logo().picture.reset(); }
 
 BackBuffer& mainBackBuffer() { return backBuffer(); }
 
 void releaseMainPaint() {
     backBuffer().release();
-    releaseLogoImage();
+    logo().picture.reset();
 }
 
 // ---- paint ---------------------------------------------------------------------------
@@ -198,7 +198,7 @@ void paintMainWindowMessage(HWND window) {
         BitBlt(paint.dc, box.left, box.top, boxWidth, boxHeight, memory, box.left, box.top,
                SRCCOPY);
     }
-    if (auto observer = madeOnFirstUse(programObjects().paint).observer) {
+    if (auto observer = paintObjects().observer) {
         observer(!partial, state.ready);
     }
 }

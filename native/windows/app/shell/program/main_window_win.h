@@ -14,8 +14,6 @@ LRESULT CALLBACK mainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
 
 // WM_PAINT of the main window (main_paint_win.cpp).
 void paintMainWindowMessage(HWND window);
-// The sidebar's logo picture is GDI+: released before GdiplusShutdown.
-void releaseLogoImage();
 // Told after every paint whether it was a whole one and whether a page was
 // painted (the program was ready); none by default.
 void setPaintObserver(void (*observer)(bool whole, bool ready));

@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "native/windows/app/shell/model/app_state.h"
-
 namespace qv::controllertest {
 
 std::vector<std::string>& playerCalls();

@@ -109,7 +109,6 @@ TEST(Timer, PlaybackDutiesOverOneMinuteWhetherPausedOrNot) {
     env.state.playingVodId = 5;
     env.state.playing = false;  // paused
     player::MpvProperties& mpv = player::mpvProperties();
-    mpv.reset();
     std::vector<uint32_t> strips, syncs, reports;
     for (int i = 0; i < 120; ++i) {
         // mpv's position moves on every tick; the state follows it when synced.
@@ -121,7 +120,6 @@ TEST(Timer, PlaybackDutiesOverOneMinuteWhetherPausedOrNot) {
         if (env.watchReports() > before) reports.push_back(env.window.timerTick);
         EXPECT_FALSE(out.repaintAll);
     }
-    mpv.reset();
     EXPECT_EQ(syncs.size(), 60u) << "once a second";
     EXPECT_EQ(syncs.front(), 2u);
     EXPECT_EQ(reports, (std::vector<uint32_t>{30, 60, 90, 120})) << "every 15 s";
@@ -144,7 +142,6 @@ TEST(Timer, AWholeRepaintReplacesTheBottomStrip) {
     EXPECT_TRUE(out.repaintAll);
     EXPECT_FALSE(out.repaintBottomStrip);
     EXPECT_EQ(env.state.position, 42) << "the playback was still synced";
-    player::mpvProperties().reset();
 }
 
 TEST(Timer, UpdateProgress) {
