@@ -50,6 +50,9 @@ char lowerAscii(char c);
 std::string lowerAscii(std::string_view s);
 bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b);
 
+// The value of a hexadecimal digit (either case), or -1.
+int hexDigitValue(char c);
+
 // The decimal digits of v, with "-" when negative; the same on every C runtime.
 std::string decimal(int64_t v);
 
