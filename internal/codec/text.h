@@ -1,5 +1,6 @@
 // The text helpers every layer shares, one of each: the UTF-8 decoder and
-// encoder, the meanings of "blank", ASCII lower case and decimal digits.
+// encoder, the meanings of "blank", ASCII lower case, hexadecimal and
+// decimal digits.
 // Portable; the core and the GUI both link it.
 #pragma once
 
