@@ -10,11 +10,8 @@
 namespace qv::apiclient {
 namespace {
 
-bool equalsNoCase(std::string_view a, std::string_view b) {
-    return codec::equalsIgnoringAsciiCase(a, b);
-}
-
-std::string lowerCopy(std::string_view s) { return codec::lowerAscii(s); }
+using codec::equalsIgnoringAsciiCase;
+using codec::lowerAscii;
 
 // HTTP's optional white space around a header value (and the CR of a line
 // end), not the wider sense of blank.
@@ -38,7 +35,7 @@ bool isToken(std::string_view s) {
 
 std::string HttpResponse::header(const std::string& name) const {
     for (const auto& [k, v] : headers)
-        if (equalsNoCase(k, name)) return v;
+        if (equalsIgnoringAsciiCase(k, name)) return v;
     return {};
 }
 
@@ -54,7 +51,7 @@ Error checkRequest(const HttpRequest& req) {
     }
     for (unsigned char c : req.url)
         if (c <= 0x20 || c == 0x7F) return Error::other("invalid URL: blank or control character");
-    const std::string head = lowerCopy(std::string_view(req.url).substr(0, 8));
+    const std::string head = lowerAscii(std::string_view(req.url).substr(0, 8));
     if (head.rfind("http://", 0) != 0 && head.rfind("https://", 0) != 0)
         return Error::other("unsupported protocol scheme in URL");
     return Error::none();
@@ -63,7 +60,7 @@ Error checkRequest(const HttpRequest& req) {
 namespace {
 
 bool isLoopback(std::string_view host) {
-    const std::string h = lowerCopy(host);
+    const std::string h = lowerAscii(host);
     if (h == "localhost" || h == "::1" || h == "[::1]") return true;
     if (h.size() > 10 && h.compare(h.size() - 10, 10, ".localhost") == 0) return true;
     return h.rfind("127.", 0) == 0 && std::all_of(h.begin(), h.end(), [](char c) {
@@ -88,7 +85,7 @@ std::string unbracketed(std::string h) {
 
 // One NO_PROXY entry against the target.
 bool noProxyMatches(std::string_view entry, std::string_view host, int port) {
-    std::string e = lowerCopy(trim(entry));
+    std::string e = lowerAscii(trim(entry));
     if (e.empty()) return false;
     int entryPort = 0;
     splitPort(e, entryPort);
@@ -96,7 +93,7 @@ bool noProxyMatches(std::string_view entry, std::string_view host, int port) {
     if (e.rfind("*.", 0) == 0) e.erase(0, 1);
     if (e.empty() || (entryPort != 0 && entryPort != port)) return false;
 
-    const std::string h = unbracketed(lowerCopy(host));
+    const std::string h = unbracketed(lowerAscii(host));
     const bool endsWith = h.size() > e.size() && h.compare(h.size() - e.size(), e.size(), e) == 0;
     if (e.front() == '.') return endsWith;
     return h == e || (endsWith && h[h.size() - e.size() - 1] == '.');
@@ -115,14 +112,14 @@ std::string proxyFor(const ProxyEnv& env, std::string_view scheme, std::string_v
         if (noProxyMatches(no.substr(at, comma - at), host, port)) return {};
         at = comma + 1;
     }
-    std::string proxy(trim(equalsNoCase(scheme, "https") ? env.https : env.http));
+    std::string proxy(trim(equalsIgnoringAsciiCase(scheme, "https") ? env.https : env.http));
     if (proxy.empty()) return {};
     if (proxy.find("://") == std::string::npos) proxy = "http://" + proxy;
     return proxy;
 }
 
 bool httpProxyHostPort(std::string_view proxyUrl, std::string& hostPort) {
-    if (!equalsNoCase(proxyUrl.substr(0, 7), "http://")) return false;
+    if (!equalsIgnoringAsciiCase(proxyUrl.substr(0, 7), "http://")) return false;
     std::string_view rest = proxyUrl.substr(7);
     rest = rest.substr(0, std::min(rest.find('/'), rest.size()));
     const std::size_t at = rest.rfind('@');
@@ -211,7 +208,7 @@ Headers parseHeaderLines(std::string_view block) {
 }
 
 bool shorterThanAnnounced(const HttpRequest& req, const HttpResponse& resp) {
-    if (resp.truncated || equalsNoCase(req.method, "HEAD")) return false;
+    if (resp.truncated || equalsIgnoringAsciiCase(req.method, "HEAD")) return false;
     if (resp.status < 200 || resp.status == 204 || resp.status == 304) return false;
     const std::string cl = resp.header("Content-Length");
     if (cl.empty()) return false;

@@ -8,13 +8,7 @@ namespace {
 bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-int hexValue(char c) {
-    if (isDigit(c)) return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
+using codec::hexDigitValue;
 using codec::lowerAscii;
 
 // Percent-decodes s; a "%" not followed by two hexadecimal digits fails.
@@ -27,8 +21,8 @@ std::optional<std::string> unescape(std::string_view s) {
             continue;
         }
         if (i + 2 >= s.size()) return std::nullopt;
-        int hi = hexValue(s[i + 1]);
-        int lo = hexValue(s[i + 2]);
+        int hi = hexDigitValue(s[i + 1]);
+        int lo = hexDigitValue(s[i + 2]);
         if (hi < 0 || lo < 0) return std::nullopt;
         out.push_back(static_cast<char>(hi * 16 + lo));
         i += 2;
@@ -91,8 +85,8 @@ std::optional<std::string> parseHost(std::string_view host) {
         if (host[i] == '%') {
             // Escapes in a host only stand for bytes of a non-ASCII name (or "%"
             // itself, as in an IPv6 zone).
-            if (i + 2 >= host.size() || hexValue(host[i + 2]) < 0) return std::nullopt;
-            int hi = hexValue(host[i + 1]);
+            if (i + 2 >= host.size() || hexDigitValue(host[i + 2]) < 0) return std::nullopt;
+            int hi = hexDigitValue(host[i + 1]);
             bool percent = host[i + 1] == '2' && host[i + 2] == '5';
             if (hi < 8 && !percent) return std::nullopt;
             i += 2;

@@ -1,5 +1,6 @@
 // The text helpers every layer shares, one of each: the UTF-8 decoder and
-// encoder, the meanings of "blank", ASCII lower case and decimal digits.
+// encoder, the meanings of "blank", ASCII lower case, hexadecimal and
+// decimal digits.
 // Portable; the core and the GUI both link it.
 #pragma once
 
@@ -49,6 +50,9 @@ std::string_view trimUnicodeSpace(std::string_view s);
 char lowerAscii(char c);
 std::string lowerAscii(std::string_view s);
 bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b);
+
+// The value of a hexadecimal digit (either case), or -1.
+int hexDigitValue(char c);
 
 // The decimal digits of v, with "-" when negative; the same on every C runtime.
 std::string decimal(int64_t v);

@@ -10,19 +10,14 @@ namespace {
 
 constexpr int kMaxDepth = 10000;
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
+using codec::hexDigitValue;
 
 // The value of the four hexadecimal digits at s[i], or -1.
 int hex4(std::string_view s, std::size_t i) {
     if (i + 4 > s.size()) return -1;
     int v = 0;
     for (std::size_t k = 0; k < 4; ++k) {
-        int d = hexDigit(s[i + k]);
+        int d = hexDigitValue(s[i + k]);
         if (d < 0) return -1;
         v = v * 16 + d;
     }

@@ -6,23 +6,19 @@
 
 #include "internal/apiclient/crypto.h"
 #include "internal/codec/base64.h"
+#include "internal/codec/text.h"
 
 namespace qv::winupdate {
 
 namespace {
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
+using codec::hexDigitValue;
 
 std::optional<std::string> decodeHex(std::string_view text) {
     if (text.size() % 2 != 0) return std::nullopt;
     std::string out(text.size() / 2, '\0');
     for (size_t i = 0; i < out.size(); ++i) {
-        int hi = hexValue(text[2 * i]), lo = hexValue(text[2 * i + 1]);
+        int hi = hexDigitValue(text[2 * i]), lo = hexDigitValue(text[2 * i + 1]);
         if (hi < 0 || lo < 0) return std::nullopt;
         out[i] = static_cast<char>(hi << 4 | lo);
     }

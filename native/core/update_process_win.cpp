@@ -3,10 +3,10 @@
 #include <windows.h>
 
 #include <string>
-#include <vector>
 
 #include "internal/winutil/child_process_win.h"
 #include "internal/winutil/handles.h"
+#include "internal/winutil/module_path_win.h"
 #include "internal/winutil/system_message.h"
 #include "internal/winutil/wide.h"
 #include "native/core/update_launcher.h"
@@ -16,19 +16,9 @@ namespace qv::core::update {
 
 namespace {
 
-using winutil::systemMessage;
-
 using winutil::Handle;
-
-std::wstring modulePath() {
-    std::vector<wchar_t> buf(MAX_PATH);
-    while (true) {
-        DWORD n = GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
-        if (n == 0) return {};
-        if (n < buf.size()) return std::wstring(buf.data(), n);
-        buf.resize(buf.size() * 2);
-    }
-}
+using winutil::modulePath;
+using winutil::systemMessage;
 
 class WinUpdater final : public UpdaterProcess {
   public:

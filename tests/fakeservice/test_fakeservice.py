@@ -507,12 +507,17 @@ class FakeServiceTest(WorldTestCase):
         import threading
         self.control.switches(self.wid, {"delay": {"hold": True, "server": "danmaku"}})
         base = self.world["danmaku_get"]
+        path = urlsplit(base).path + "/101.1"
         got = []
-        t = threading.Thread(target=lambda: got.append(
-            self.plain_get(base, urlsplit(base).path + "/101.1")[0]))
+        t = threading.Thread(target=lambda: got.append(self.plain_get(base, path)[0]))
         t.start()
-        t.join(0.5)
-        self.assertEqual(got, [])  # still held
+        wait = "/__control/worlds/%s/wait" % self.wid
+        # The request is logged as it arrives, before the hold.
+        self.assertEqual(self.control.call("POST", wait, {"path": path}),
+                         (200, {"ok": True, "count": 1}))
+        self.assertEqual(got, [])  # arrived, and still held
+        self.assertEqual(self.control.call("POST", wait, {"path": path, "count": 2, "ms": 0}),
+                         (200, {"ok": False, "count": 1}))
         self.control.switches(self.wid, {"delay": None})
         t.join(10)
         self.assertEqual(got, [200])

@@ -1,7 +1,11 @@
 cmake_minimum_required(VERSION 3.25)
 # Runs qv_release_check on each row in a cmake process of its own (a refusal
 # is a FATAL_ERROR) and compares refused or accepted with the row.
-set(test_key "quorvex-test-exchange-key-0000001")
+# The build's test keys, passed in.
+if(NOT QV_TEST_EXCHANGE_KEY OR NOT QV_TEST_RELEASE_KEY)
+  message(FATAL_ERROR "pass QV_TEST_EXCHANGE_KEY and QV_TEST_RELEASE_KEY")
+endif()
+set(test_key "${QV_TEST_EXCHANGE_KEY}")
 set(good_key "production-key-for-this-test-0033")
 set(cases
   "https entry, production key|https://entry.example|${good_key}|accepted"
@@ -42,7 +46,7 @@ foreach(row IN LISTS cases)
 endforeach()
 
 # The updater's release key.
-set(test_release_key "LyVFRvNkD2gGqJfucmPLJq/lOAyHf27hG1SRWN5pVj0=")
+set(test_release_key "${QV_TEST_RELEASE_KEY}")
 set(key_cases
   "a production key|sWu8F5x3SUo8zJlLGvQLBs0xNiC3SZt+Ud3U1Ja7X4s=|accepted"
   "no release key||refused"

@@ -454,6 +454,33 @@ def submit_form(app, what):
                                                  CONFIRM_OK))
 
 
+def create_own(app, what, nav, new_button, fields, submit, path, records, mine, mine_id,
+               own_ids):
+    """Makes a new record of the user's own (a playlist, a movie request)
+    through its page's dialog, then finds it among the user's own: returns the
+    record the service keeps and its region there. fields are (name, text)
+    pairs typed in order; the record is the one titled with the first."""
+    app.nav(nav)
+    app.click_region("the new-%s button" % what, lambda r: r["id"] == new_button, 30)
+    app.wait_field(fields[0][0])
+    app.shot("%s-dialog" % what)
+    for name, text in fields:
+        app.type_into(name, text)
+    app.mark()
+    submit_form(app, submit)
+    call = app.wait_call("the new " + what, lambda c: c["method"] == "POST"
+                         and c["path"] == path)
+    if call["code"] not in (200, 201):
+        raise Failure("%s refused: %s" % (what, call))
+    title = fields[0][1]
+    record = next(r for r in app.state()[records] if r.get("title") == title)
+    app.click_region(mine, lambda r: r["id"] == mine_id)
+    region = app.wait_region("the new %s among the own" % what, lambda r: in_range(
+        r, own_ids) and r["arg1"] == int(record["id"]), 30)
+    app.shot("%ss-mine" % what)
+    return record, region
+
+
 def run_account(app):
     app.start()
     name = "e2e%d" % (int(time.time()) % 100000)
@@ -572,24 +599,11 @@ def run_account(app):
     app.shot("recharge-opened")
 
     # A playlist: create it, then like it.
-    app.mark()
-    app.nav(NAV_PLAYLISTS)
-    app.click_region("the new-playlist button", lambda r: r["id"] == NEW_PLAYLIST, 30)
-    app.wait_field("pl_title")
-    app.shot("playlist-dialog")
-    app.type_into("pl_title", "E2E list")
-    app.type_into("pl_desc", "made by the flow")
-    app.mark()
-    submit_form(app, "the playlist's create button")
-    call = app.wait_call("the new playlist", lambda c: c["method"] == "POST"
-                         and c["path"] == "/playlists")
-    if call["code"] not in (200, 201):
-        raise Failure("playlist refused: %s" % call)
-    created = next(p for p in app.state()["playlists"] if p.get("title") == "E2E list")
-    app.click_region("the own playlists tab", lambda r: r["id"] == PLAYLISTS_MINE)
-    card = app.wait_region("the new playlist's card", lambda r: in_range(r, PLAYLIST_CARDS)
-                           and r["arg1"] == int(created["id"]), 30)
-    app.shot("playlists-mine")
+    created, card = create_own(
+        app, "playlist", NAV_PLAYLISTS, NEW_PLAYLIST,
+        [("pl_title", "E2E list"), ("pl_desc", "made by the flow")],
+        "the playlist's create button", "/playlists", "playlists",
+        "the own playlists tab", PLAYLISTS_MINE, PLAYLIST_CARDS)
     app.click(card)
     like = app.wait_region("the like button", lambda r: r["id"] == LIKE_PLAYLIST, 30)
     app.shot("playlist-detail")
@@ -599,25 +613,12 @@ def run_account(app):
     app.shot("playlist-liked")
 
     # A movie request: file it, then boost it.
-    app.nav(NAV_REQUESTS)
-    app.click_region("the new-request button", lambda r: r["id"] == NEW_REQUEST, 30)
-    app.wait_field("req_title")
-    app.shot("request-dialog")
-    app.type_into("req_title", "E2E Film")
-    app.type_into("req_year", "2024")
-    app.type_into("req_region", "US")
-    app.type_into("req_coin", "5")
-    app.mark()
-    submit_form(app, "the request's submit button")
-    call = app.wait_call("the new request", lambda c: c["method"] == "POST"
-                         and c["path"] == "/requests")
-    if call["code"] not in (200, 201):
-        raise Failure("request refused: %s" % call)
-    made = next(r for r in app.state()["requests"] if r.get("title") == "E2E Film")
-    app.click_region("the own requests switch", lambda r: r["id"] == MY_REQUESTS)
-    boost = app.wait_region("the new request's boost", lambda r: in_range(r, REQUEST_BOOSTS)
-                            and r["arg1"] == int(made["id"]), 30)
-    app.shot("requests-mine")
+    made, boost = create_own(
+        app, "request", NAV_REQUESTS, NEW_REQUEST,
+        [("req_title", "E2E Film"), ("req_year", "2024"), ("req_region", "US"),
+         ("req_coin", "5")],
+        "the request's submit button", "/requests", "requests",
+        "the own requests switch", MY_REQUESTS, REQUEST_BOOSTS)
     app.click(boost)
     app.wait_region("the boost dialog", lambda r: r["id"] == COIN_PLUS)
     app.shot("boost-dialog")

@@ -21,6 +21,7 @@
 #include "internal/winupdate/prepare.h"
 #include "internal/winupdate/protocol.h"
 #include "internal/winutil/handles.h"
+#include "internal/winutil/module_path_win.h"
 #include "internal/winutil/system_message.h"
 #include "internal/winutil/wide.h"
 #include "native/windows/updater/process_win.h"
@@ -111,15 +112,7 @@ std::string startAndConfirm(const path& program, const std::string& version) {
 
 // ---- the run -------------------------------------------------------------------
 
-std::wstring modulePath() {
-    std::wstring buf(MAX_PATH, L'\0');
-    for (;;) {
-        DWORD n = GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
-        if (n == 0) return {};
-        if (n < buf.size()) return buf.substr(0, n);
-        buf.resize(buf.size() * 2);
-    }
-}
+using winutil::modulePath;
 
 // Removes the work folder when the run ends, unless it holds the only
 // copies of the old files.

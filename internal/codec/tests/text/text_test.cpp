@@ -121,6 +121,12 @@ TEST(CaseAndNumbers, LowerAndDecimal) {
     EXPECT_EQ(lowerAscii('Q'), 'q');
     EXPECT_TRUE(equalsIgnoringAsciiCase("QuorvexNative.EXE", "quorvexnative.exe"));
     EXPECT_FALSE(equalsIgnoringAsciiCase("a", "ab"));
+    EXPECT_EQ(hexDigitValue('0'), 0);
+    EXPECT_EQ(hexDigitValue('9'), 9);
+    EXPECT_EQ(hexDigitValue('a'), 10);
+    EXPECT_EQ(hexDigitValue('F'), 15);
+    EXPECT_EQ(hexDigitValue('g'), -1);
+    EXPECT_EQ(hexDigitValue('/'), -1);
     EXPECT_EQ(decimal(0), "0");
     EXPECT_EQ(decimal(-42), "-42");
     EXPECT_EQ(decimal(std::numeric_limits<int64_t>::min()), "-9223372036854775808");
