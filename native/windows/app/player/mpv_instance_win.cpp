@@ -5,6 +5,7 @@
 #include <system_error>
 #include <vector>
 
+#include "internal/winutil/module_path_win.h"
 #include "internal/winutil/wide.h"
 #include "native/windows/app/player/player_objects.h"
 
@@ -158,16 +159,7 @@ void MpvInstance::send(std::string_view text, int32_t generation) {
 }
 
 std::string MpvInstance::programDirectory() {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (n == 0) return {};
-        if (n < path.size()) {
-            path.resize(n);
-            break;
-        }
-        path.resize(path.size() * 2);
-    }
+    const std::wstring path = winutil::modulePath();
     size_t cut = path.find_last_of(L'\\');
     return winutil::toUtf8(cut == std::wstring::npos ? std::wstring() : path.substr(0, cut));
 }

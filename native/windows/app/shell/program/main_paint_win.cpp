@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 
+#include "internal/winutil/module_path_win.h"
 #include "native/windows/app/canvas/framework/page_painter.h"
 #include "native/windows/app/canvas/toolkit/gdi_canvas_win.h"
 #include "native/windows/app/canvas/toolkit/gdi_page_canvas_win.h"
@@ -60,16 +61,7 @@ BackBuffer& backBuffer() { return paintObjects().backBuffer; }
 MainLogo& logo() { return paintObjects().logo; }
 
 std::wstring programFolder() {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (n == 0) return L"";
-        if (n < path.size()) {
-            path.resize(n);
-            break;
-        }
-        path.resize(path.size() * 2);
-    }
+    const std::wstring path = winutil::modulePath();
     std::size_t slash = path.find_last_of(L'\\');
     return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
 }
