@@ -64,6 +64,7 @@
 #include "native/windows/app/shell/program/main_window.h"
 #include "native/windows/app/shell/program/main_window_win.h"
 #include "native/windows/app/shell/program/text_fields_win.h"
+#include "tests/support/picture_bytes.h"
 
 namespace {
 
@@ -81,36 +82,6 @@ constexpr int kDetailCover = kPosters + 1;
 constexpr int kPictures = kPosters + 2;
 
 // ---- pictures ----------------------------------------------------------------------------
-
-// A 24-bit bottom-up BMP of a gradient; the cache decodes it with GDI+ as it
-// would a downloaded picture.
-std::string pictureBytes(int width, int height, int seed) {
-    int row = (width * 3 + 3) & ~3;
-    uint32_t pixels = static_cast<uint32_t>(row * height);
-    std::string b(54 + pixels, '\0');
-    auto put32 = [&b](std::size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>((v >> (8 * i)) & 0xff);
-    };
-    b[0] = 'B';
-    b[1] = 'M';
-    put32(2, static_cast<uint32_t>(b.size()));
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, static_cast<uint32_t>(width));
-    put32(22, static_cast<uint32_t>(height));
-    b[26] = 1;
-    b[28] = 24;
-    put32(34, pixels);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            std::size_t at = 54 + static_cast<std::size_t>(y * row + x * 3);
-            b[at] = static_cast<char>((x + seed * 9) & 0xff);
-            b[at + 1] = static_cast<char>((y + seed * 5) & 0xff);
-            b[at + 2] = static_cast<char>((x + y + seed) & 0xff);
-        }
-    }
-    return b;
-}
 
 std::string pictureAddress(int i) {
     return "https://img.example.invalid/posters/" + std::to_string(i) + ".bmp";
@@ -1341,7 +1312,8 @@ int main(int argc, char** argv) {
         std::string address = qv::normalizeImageAddress(pictureAddress(i));
         const bool backdrop = i == kDetailBackdrop;
         qv::imageCache().onImageLoaded(
-            address, pictureBytes(backdrop ? 300 : 240, backdrop ? 450 : 360, i), false);
+            address, qv::testpictures::gradientBmp(backdrop ? 300 : 240, backdrop ? 450 : 360, i),
+            false);
     }
     if (qv::imageCache().size() != kPictures) {
         std::fprintf(stderr, "pictures not cached: %zu\n", qv::imageCache().size());

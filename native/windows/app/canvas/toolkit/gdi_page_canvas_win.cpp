@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "native/windows/app/canvas/toolkit/backdrop_cache.h"
 #include "native/windows/app/canvas/toolkit/path_builder.h"
@@ -25,6 +26,13 @@ struct GdiPageObjects {
     std::map<float, std::unique_ptr<Gdiplus::Font>> glyphFonts;
     std::unique_ptr<Gdiplus::SolidBrush> brush;
     std::unique_ptr<Gdiplus::Pen> pen, iconPen;
+    // The backdrops as drawn, most recently used first (drawnBackdrop).
+    struct Backdrop {
+        std::string address;
+        GdiPicture::CopyKey key;
+        std::unique_ptr<Gdiplus::Bitmap> bitmap;
+    };
+    std::vector<Backdrop> backdrops;
 };
 
 namespace {
@@ -280,7 +288,77 @@ Gdiplus::Bitmap* scaledCopy(GdiPicture& picture, const Rect& clip, float radius,
     return picture.keepCopy(key, std::move(copy));
 }
 
+// Equal to a thousandth of a pixel, as the pictures' copies are matched.
+bool sameKey(const GdiPicture::CopyKey& a, const GdiPicture::CopyKey& b) {
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (std::fabs(a[i] - b[i]) >= 1e-3f) return false;
+    }
+    return true;
+}
+
+// The blurred bitmap scaled into dest the way a backdrop is drawn:
+// bilinear, its edges mirrored.
+Gdiplus::Status drawSoft(Gdiplus::Graphics& g, Gdiplus::Bitmap& soft, const Rect& dest) {
+    Gdiplus::Status status = g.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBilinear);
+    Gdiplus::ImageAttributes mirrored;
+    if (status == Gdiplus::Ok) status = mirrored.SetWrapMode(Gdiplus::WrapModeTileFlipXY);
+    if (status != Gdiplus::Ok) return status;
+    return g.DrawImage(&soft, rectF(dest), 0, 0, static_cast<Gdiplus::REAL>(soft.GetWidth()),
+                       static_cast<Gdiplus::REAL>(soft.GetHeight()), Gdiplus::UnitPixel, &mirrored);
+}
+
+// A backdrop's copy larger than this is not kept (a card made very tall by
+// a long description): it is scaled while drawing instead.
+constexpr int64_t kLargestBackdropCopy = 4096 * 2048;
+
+// The blurred bitmap of address drawn into dest, cut to the rounded figure
+// of clip, as a premultiplied copy of the whole pixels the clip touches,
+// placed at (x, y) to be drawn 1:1: kept for the card's size and the one
+// before it (a resize), and found again after a scroll by whole pixels.
+// Null when it is too large to keep or GDI+ could not make it.
+Gdiplus::Bitmap* drawnBackdrop(const BlurredBitmap& soft, std::string_view address,
+                               const Rect& clip, float radius, const Rect& dest, int& x, int& y) {
+    x = static_cast<int>(std::floor(clip.x));
+    y = static_cast<int>(std::floor(clip.y));
+    const int w = static_cast<int>(std::ceil(clip.x + clip.width)) - x;
+    const int h = static_cast<int>(std::ceil(clip.y + clip.height)) - y;
+    if (w < 1 || h < 1 || int64_t{w} * h > kLargestBackdropCopy) return nullptr;
+    const auto fx = static_cast<float>(x), fy = static_cast<float>(y);
+    Rect relClip{clip.x - fx, clip.y - fy, clip.width, clip.height};
+    Rect relDest{dest.x - fx, dest.y - fy, dest.width, dest.height};
+    const GdiPicture::CopyKey key{relClip.x,      relClip.y,      relClip.width,
+                                  relClip.height, relDest.x,      relDest.y,
+                                  relDest.width,  relDest.height, radius};
+    auto& kept = objects().backdrops;
+    for (auto it = kept.begin(); it != kept.end(); ++it) {
+        if (it->address != address || !sameKey(it->key, key)) continue;
+        std::rotate(kept.begin(), it, it + 1);
+        return kept.front().bitmap.get();
+    }
+    auto copy = std::make_unique<Gdiplus::Bitmap>(w, h, PixelFormat32bppPARGB);
+    if (copy->GetLastStatus() != Gdiplus::Ok) return nullptr;
+    {
+        Gdiplus::Graphics g(copy.get());
+        if (g.GetLastStatus() != Gdiplus::Ok) return nullptr;
+        Gdiplus::Status status = Gdiplus::Ok;
+        RoundPath figure(relClip, radius, status);
+        if (status != Gdiplus::Ok || g.SetClip(&figure.path) != Gdiplus::Ok) return nullptr;
+        Gdiplus::Bitmap view(soft.width, soft.height, soft.width * 4, PixelFormat32bppPARGB,
+                             reinterpret_cast<BYTE*>(const_cast<uint32_t*>(soft.pixels.data())));
+        if (drawSoft(g, view, relDest) != Gdiplus::Ok) return nullptr;
+    }
+    // The card's size and the previous one, as a window is resized.
+    if (kept.size() >= GdiPicture::kScaledCopies) kept.pop_back();
+    kept.insert(kept.begin(), GdiPageObjects::Backdrop{std::string(address), key, std::move(copy)});
+    return kept.front().bitmap.get();
+}
+
 }  // namespace
+
+std::size_t keptBackdropCopies() {
+    const auto& slot = toolkitObjects().gdiPage;
+    return slot ? slot->backdrops.size() : 0;
+}
 
 PageImage pageImageOf(GdiPicture& picture) {
     return PageImage{&picture, picture.width(), picture.height()};
@@ -304,11 +382,13 @@ bool GdiPageCanvas::unseen(const Rect& bounds) {
         if (g().GetVisibleClipBounds(&v) != Gdiplus::Ok) return false;
         visible_ = Rect{v.X, v.Y, v.Width, v.Height};
     }
-    const Gdiplus::RectF visible(visible_->x, visible_->y, visible_->width, visible_->height);
-    Rect b = grown(bounds, 1);
-    return visible.Width <= 0 || visible.Height <= 0 || b.x >= visible.X + visible.Width ||
-           b.y >= visible.Y + visible.Height || b.x + b.width <= visible.X ||
-           b.y + b.height <= visible.Y;
+    const Rect b = grown(bounds, 1);
+    auto apart = [&b](const Rect& r) {
+        return r.width <= 0 || r.height <= 0 || b.x >= r.x + r.width || b.y >= r.y + r.height ||
+               b.x + b.width <= r.x || b.y + b.height <= r.y;
+    };
+    if (apart(*visible_)) return true;
+    return !boxes_.empty() && std::all_of(boxes_.begin(), boxes_.end(), apart);
 }
 
 void GdiPageCanvas::fillRoundRect(const Rect& r, const PageBrush& brush, float radius) {
@@ -416,8 +496,7 @@ void GdiPageCanvas::drawImage(const PageImage& image, const Rect& clip, float ra
     if (!picture || !picture->bitmap() || unseen(clip)) return;
     int x = 0, y = 0;
     if (Gdiplus::Bitmap* copy = scaledCopy(*picture, clip, radius, dest, x, y)) {
-        note(g().DrawImage(copy, x, y, static_cast<INT>(copy->GetWidth()),
-                           static_cast<INT>(copy->GetHeight())));
+        drawOneToOne(*copy, x, y);
         return;
     }
     // No memory for a copy: scale while drawing.
@@ -433,25 +512,34 @@ void GdiPageCanvas::drawBlurredImage(const PageImage& image, std::string_view ad
                                      const Rect& clip, float radius, const Rect& dest) {
     auto* picture = static_cast<GdiPicture*>(const_cast<void*>(image.handle));
     Gdiplus::Image* img = picture ? picture->bitmap() : nullptr;
-    if (!img || img->GetWidth() == 0 || img->GetHeight() == 0) return;
+    if (!img || img->GetWidth() == 0 || img->GetHeight() == 0 || unseen(clip)) return;
     const BlurredBitmap* copy = backdropCache().find(address);
     if (!copy) {
         BlurredBitmap made = makeBlurred(img, canvas_);
         if (made.pixels.empty()) return;  // the card stays plain; the next paint tries again
         copy = &backdropCache().insert(std::string(address), std::move(made));
     }
-    // A view of the kept pixels; GDI+ reads them in place for this draw only.
+    int x = 0, y = 0;
+    if (Gdiplus::Bitmap* drawn = drawnBackdrop(*copy, address, clip, radius, dest, x, y)) {
+        drawOneToOne(*drawn, x, y);
+        return;
+    }
+    // Too large to keep, or no memory for it: scale while drawing.
     Gdiplus::Bitmap view(copy->width, copy->height, copy->width * 4, PixelFormat32bppPARGB,
                          reinterpret_cast<BYTE*>(const_cast<uint32_t*>(copy->pixels.data())));
     Gdiplus::GraphicsState state = g().Save();
     RoundPath figure(clip, radius, canvas_);
     note(g().SetClip(&figure.path, Gdiplus::CombineModeIntersect));
-    note(g().SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBilinear));
-    Gdiplus::ImageAttributes mirrored;
-    note(mirrored.SetWrapMode(Gdiplus::WrapModeTileFlipXY));
-    note(g().DrawImage(&view, rectF(dest), 0, 0, static_cast<Gdiplus::REAL>(copy->width),
-                       static_cast<Gdiplus::REAL>(copy->height), Gdiplus::UnitPixel, &mirrored));
+    note(drawSoft(g(), view, dest));
     note(g().Restore(state));
+}
+
+void GdiPageCanvas::drawOneToOne(Gdiplus::Bitmap& copy, int x, int y) {
+    // Each pixel as it is: a filter would blend in its neighbours by the
+    // rounding of where it lands, so a scrolled copy would not match.
+    note(g().SetInterpolationMode(Gdiplus::InterpolationModeNearestNeighbor));
+    note(g().DrawImage(&copy, x, y, static_cast<INT>(copy.GetWidth()),
+                       static_cast<INT>(copy.GetHeight())));
 }
 
 Rect GdiPageCanvas::clipBounds() {

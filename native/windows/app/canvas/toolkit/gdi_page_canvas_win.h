@@ -7,7 +7,8 @@
 //     paints (releasePageCanvasObjects drops them);
 //   - a picture is scaled once per way it is drawn, into a premultiplied
 //     copy with the rounded corners baked in that its GdiPicture keeps
-//     (image_cache_win.h), and then drawn 1:1;
+//     (image_cache_win.h), and then drawn 1:1; a backdrop likewise, from its
+//     blurred bitmap (backdrop_cache.h), kept here for the card's size;
 //   - an operation wholly outside the visible clip is not drawn at all (the
 //     painter still registers its regions); the visible clip is read once
 //     and again only after setWorldClip.
@@ -70,6 +71,11 @@ class GdiPageCanvas final : public PageCanvas {
     }
     const std::optional<Rect>& worldClip() const { return worldClip_; }
 
+    // Draws only what touches one of these boxes (window pixels): the repaint
+    // of several boxes apart in one pass, where the clip's bounds would span
+    // them all. Empty: no such limit.
+    void limitTo(std::vector<Rect> boxes) { boxes_ = std::move(boxes); }
+
     GdiCanvas& gdi() { return canvas_; }
 
   private:
@@ -77,14 +83,20 @@ class GdiPageCanvas final : public PageCanvas {
     Gdiplus::Graphics& g() { return *canvas_.graphics; }
     // True when nothing of bounds (grown by a pixel for edge pixels) can show.
     bool unseen(const Rect& bounds);
+    // A copy scaled for drawing, placed at (x, y) pixel for pixel.
+    void drawOneToOne(Gdiplus::Bitmap& copy, int x, int y);
     GdiCanvas& canvas_;
     ImageSource images_;
     std::optional<Rect> worldClip_;
     std::optional<Rect> visible_;  // the graphics' visible clip bounds
+    std::vector<Rect> boxes_;
 };
 
 // The page image of a picture (its handle is the GdiPicture).
 PageImage pageImageOf(GdiPicture& picture);
+
+// How many backdrops are kept as drawn (at most GdiPicture::kScaledCopies).
+std::size_t keptBackdropCopies();
 
 // ---- caches ------------------------------------------------------------------------
 

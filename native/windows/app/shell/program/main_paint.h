@@ -7,6 +7,7 @@
 //
 //   clip seam            ContentClip
 //   login-dialog repaint loginDialogBox, paintsLoginDialogOnly
+//   wheel repaint        contentClipRect, ScrollRepaint, planScroll
 //   layers               paintMainWindow, paintLoginDialogLayer
 #pragma once
 
@@ -17,6 +18,7 @@
 
 #include "native/windows/app/canvas/framework/page_painter.h"
 #include "native/windows/app/canvas/toolkit/geometry.h"
+#include "native/windows/app/canvas/toolkit/hit_regions.h"
 #include "native/windows/app/canvas/toolkit/page_canvas.h"
 #include "native/windows/app/pages/page_table.h"
 #include "native/windows/app/shell/model/app_state.h"
@@ -44,6 +46,32 @@ canvas::Rect loginDialogBox(LoginMode mode, float clientWidth, float clientHeigh
 // the clip lies inside the dialog's box less 16 DIP on every side.
 bool paintsLoginDialogOnly(const AppState& state, const canvas::Rect& clip, bool clipEmpty,
                            float clientWidth, float clientHeight);
+
+// ---- wheel repaint -------------------------------------------------------------------
+
+// The clip the content area (the page) is painted in, in window pixels.
+canvas::Rect contentClipRect(const AppState& state, float clientWidth, float clientHeight);
+
+// A wheel step that moves the kept frame instead of painting it again: the
+// content area's whole pixels move up by the shift (down for a negative one),
+// and only the boxes are painted anew. Each box is within the content.
+struct ScrollRepaint {
+    bool moves = false;  // false: paint the whole window again
+    canvas::PixelRect content;
+    std::vector<canvas::PixelRect> boxes;
+};
+
+// The repaint of a wheel step that scrolled the page by shift pixels (the
+// offset grew by it), given the regions of the last paint. The boxes are the
+// strip that comes into view; the page's top and bottom edges, where what is
+// drawn depends on the scroll and not only moves with it (a card just
+// outside the visible band is not drawn at all); and every region that holds
+// the mouse point before or after the step, where the hover look changes.
+// Nothing moves while anything lies over the page that does not scroll with
+// it (a dialog, the user menu, the suggestions, a toast) or when the step is
+// larger than the page's view.
+ScrollRepaint planScroll(const AppState& state, const std::vector<canvas::HitRegion>& regions,
+                         float clientWidth, float clientHeight, int32_t shift);
 
 // ---- layers ------------------------------------------------------------------------
 

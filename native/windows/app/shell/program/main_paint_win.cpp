@@ -2,9 +2,11 @@
 // a GDI+ graphics on it, clipped to the box being repainted; the layers of
 // main_paint.cpp drawn into it (operations wholly outside the box are not
 // drawn, every region is still recorded); the box copied to the window. A
-// repaint inside the login dialog paints only the dialog layer.
+// repaint inside the login dialog paints only the dialog layer. A wheel step
+// moves the page's pixels in the buffer and paints only the boxes it changes
+// (planScroll), then copies the page to the window.
 //
-// Sections: owners | logo | content clip | paint
+// Sections: owners | logo | content clip | paint | wheel
 #include <windows.h>
 // clang-format off
 #include <objidl.h>  // gdiplus.h needs it with WIN32_LEAN_AND_MEAN
@@ -15,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "internal/winutil/module_path_win.h"
 #include "native/windows/app/canvas/framework/page_painter.h"
@@ -23,8 +26,9 @@
 #include "native/windows/app/shell/model/app_state.h"
 #include "native/windows/app/shell/program/main_paint.h"
 #include "native/windows/app/shell/program/main_paint_win.h"
-#include "native/windows/app/shell/program/program_objects.h"
+#include "native/windows/app/shell/program/main_window.h"
 #include "native/windows/app/shell/program/main_window_win.h"
+#include "native/windows/app/shell/program/program_objects.h"
 
 namespace qv {
 
@@ -35,7 +39,14 @@ struct MainLogo {
 
 struct MainPaintObjects {
     BackBuffer backBuffer;
+    // The buffer holds a whole frame: a paint of the whole window at its
+    // size has happened since it was made.
+    bool framed = false;
     MainLogo logo;
+    // A wheel step's paint, taken by the next WM_PAINT: the page's box that
+    // it copies to the window and the boxes within it that it draws.
+    RECT scrolledPage{};
+    std::vector<canvas::PixelRect> scrollBoxes;
     void (*observer)(bool whole, bool ready) = nullptr;
 };
 
@@ -132,6 +143,7 @@ BackBuffer& mainBackBuffer() { return backBuffer(); }
 
 void releaseMainPaint() {
     backBuffer().release();
+    paintObjects().framed = false;
     logo().picture.reset();
 }
 
@@ -162,15 +174,38 @@ void paintMainWindowMessage(HWND window) {
     const int boxWidth = box.right - box.left;
     const int boxHeight = box.bottom - box.top;
 
+    // A wheel step's boxes count only for the paint it asked for.
+    MainPaintObjects& objects = paintObjects();
+    std::vector<canvas::PixelRect> scrollBoxes = std::move(objects.scrollBoxes);
+    objects.scrollBoxes.clear();
+    const bool scrolled = !scrollBoxes.empty() && EqualRect(&box, &objects.scrolledPage);
+
+    const bool kept = backBuffer().holds(width, height);
     HDC memory = backBuffer().prepare(paint.dc, width, height);
     if (memory == nullptr) return;
+    const bool wholeBox = EqualRect(&box, &whole) != FALSE;
+    objects.framed = wholeBox || (kept && objects.framed);
     {
         Gdiplus::Graphics graphics(memory);
         graphics.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
         graphics.SetTextRenderingHint(Gdiplus::TextRenderingHintClearTypeGridFit);
-        graphics.SetClip(Gdiplus::Rect(box.left, box.top, boxWidth, boxHeight));
         canvas::GdiCanvas gdi(&graphics);
         canvas::GdiPageCanvas surface(gdi);
+        if (scrolled) {
+            Gdiplus::Region drawn;
+            drawn.MakeEmpty();
+            std::vector<canvas::Rect> boxes;
+            for (const canvas::PixelRect& b : scrollBoxes) {
+                drawn.Union(Gdiplus::Rect(b.left, b.top, b.right - b.left, b.bottom - b.top));
+                boxes.push_back(canvas::Rect{static_cast<float>(b.left), static_cast<float>(b.top),
+                                             static_cast<float>(b.right - b.left),
+                                             static_cast<float>(b.bottom - b.top)});
+            }
+            graphics.SetClip(&drawn);
+            surface.limitTo(std::move(boxes));
+        } else {
+            graphics.SetClip(Gdiplus::Rect(box.left, box.top, boxWidth, boxHeight));
+        }
         // The painter lays out against the window, not the repainted box:
         // fields outside the box stay where they are.
         surface.setWorldClip(
@@ -193,6 +228,43 @@ void paintMainWindowMessage(HWND window) {
     if (auto observer = paintObjects().observer) {
         observer(!partial, state.ready);
     }
+}
+
+// ---- wheel ---------------------------------------------------------------------------
+
+void scrollMainWindow(HWND window, int32_t shift) {
+    if (shift == 0) return;
+    AppState& state = AppState::instance();
+    RECT client{};
+    GetClientRect(window, &client);
+    const int width = std::max<int>(1, client.right - client.left);
+    const int height = std::max<int>(1, client.bottom - client.top);
+    MainPaintObjects& objects = paintObjects();
+    // A repaint already asked for would be moved along with the page: its
+    // box would no longer be where the window paints it.
+    const bool pending = GetUpdateRect(window, nullptr, FALSE) != FALSE;
+    ScrollRepaint plan = planScroll(state, canvas::hitRegions(), static_cast<float>(width),
+                                    static_cast<float>(height), shift);
+    HDC memory = backBuffer().dc();
+    if (!plan.moves || pending || !objects.framed || !backBuffer().holds(width, height) ||
+        memory == nullptr || mainWindowState().paintedKey != state.route.key() ||
+        IsWindowVisible(window) == FALSE) {
+        InvalidateRect(window, nullptr, FALSE);
+        return;
+    }
+    const canvas::PixelRect& c = plan.content;
+    const int w = c.right - c.left;
+    const int kept = c.bottom - c.top - std::abs(shift);
+    if (shift > 0) {
+        BitBlt(memory, c.left, c.top, w, kept, memory, c.left, c.top + shift, SRCCOPY);
+    } else {
+        BitBlt(memory, c.left, c.top - shift, w, kept, memory, c.left, c.top, SRCCOPY);
+    }
+    objects.scrolledPage = RECT{c.left, c.top, c.right, c.bottom};
+    objects.scrollBoxes = std::move(plan.boxes);
+    InvalidateRect(window, &objects.scrolledPage, FALSE);
+    // Painted now, so that the next step finds nothing pending.
+    UpdateWindow(window);
 }
 
 }  // namespace qv

@@ -1,6 +1,7 @@
 // The main window's layers through a recording canvas: where the sidebar,
 // the header, the start screens, the mini-player bar, the suggestions and the
-// user menu draw, and the regions a click then lands in.
+// user menu draw, and the regions a click then lands in; and what a wheel
+// step repaints when it moves the kept frame.
 #include "native/windows/app/shell/program/main_paint.h"
 
 #include <gtest/gtest.h>
@@ -687,6 +688,121 @@ TEST(HoverLooks, StayInsideWhatTheHoverRepaints) {
         }
         EXPECT_GT(checked, 15) << "the page's regions, sidebar entries and header buttons";
     }
+}
+
+// ---- wheel repaint -------------------------------------------------------------------------
+
+using canvas::PixelRect;
+}  // namespace
+}  // namespace qv
+
+namespace qv::canvas {
+void PrintTo(const PixelRect& r, std::ostream* out) {
+    *out << "(" << r.left << ", " << r.top << ") to (" << r.right << ", " << r.bottom << ")";
+}
+}  // namespace qv::canvas
+
+namespace qv {
+namespace {
+
+// At 1280 x 800 and scale 1 the page's clip is (200, 56) to (1280, 800) and
+// its visible band runs from 64 to 792; the boxes drawn at its top and bottom
+// edges reach 8 more into the band.
+constexpr PixelRect kTopEdge{200, 56, 1280, 72};
+constexpr PixelRect kBottomEdge{200, 784, 1280, 800};
+
+TEST(WheelRepaint, MovesThePageAndPaintsWhatComesIntoViewAndTheEdges) {
+    struct Case {
+        const char* name;
+        int32_t shift;
+        std::vector<PixelRect> boxes;
+    };
+    const Case cases[] = {
+        {"down a notch: the bottom 120 rows come in",
+         120,
+         {PixelRect{200, 680, 1280, 800}, kTopEdge, kBottomEdge}},
+        {"up a notch: the top 120 rows",
+         -120,
+         {PixelRect{200, 56, 1280, 176}, kTopEdge, kBottomEdge}},
+        {"down three notches", 360, {PixelRect{200, 440, 1280, 800}, kTopEdge, kBottomEdge}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PaintEnv env;
+        env.state.mouseX = env.state.mouseY = -1;
+        ScrollRepaint plan = planScroll(env.state, {}, 1280, 800, c.shift);
+        EXPECT_TRUE(plan.moves);
+        EXPECT_EQ(plan.content, (PixelRect{200, 56, 1280, 800}));
+        EXPECT_EQ(plan.boxes, c.boxes);
+    }
+}
+
+TEST(WheelRepaint, RepaintsTheRegionsTheHoverLeavesAndEnters) {
+    PaintEnv env;
+    env.state.mouseX = 500;
+    env.state.mouseY = 400;
+    const std::vector<HitRegion> regions = {
+        // Under the mouse now: it moves up by the step and loses the hover.
+        HitRegion{Rect{450, 300, 100, 200}, Action(ActionKind::OpenVideo, 1), 100001},
+        // 120 below the mouse: it moves under it.
+        HitRegion{Rect{450, 510, 100, 100}, Action(ActionKind::OpenVideo, 2), 100002},
+        // Elsewhere on the page, and a sidebar entry: nothing changes there.
+        HitRegion{Rect{800, 300, 100, 200}, Action(ActionKind::OpenVideo, 3), 100003},
+        HitRegion{Rect{10, 84, 180, 36}, Action(ActionKind::NavItem, 0), 10},
+    };
+    ScrollRepaint plan = planScroll(env.state, regions, 1280, 800, 120);
+    ASSERT_TRUE(plan.moves);
+    const std::vector<PixelRect> want = {
+        PixelRect{200, 680, 1280, 800}, kTopEdge, kBottomEdge,
+        PixelRect{449, 179, 551, 381},  // the first, where it is now
+        PixelRect{449, 389, 551, 491},  // the second
+    };
+    EXPECT_EQ(plan.boxes, want);
+}
+
+TEST(WheelRepaint, PaintsEverythingWhileSomethingLiesOverThePage) {
+    struct Case {
+        const char* name;
+        void (*set)(AppState& state);
+        int32_t shift;
+    };
+    const Case cases[] = {
+        {"the user menu", [](AppState& s) { s.userMenuOpen = true; }, 120},
+        {"the suggestions",
+         [](AppState& s) {
+             s.suggestionsOpen = true;
+             s.suggestions = {"流浪地球"};
+         },
+         120},
+        {"a toast", [](AppState& s) { s.showToast(ToastKind::Success, "已收藏"); }, 120},
+        {"a dialog", [](AppState& s) { s.modal = ModalKind::Login; }, 120},
+        {"a step as tall as the page", [](AppState&) {}, 744},
+        {"no step", [](AppState&) {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PaintEnv env;
+        c.set(env.state);
+        EXPECT_FALSE(planScroll(env.state, {}, 1280, 800, c.shift).moves);
+    }
+}
+
+TEST(WheelRepaint, AToastThatHasExpiredNoLongerStopsTheMove) {
+    PaintEnv env;
+    env.state.showToast(ToastKind::Success, "已收藏");
+    env.platform.advance(2600);
+    EXPECT_TRUE(planScroll(env.state, {}, 1280, 800, 120).moves);
+}
+
+TEST(WheelRepaint, AboveTheMiniPlayerTheBarStaysWhereItIs) {
+    PaintEnv env;
+    env.state.playbackOpen = true;
+    ScrollRepaint plan = planScroll(env.state, {}, 1280, 800, -120);
+    ASSERT_TRUE(plan.moves);
+    EXPECT_EQ(plan.content, (PixelRect{200, 56, 1280, 744}));
+    ASSERT_FALSE(plan.boxes.empty());
+    EXPECT_EQ(plan.boxes.front(), (PixelRect{200, 56, 1280, 176}));
+    for (const PixelRect& b : plan.boxes) EXPECT_LE(b.bottom, 744);
 }
 
 }  // namespace
