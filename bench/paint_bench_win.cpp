@@ -1204,6 +1204,14 @@ bool measureScene(const Scene& scene, HWND window, HWND floorWindow, FloorPainte
             writeShot(floorWindow, shots + "/" + scene.name + " - " + floorName(f) + ".bmp");
         }
     }
+    if (getenv("QV_BENCH_LAYOUT")) {
+        const RECT corner{kWidth - 1, kHeight - 1, kWidth, kHeight};
+        std::vector<Lane> layout = withFloors(
+            Lane{"ours", window, [window, corner] { repaint(window, &corner); }, {}}, floorWindow,
+            floor, corner);
+        runLanes(layout, window, floorWindow, paints);
+        report(std::string(scene.name) + ": repaint of one pixel (the layout)", layout, nullptr);
+    }
     if (scene.hoverRegion < 0) return true;
 
     show(window, floorWindow);

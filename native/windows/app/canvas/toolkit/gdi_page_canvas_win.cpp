@@ -5,7 +5,9 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -26,6 +28,11 @@ struct GdiPageObjects {
     std::map<float, std::unique_ptr<Gdiplus::Font>> glyphFonts;
     std::unique_ptr<Gdiplus::SolidBrush> brush;
     std::unique_ptr<Gdiplus::Pen> pen, iconPen;
+    // Text widths and wrapped heights measured so far: a page measures the
+    // same texts on every paint, a hover's included, and under Wine each
+    // measure costs about as much as drawing the text.
+    using MeasureKey = std::tuple<std::string, float, float, int, int>;
+    std::map<MeasureKey, float> measured;
     // The backdrops as drawn, most recently used first (drawnBackdrop).
     struct Backdrop {
         std::string address;
@@ -391,27 +398,69 @@ bool GdiPageCanvas::unseen(const Rect& bounds) {
     return !boxes_.empty() && std::all_of(boxes_.begin(), boxes_.end(), apart);
 }
 
+template <typename Draw>
+void GdiPageCanvas::drawIn(const Rect& bounds, Draw&& draw) {
+    const Rect visible = visible_.value_or(Rect{-1e9f, -1e9f, 2e9f, 2e9f});
+    if (boxes_.empty()) {
+        draw(visible);
+        return;
+    }
+    auto overlap = [](const Rect& a, const Rect& b) {
+        const float left = std::max(a.x, b.x), top = std::max(a.y, b.y);
+        const float right = std::min(a.x + a.width, b.x + b.width);
+        const float bottom = std::min(a.y + a.height, b.y + b.height);
+        return Rect{left, top, std::max(0.0f, right - left), std::max(0.0f, bottom - top)};
+    };
+    const Rect b = grown(bounds, 1);
+    // Wholly inside one box: the graphics' clip (the boxes' bounds) will do.
+    for (const Rect& box : boxes_) {
+        if (b.x >= box.x && b.y >= box.y && b.x + b.width <= box.x + box.width &&
+            b.y + b.height <= box.y + box.height) {
+            draw(overlap(box, visible));
+            return;
+        }
+    }
+    // Across boxes' edges: one pass per box, clipped to it, as a clip of the
+    // boxes' bounds would draw between them. The boxes do not overlap, so
+    // nothing is drawn twice over itself.
+    for (const Rect& box : boxes_) {
+        const Rect part = overlap(box, visible);
+        if (part.width <= 0 || part.height <= 0 || overlap(part, b).width <= 0 ||
+            overlap(part, b).height <= 0) {
+            continue;
+        }
+        note(g().SetClip(rectF(part), Gdiplus::CombineModeReplace));
+        draw(part);
+        note(g().SetClip(rectF(visible), Gdiplus::CombineModeReplace));
+    }
+}
+
 void GdiPageCanvas::fillRoundRect(const Rect& r, const PageBrush& brush, float radius) {
     if (unseen(r)) return;
     RoundPath figure(r, radius, canvas_);
     std::unique_ptr<Gdiplus::Brush> made;
-    note(g().FillPath(brushOf(brush, made, canvas_), &figure.path));
+    Gdiplus::Brush* fill = brushOf(brush, made, canvas_);
+    drawIn(r, [&](const Rect&) { note(g().FillPath(fill, &figure.path)); });
 }
 
 void GdiPageCanvas::strokeRoundRect(const Rect& figure, Color c, float radius, float pen) {
-    if (unseen(grown(figure, pen))) return;
+    const Rect bounds = grown(figure, pen);
+    if (unseen(bounds)) return;
     RoundPath path(figure, radius, canvas_);
-    note(g().DrawPath(strokePen(c, pen), &path.path));
+    drawIn(bounds, [&](const Rect&) { note(g().DrawPath(strokePen(c, pen), &path.path)); });
 }
 
 void GdiPageCanvas::fillClipped(const Rect& r, const PageBrush& brush, float radius) {
     if (unseen(r)) return;
-    Gdiplus::GraphicsState state = g().Save();
     RoundPath figure(r, radius, canvas_);
-    note(g().SetClip(&figure.path, Gdiplus::CombineModeIntersect));
     std::unique_ptr<Gdiplus::Brush> made;
-    note(g().FillRectangle(brushOf(brush, made, canvas_), rectF(r)));
-    note(g().Restore(state));
+    Gdiplus::Brush* fill = brushOf(brush, made, canvas_);
+    drawIn(r, [&](const Rect&) {
+        Gdiplus::GraphicsState state = g().Save();
+        note(g().SetClip(&figure.path, Gdiplus::CombineModeIntersect));
+        note(g().FillRectangle(fill, rectF(r)));
+        note(g().Restore(state));
+    });
 }
 
 void GdiPageCanvas::drawText(const Rect& r, std::string_view text, const PageBrush& brush,
@@ -422,37 +471,85 @@ void GdiPageCanvas::drawText(const Rect& r, std::string_view text, const PageBru
     Gdiplus::Font* font = pageFont(size, bold);
     note(font->GetLastStatus());
     std::unique_ptr<Gdiplus::Brush> made;
-    note(g().DrawString(w.c_str(), static_cast<INT>(w.size()), font, rectF(r),
-                        textFormat(wrap, align), brushOf(brush, made, canvas_)));
+    Gdiplus::Brush* ink = brushOf(brush, made, canvas_);
+    drawIn(r, [&](const Rect&) {
+        note(g().DrawString(w.c_str(), static_cast<INT>(w.size()), font, rectF(r),
+                            textFormat(wrap, align), ink));
+    });
 }
 
+namespace {
+
+// What is measured: a width on one line, regular or bold, or a height
+// wrapped at a width.
+enum class Measured { Regular, Bold, Wrapped };
+
+// A measure of text at size, remembered: it only depends on these, the wrap
+// width and the text rendering hint. Failures are not remembered.
+template <typename Measure>
+float remembered(Gdiplus::Graphics& g, std::string_view text, float size, Measured kind,
+                 float wrapWidth, Measure measure) {
+    auto& cache = objects().measured;
+    GdiPageObjects::MeasureKey key{std::string(text), size, wrapWidth, static_cast<int>(kind),
+                                   static_cast<int>(g.GetTextRenderingHint())};
+    if (auto it = cache.find(key); it != cache.end()) return it->second;
+    std::optional<float> got = measure();
+    if (!got) return 0;
+    // A bound for pages of ever new texts (a search typed letter by letter).
+    if (cache.size() >= 4096) cache.clear();
+    cache.emplace(std::move(key), *got);
+    return *got;
+}
+
+}  // namespace
+
 float GdiPageCanvas::measureText(std::string_view text, float size, bool bold) {
-    std::wstring w = canvasText(text);
-    if (w.empty()) return 0;
-    Gdiplus::RectF box;
-    note(g().MeasureString(w.c_str(), static_cast<INT>(w.size()), pageFont(size, bold),
-                           Gdiplus::RectF(0, 0, 0, 0), measureFormat(), &box));
-    return box.Width;
+    return remembered(g(), text, size, bold ? Measured::Bold : Measured::Regular, 0,
+                      [&]() -> std::optional<float> {
+                          std::wstring w = canvasText(text);
+                          if (w.empty()) return 0.0f;
+                          Gdiplus::RectF box;
+                          Gdiplus::Status s = g().MeasureString(
+                              w.c_str(), static_cast<INT>(w.size()), pageFont(size, bold),
+                              Gdiplus::RectF(0, 0, 0, 0), measureFormat(), &box);
+                          note(s);
+                          if (s != Gdiplus::Ok) return std::nullopt;
+                          return box.Width;
+                      });
 }
 
 float GdiPageCanvas::measureWrapped(std::string_view text, float size, float width) {
-    std::wstring w = canvasText(text);
-    if (w.empty()) return 0;
-    Gdiplus::RectF box;
-    note(g().MeasureString(w.c_str(), static_cast<INT>(w.size()), pageFont(size, false),
-                           Gdiplus::RectF(0, 0, width, width * 100000.0f), measureFormat(), &box));
-    return box.Height;
+    return remembered(g(), text, size, Measured::Wrapped, width, [&]() -> std::optional<float> {
+        std::wstring w = canvasText(text);
+        if (w.empty()) return 0.0f;
+        Gdiplus::RectF box;
+        Gdiplus::Status s = g().MeasureString(
+            w.c_str(), static_cast<INT>(w.size()), pageFont(size, false),
+            Gdiplus::RectF(0, 0, width, width * 100000.0f), measureFormat(), &box);
+        note(s);
+        if (s != Gdiplus::Ok) return std::nullopt;
+        return box.Height;
+    });
 }
 
 void GdiPageCanvas::drawGlyph(char16_t ch, const Rect& r, Color c, float size) {
     // Unclipped: the glyph may reach past its box by up to its size.
-    if (unseen(grown(r, size))) return;
+    const Rect bounds = grown(r, size);
+    if (unseen(bounds)) return;
     auto wch = static_cast<wchar_t>(ch);
-    note(g().DrawString(&wch, 1, glyphFont(size), rectF(r), glyphFormat(), solidBrush(c)));
+    drawIn(bounds, [&](const Rect&) {
+        note(g().DrawString(&wch, 1, glyphFont(size), rectF(r), glyphFormat(), solidBrush(c)));
+    });
 }
 
 void GdiPageCanvas::drawIcon(const std::vector<IconPart>& parts, Color c, float pen) {
-    if (parts.empty() || unseen(grown(iconBounds(parts), pen))) return;
+    if (parts.empty()) return;
+    const Rect bounds = grown(iconBounds(parts), pen);
+    if (unseen(bounds)) return;
+    drawIn(bounds, [&](const Rect&) { drawIconParts(parts, c, pen); });
+}
+
+void GdiPageCanvas::drawIconParts(const std::vector<IconPart>& parts, Color c, float pen) {
     Gdiplus::Pen* p = iconPen(c, pen);
     Gdiplus::SolidBrush* fill = solidBrush(c);
     for (const IconPart& part : parts) {
@@ -496,16 +593,18 @@ void GdiPageCanvas::drawImage(const PageImage& image, const Rect& clip, float ra
     if (!picture || !picture->bitmap() || unseen(clip)) return;
     int x = 0, y = 0;
     if (Gdiplus::Bitmap* copy = scaledCopy(*picture, clip, radius, dest, x, y)) {
-        drawOneToOne(*copy, x, y);
+        drawIn(clip, [&](const Rect& area) { drawOneToOne(*copy, x, y, area); });
         return;
     }
     // No memory for a copy: scale while drawing.
-    Gdiplus::GraphicsState state = g().Save();
     RoundPath figure(clip, radius, canvas_);
-    note(g().SetClip(&figure.path, Gdiplus::CombineModeIntersect));
-    note(g().SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic));
-    note(g().DrawImage(picture->bitmap(), rectF(dest)));
-    note(g().Restore(state));
+    drawIn(clip, [&](const Rect&) {
+        Gdiplus::GraphicsState state = g().Save();
+        note(g().SetClip(&figure.path, Gdiplus::CombineModeIntersect));
+        note(g().SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic));
+        note(g().DrawImage(picture->bitmap(), rectF(dest)));
+        note(g().Restore(state));
+    });
 }
 
 void GdiPageCanvas::drawBlurredImage(const PageImage& image, std::string_view address,
@@ -521,25 +620,36 @@ void GdiPageCanvas::drawBlurredImage(const PageImage& image, std::string_view ad
     }
     int x = 0, y = 0;
     if (Gdiplus::Bitmap* drawn = drawnBackdrop(*copy, address, clip, radius, dest, x, y)) {
-        drawOneToOne(*drawn, x, y);
+        drawIn(clip, [&](const Rect& area) { drawOneToOne(*drawn, x, y, area); });
         return;
     }
     // Too large to keep, or no memory for it: scale while drawing.
     Gdiplus::Bitmap view(copy->width, copy->height, copy->width * 4, PixelFormat32bppPARGB,
                          reinterpret_cast<BYTE*>(const_cast<uint32_t*>(copy->pixels.data())));
-    Gdiplus::GraphicsState state = g().Save();
     RoundPath figure(clip, radius, canvas_);
-    note(g().SetClip(&figure.path, Gdiplus::CombineModeIntersect));
-    note(drawSoft(g(), view, dest));
-    note(g().Restore(state));
+    drawIn(clip, [&](const Rect&) {
+        Gdiplus::GraphicsState state = g().Save();
+        note(g().SetClip(&figure.path, Gdiplus::CombineModeIntersect));
+        note(drawSoft(g(), view, dest));
+        note(g().Restore(state));
+    });
 }
 
-void GdiPageCanvas::drawOneToOne(Gdiplus::Bitmap& copy, int x, int y) {
+void GdiPageCanvas::drawOneToOne(Gdiplus::Bitmap& copy, int x, int y, const Rect& area) {
     // Each pixel as it is: a filter would blend in its neighbours by the
     // rounding of where it lands, so a scrolled copy would not match.
     note(g().SetInterpolationMode(Gdiplus::InterpolationModeNearestNeighbor));
-    note(g().DrawImage(&copy, x, y, static_cast<INT>(copy.GetWidth()),
-                       static_cast<INT>(copy.GetHeight())));
+    // Only the part that can show: GDI+ blends every pixel it is given, also
+    // those its clip then drops (a card cut by a hover box or a wheel strip).
+    const int left = std::max(x, static_cast<int>(std::floor(area.x)));
+    const int top = std::max(y, static_cast<int>(std::floor(area.y)));
+    const int right = std::min(x + static_cast<int>(copy.GetWidth()),
+                               static_cast<int>(std::ceil(area.x + area.width)));
+    const int bottom = std::min(y + static_cast<int>(copy.GetHeight()),
+                                static_cast<int>(std::ceil(area.y + area.height)));
+    if (right <= left || bottom <= top) return;
+    note(g().DrawImage(&copy, Gdiplus::Rect(left, top, right - left, bottom - top), left - x,
+                       top - y, right - left, bottom - top, Gdiplus::UnitPixel));
 }
 
 Rect GdiPageCanvas::clipBounds() {

@@ -71,8 +71,9 @@ class GdiPageCanvas final : public PageCanvas {
     }
     const std::optional<Rect>& worldClip() const { return worldClip_; }
 
-    // Draws only what touches one of these boxes (window pixels): the repaint
-    // of several boxes apart in one pass, where the clip's bounds would span
+    // Draws only within these boxes (window pixels, not overlapping): the
+    // repaint of several boxes apart in one pass, where the clip's bounds
+    // would span them all. The graphics' clip is then a rectangle holding
     // them all. Empty: no such limit.
     void limitTo(std::vector<Rect> boxes) { boxes_ = std::move(boxes); }
 
@@ -83,8 +84,16 @@ class GdiPageCanvas final : public PageCanvas {
     Gdiplus::Graphics& g() { return *canvas_.graphics; }
     // True when nothing of bounds (grown by a pixel for edge pixels) can show.
     bool unseen(const Rect& bounds);
-    // A copy scaled for drawing, placed at (x, y) pixel for pixel.
-    void drawOneToOne(Gdiplus::Bitmap& copy, int x, int y);
+    // Calls draw(area) with the visible clip as the area; while limited to
+    // boxes, once for each box that bounds touches, with the graphics clipped
+    // to the box's visible part, which is then the area (once, unclipped,
+    // when bounds lie inside one box).
+    template <typename Draw>
+    void drawIn(const Rect& bounds, Draw&& draw);
+    void drawIconParts(const std::vector<IconPart>& parts, Color c, float pen);
+    // The part within area of a copy scaled for drawing, placed at (x, y)
+    // pixel for pixel.
+    void drawOneToOne(Gdiplus::Bitmap& copy, int x, int y, const Rect& area);
     GdiCanvas& canvas_;
     ImageSource images_;
     std::optional<Rect> worldClip_;

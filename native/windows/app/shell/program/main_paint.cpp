@@ -74,6 +74,28 @@ Rect contentArea(const AppState& state, float W, float H) {
     return Rect{kSidebarDip * s, kHeaderDip * s, W - kSidebarDip * s, H - kHeaderDip * s - bar};
 }
 
+// Boxes that overlap are joined into their bounds until none do: the canvas
+// draws each box in a pass of its own, and a part drawn twice would take a
+// translucent fill twice.
+void separate(std::vector<canvas::PixelRect>& boxes) {
+    auto overlap = [](const canvas::PixelRect& a, const canvas::PixelRect& b) {
+        return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+    };
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+            if (!overlap(boxes[i], boxes[j])) continue;
+            canvas::PixelRect& a = boxes[i];
+            const canvas::PixelRect& b = boxes[j];
+            a = canvas::PixelRect{std::min(a.left, b.left), std::min(a.top, b.top),
+                                  std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
+            boxes.erase(boxes.begin() + static_cast<std::ptrdiff_t>(j));
+            // The grown box may now meet one already passed.
+            i = static_cast<std::size_t>(-1);
+            break;
+        }
+    }
+}
+
 }  // namespace
 
 Rect contentClipRect(const AppState& state, float W, float H) {
@@ -139,6 +161,7 @@ ScrollRepaint planScroll(const AppState& state, const std::vector<canvas::HitReg
             canvas::hoverRepaintRect(Rect{b.x, b.y - static_cast<float>(shift), b.width, b.height});
         add(p.left, p.top, p.right, p.bottom);
     }
+    separate(plan.boxes);
     return plan;
 }
 

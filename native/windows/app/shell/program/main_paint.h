@@ -54,7 +54,8 @@ canvas::Rect contentClipRect(const AppState& state, float clientWidth, float cli
 
 // A wheel step that moves the kept frame instead of painting it again: the
 // content area's whole pixels move up by the shift (down for a negative one),
-// and only the boxes are painted anew. Each box is within the content.
+// and only the boxes are painted anew. The boxes lie within the content and
+// do not overlap.
 struct ScrollRepaint {
     bool moves = false;  // false: paint the whole window again
     canvas::PixelRect content;

@@ -192,16 +192,18 @@ void paintMainWindowMessage(HWND window) {
         canvas::GdiCanvas gdi(&graphics);
         canvas::GdiPageCanvas surface(gdi);
         if (scrolled) {
-            Gdiplus::Region drawn;
-            drawn.MakeEmpty();
+            RECT bounds{0, 0, 0, 0};
             std::vector<canvas::Rect> boxes;
             for (const canvas::PixelRect& b : scrollBoxes) {
-                drawn.Union(Gdiplus::Rect(b.left, b.top, b.right - b.left, b.bottom - b.top));
+                const RECT r{b.left, b.top, b.right, b.bottom};
+                UnionRect(&bounds, &bounds, &r);
                 boxes.push_back(canvas::Rect{static_cast<float>(b.left), static_cast<float>(b.top),
                                              static_cast<float>(b.right - b.left),
                                              static_cast<float>(b.bottom - b.top)});
             }
-            graphics.SetClip(&drawn);
+            // The canvas keeps each drawing within its box.
+            graphics.SetClip(Gdiplus::Rect(bounds.left, bounds.top, bounds.right - bounds.left,
+                                           bounds.bottom - bounds.top));
             surface.limitTo(std::move(boxes));
         } else {
             graphics.SetClip(Gdiplus::Rect(box.left, box.top, boxWidth, boxHeight));

@@ -711,6 +711,14 @@ namespace {
 constexpr PixelRect kTopEdge{200, 56, 1280, 72};
 constexpr PixelRect kBottomEdge{200, 784, 1280, 800};
 
+// The boxes in reading order, however the plan lists them.
+std::vector<PixelRect> sorted(std::vector<PixelRect> boxes) {
+    std::sort(boxes.begin(), boxes.end(), [](const PixelRect& a, const PixelRect& b) {
+        return a.top != b.top ? a.top < b.top : a.left < b.left;
+    });
+    return boxes;
+}
+
 TEST(WheelRepaint, MovesThePageAndPaintsWhatComesIntoViewAndTheEdges) {
     struct Case {
         const char* name;
@@ -718,13 +726,13 @@ TEST(WheelRepaint, MovesThePageAndPaintsWhatComesIntoViewAndTheEdges) {
         std::vector<PixelRect> boxes;
     };
     const Case cases[] = {
+        // The strip takes in the edge it overlaps.
         {"down a notch: the bottom 120 rows come in",
          120,
-         {PixelRect{200, 680, 1280, 800}, kTopEdge, kBottomEdge}},
-        {"up a notch: the top 120 rows",
-         -120,
-         {PixelRect{200, 56, 1280, 176}, kTopEdge, kBottomEdge}},
-        {"down three notches", 360, {PixelRect{200, 440, 1280, 800}, kTopEdge, kBottomEdge}},
+         {kTopEdge, PixelRect{200, 680, 1280, 800}}},
+        {"up a notch: the top 120 rows", -120, {PixelRect{200, 56, 1280, 176}, kBottomEdge}},
+        {"down three notches", 360, {kTopEdge, PixelRect{200, 440, 1280, 800}}},
+        {"down a pixel", 1, {kTopEdge, kBottomEdge}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -733,7 +741,7 @@ TEST(WheelRepaint, MovesThePageAndPaintsWhatComesIntoViewAndTheEdges) {
         ScrollRepaint plan = planScroll(env.state, {}, 1280, 800, c.shift);
         EXPECT_TRUE(plan.moves);
         EXPECT_EQ(plan.content, (PixelRect{200, 56, 1280, 800}));
-        EXPECT_EQ(plan.boxes, c.boxes);
+        EXPECT_EQ(sorted(plan.boxes), c.boxes);
     }
 }
 
@@ -753,11 +761,25 @@ TEST(WheelRepaint, RepaintsTheRegionsTheHoverLeavesAndEnters) {
     ScrollRepaint plan = planScroll(env.state, regions, 1280, 800, 120);
     ASSERT_TRUE(plan.moves);
     const std::vector<PixelRect> want = {
-        PixelRect{200, 680, 1280, 800}, kTopEdge, kBottomEdge,
+        kTopEdge,
         PixelRect{449, 179, 551, 381},  // the first, where it is now
         PixelRect{449, 389, 551, 491},  // the second
+        PixelRect{200, 680, 1280, 800},
     };
-    EXPECT_EQ(plan.boxes, want);
+    EXPECT_EQ(sorted(plan.boxes), want);
+}
+
+TEST(WheelRepaint, BoxesThatOverlapAreJoined) {
+    PaintEnv env;
+    env.state.mouseX = 500;
+    env.state.mouseY = 700;
+    // Under the mouse, and reaching into the strip that comes in.
+    const std::vector<HitRegion> regions = {
+        HitRegion{Rect{450, 650, 100, 200}, Action(ActionKind::OpenVideo, 1), 100001},
+    };
+    ScrollRepaint plan = planScroll(env.state, regions, 1280, 800, 120);
+    EXPECT_EQ(sorted(plan.boxes),
+              (std::vector<PixelRect>{kTopEdge, PixelRect{200, 529, 1280, 800}}));
 }
 
 TEST(WheelRepaint, PaintsEverythingWhileSomethingLiesOverThePage) {
