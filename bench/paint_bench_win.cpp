@@ -1204,14 +1204,14 @@ bool measureScene(const Scene& scene, HWND window, HWND floorWindow, FloorPainte
             writeShot(floorWindow, shots + "/" + scene.name + " - " + floorName(f) + ".bmp");
         }
     }
-    if (getenv("QV_BENCH_LAYOUT")) {
-        const RECT corner{kWidth - 1, kHeight - 1, kWidth, kHeight};
-        std::vector<Lane> layout = withFloors(
-            Lane{"ours", window, [window, corner] { repaint(window, &corner); }, {}}, floorWindow,
-            floor, corner);
-        runLanes(layout, window, floorWindow, paints);
-        report(std::string(scene.name) + ": repaint of one pixel (the layout)", layout, nullptr);
-    }
+    // A repaint of the last pixel: what a repaint costs beyond its drawing
+    // (the layout of the whole frame, its regions and fields).
+    const RECT corner{kWidth - 1, kHeight - 1, kWidth, kHeight};
+    std::vector<Lane> layout =
+        withFloors(Lane{"ours", window, [window, corner] { repaint(window, &corner); }, {}},
+                   floorWindow, floor, corner);
+    runLanes(layout, window, floorWindow, paints);
+    report(std::string(scene.name) + ": repaint of one pixel (the layout)", layout, nullptr);
     if (scene.hoverRegion < 0) return true;
 
     show(window, floorWindow);
@@ -1258,12 +1258,17 @@ bool measureScene(const Scene& scene, HWND window, HWND floorWindow, FloorPainte
 
     // Wheel steps down and up again from a page scrolled a little, the
     // pointer resting on the first region: each step through the window
-    // procedure and whatever it paints. The floors paint a whole frame, as
-    // a step that paints everything again would.
+    // procedure and whatever it paints. The floors paint, in the frame
+    // scrolled so, the strip a step brings into view (the least a step can
+    // draw), and the fast GDI+ floor also the whole frame (what a step cost
+    // when it painted everything again).
     SendMessageW(window, WM_MOUSEMOVE, 0, MAKELPARAM(from.x, from.y));
     dropMouseLeave(window);
     state.scrollOffsets[state.route.key()] = 240;
     repaint(window, nullptr);
+    floor.frame = recordFrame(state);
+    floor.prepare(qv::mainBackBuffer().dc());
+    const RECT strip{200, kHeight - 120, kWidth, kHeight};
     auto down = std::make_shared<bool>(true);
     std::vector<Lane> wheel = withFloors(
         Lane{"ours",
@@ -1275,7 +1280,15 @@ bool measureScene(const Scene& scene, HWND window, HWND floorWindow, FloorPainte
                  UpdateWindow(window);
              },
              {}},
-        floorWindow, floor, std::nullopt);
+        floorWindow, floor, strip);
+    for (std::size_t i = 1; i < wheel.size(); ++i) wheel[i].name += ", strip";
+    wheel.push_back(Lane{"fast GDI+, whole frame",
+                         floorWindow,
+                         [floorWindow, &floor] {
+                             floor.floor = Floor::GdiPlus;
+                             repaint(floorWindow, nullptr);
+                         },
+                         {}});
     runLanes(wheel, window, floorWindow, paints);
     report(std::string(scene.name) + ": wheel step", wheel, "under 16 ms");
     state.scrollOffsets[state.route.key()] = 0;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "native/windows/app/canvas/toolkit/backdrop_cache.h"
+#include "native/windows/app/canvas/toolkit/frame_marks.h"
 #include "native/windows/app/canvas/toolkit/path_builder.h"
 #include "native/windows/app/canvas/toolkit/path_sink_win.h"
 #include "native/windows/app/canvas/toolkit/toolkit_objects.h"
@@ -226,33 +227,6 @@ struct RoundPath {
 
 Rect grown(const Rect& r, float by) {
     return Rect{r.x - by, r.y - by, r.width + 2 * by, r.height + 2 * by};
-}
-
-Rect iconBounds(const std::vector<IconPart>& parts) {
-    float left = 1e30f, top = 1e30f, right = -1e30f, bottom = -1e30f;
-    auto add = [&](float x, float y) {
-        left = std::min(left, x);
-        top = std::min(top, y);
-        right = std::max(right, x);
-        bottom = std::max(bottom, y);
-    };
-    for (const IconPart& part : parts) {
-        switch (part.kind) {
-            case IconPart::Kind::Line:
-                add(part.a.x, part.a.y);
-                add(part.b.x, part.b.y);
-                break;
-            case IconPart::Kind::FilledPolygon:
-                for (const PointF& pt : part.polygon) add(pt.x, pt.y);
-                break;
-            default:
-                add(part.box.x, part.box.y);
-                add(part.box.x + part.box.width, part.box.y + part.box.height);
-                break;
-        }
-    }
-    if (left > right) return Rect{};
-    return Rect{left, top, right - left, bottom - top};
 }
 
 }  // namespace

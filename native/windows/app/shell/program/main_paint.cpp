@@ -10,9 +10,7 @@
 
 #include "native/windows/app/canvas/framework/text_fields.h"
 #include "native/windows/app/canvas/toolkit/action.h"
-#include "native/windows/app/canvas/toolkit/recording_canvas.h"
 #include "native/windows/app/canvas/toolkit/region_ids.h"
-#include "native/windows/app/shell/base/platform.h"
 #include "native/windows/app/shell/base/text_helpers.h"
 #include "native/windows/app/shell/model/sidebar.h"
 #include "native/windows/app/shell/program/main_window.h"
@@ -105,63 +103,36 @@ Rect contentClipRect(const AppState& state, float W, float H) {
                 std::max(1.0f, (H - bar) / s - kHeaderDip) * s};
 }
 
-ScrollRepaint planScroll(const AppState& state, const std::vector<canvas::HitRegion>& regions,
-                         float W, float H, int32_t shift) {
+ScrollRepaint planScroll(const AppState& state, const std::vector<canvas::FrameMark>& shown,
+                         const std::vector<canvas::FrameMark>& next, float W, float H,
+                         int32_t shift) {
     ScrollRepaint plan;
-    const bool toast = !state.toastText.empty() && tickCount() < state.toastExpiry;
-    const bool suggestions = state.suggestionsOpen && !state.suggestions.empty();
-    if (shift == 0 || state.modal != ModalKind::None || state.userMenuOpen || suggestions ||
-        toast) {
-        return plan;
-    }
-    const float s = state.scale > 0 ? state.scale : 1.0f;
+    if (shift == 0 || state.modal != ModalKind::None) return plan;
     const Rect clip = contentClipRect(state, W, H);
     // Whole pixels only: a row cut by the clip's edge is painted anew.
-    canvas::PixelRect c{static_cast<int32_t>(std::floor(clip.x)),
-                        static_cast<int32_t>(std::ceil(clip.y)),
-                        static_cast<int32_t>(std::ceil(clip.x + clip.width)),
-                        static_cast<int32_t>(std::floor(clip.y + clip.height))};
+    const canvas::PixelRect c{static_cast<int32_t>(std::floor(clip.x)),
+                              static_cast<int32_t>(std::ceil(clip.y)),
+                              static_cast<int32_t>(std::ceil(clip.x + clip.width)),
+                              static_cast<int32_t>(std::floor(clip.y + clip.height))};
     const int64_t rows = int64_t{c.bottom} - c.top;
     if (c.right <= c.left || rows <= std::abs(int64_t{shift})) return plan;
     plan.moves = true;
     plan.content = c;
-    auto add = [&](int32_t left, int32_t top, int32_t right, int32_t bottom) {
-        canvas::PixelRect b{std::max(left, c.left), std::max(top, c.top), std::min(right, c.right),
-                            std::min(bottom, c.bottom)};
-        if (b.left < b.right && b.top < b.bottom) plan.boxes.push_back(b);
-    };
+    canvas::PixelRect strip = c, kept = c;
     if (shift > 0) {
-        add(c.left, c.bottom - shift, c.right, c.bottom);
+        strip.top = kept.bottom = c.bottom - shift;
     } else {
-        add(c.left, c.top, c.right, c.top - shift);
+        strip.bottom = kept.top = c.top - shift;
     }
-    // The painter's visible band lies 8 DIP inside the clip; what a page
-    // leaves out beyond it can reach 8 DIP back in (a badge over a cell).
-    canvas::RecordingCanvas nothing;
-    canvas::Painter band(nothing, s);
-    band.setContentArea(contentArea(state, W, H), 0);
-    const float reach = 8 * s;
-    add(c.left, c.top, c.right, static_cast<int32_t>(std::ceil(band.originY + reach)));
-    add(c.left, static_cast<int32_t>(std::floor(band.originY + band.viewHeight - reach)), c.right,
-        c.bottom);
-    // The hover look: regions of the page under the mouse point before the
-    // step, and those that come under it, where they are after the step.
-    const auto mx = static_cast<float>(state.mouseX);
-    const auto my = static_cast<float>(state.mouseY);
-    for (const canvas::HitRegion& r : regions) {
-        const Rect& b = r.rect;
-        const bool onPage = b.x < clip.x + clip.width && clip.x < b.x + b.width &&
-                            b.y < clip.y + clip.height && clip.y < b.y + b.height;
-        if (!onPage || r.action.kind == ActionKind::None ||
-            r.action.kind == ActionKind::CancelDialog) {
-            continue;
-        }
-        if (!b.contains(mx, my) && !b.contains(mx, my + static_cast<float>(shift))) continue;
-        canvas::PixelRect p =
-            canvas::hoverRepaintRect(Rect{b.x, b.y - static_cast<float>(shift), b.width, b.height});
-        add(p.left, p.top, p.right, p.bottom);
-    }
+    plan.boxes = canvas::changedBoxes(shown, next, kept, shift);
+    plan.boxes.push_back(strip);
     separate(plan.boxes);
+    // Mostly new: one box, drawn without cutting every drawing at its edges.
+    int64_t drawn = 0;
+    for (const canvas::PixelRect& b : plan.boxes) {
+        drawn += (int64_t{b.right} - b.left) * (int64_t{b.bottom} - b.top);
+    }
+    if (2 * drawn > (int64_t{c.right} - c.left) * rows) plan.boxes = {c};
     return plan;
 }
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "native/windows/app/canvas/framework/page_painter.h"
+#include "native/windows/app/canvas/toolkit/frame_marks.h"
 #include "native/windows/app/canvas/toolkit/geometry.h"
 #include "native/windows/app/canvas/toolkit/hit_regions.h"
 #include "native/windows/app/canvas/toolkit/page_canvas.h"
@@ -63,16 +64,15 @@ struct ScrollRepaint {
 };
 
 // The repaint of a wheel step that scrolled the page by shift pixels (the
-// offset grew by it), given the regions of the last paint. The boxes are the
-// strip that comes into view; the page's top and bottom edges, where what is
-// drawn depends on the scroll and not only moves with it (a card just
-// outside the visible band is not drawn at all); and every region that holds
-// the mouse point before or after the step, where the hover look changes.
-// Nothing moves while anything lies over the page that does not scroll with
-// it (a dialog, the user menu, the suggestions, a toast) or when the step is
-// larger than the page's view.
-ScrollRepaint planScroll(const AppState& state, const std::vector<canvas::HitRegion>& regions,
-                         float clientWidth, float clientHeight, int32_t shift);
+// offset grew by it), from the marks of the frame the window shows and of
+// the frame after the step: the strip that comes into view, and wherever
+// the frame shown, moved with the page, differs from the new one (a card
+// that the page leaves out at its edges, a hover that moved off a card, a
+// toast that stays where it is). Nothing moves under a dialog, or when the
+// step is as tall as the page's view.
+ScrollRepaint planScroll(const AppState& state, const std::vector<canvas::FrameMark>& shown,
+                         const std::vector<canvas::FrameMark>& next, float clientWidth,
+                         float clientHeight, int32_t shift);
 
 // ---- layers ------------------------------------------------------------------------
 

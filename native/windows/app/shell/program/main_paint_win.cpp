@@ -2,9 +2,10 @@
 // a GDI+ graphics on it, clipped to the box being repainted; the layers of
 // main_paint.cpp drawn into it (operations wholly outside the box are not
 // drawn, every region is still recorded); the box copied to the window. A
-// repaint inside the login dialog paints only the dialog layer. A wheel step
-// moves the page's pixels in the buffer and paints only the boxes it changes
-// (planScroll), then copies the page to the window.
+// repaint inside the login dialog paints only the dialog layer. Every paint
+// marks what it draws (frame_marks.h); a wheel step lays the next frame out,
+// moves the page's pixels in the buffer, paints only where the moved frame
+// and the next differ (planScroll), then copies the page to the window.
 //
 // Sections: owners | logo | content clip | paint | wheel
 #include <windows.h>
@@ -21,6 +22,7 @@
 
 #include "internal/winutil/module_path_win.h"
 #include "native/windows/app/canvas/framework/page_painter.h"
+#include "native/windows/app/canvas/toolkit/frame_marks.h"
 #include "native/windows/app/canvas/toolkit/gdi_canvas_win.h"
 #include "native/windows/app/canvas/toolkit/gdi_page_canvas_win.h"
 #include "native/windows/app/shell/model/app_state.h"
@@ -43,6 +45,10 @@ struct MainPaintObjects {
     // size has happened since it was made.
     bool framed = false;
     MainLogo logo;
+    // The marks of what the buffer shows, from the last paint that laid out
+    // the whole frame (a repaint inside the login dialog does not).
+    std::vector<canvas::FrameMark> marks;
+    bool marked = false;
     // A wheel step's paint, taken by the next WM_PAINT: the page's box that
     // it copies to the window and the boxes within it that it draws.
     RECT scrolledPage{};
@@ -133,6 +139,37 @@ class GraphicsClip final : public ContentClip {
     std::optional<canvas::Rect> savedWorld_;
 };
 
+// One frame of the main window on the back buffer: the graphics, the page
+// canvas over it and the canvas that marks every drawing, which the painter
+// draws through. Whoever sets the graphics' clip then sets the world clip.
+struct FrameCanvas {
+    Gdiplus::Graphics graphics;
+    canvas::GdiCanvas gdi{&graphics};
+    canvas::GdiPageCanvas surface{gdi};
+    canvas::MarkingCanvas marking{surface};
+
+    explicit FrameCanvas(HDC dc) : graphics(dc) {
+        graphics.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
+        graphics.SetTextRenderingHint(Gdiplus::TextRenderingHintClearTypeGridFit);
+    }
+
+    // The painter lays out against the window, not the repainted box:
+    // fields outside the box stay where they are.
+    void layOut(AppState& state, int width, int height, bool dialogOnly) {
+        const auto w = static_cast<float>(width), h = static_cast<float>(height);
+        surface.setWorldClip(canvas::Rect{0, 0, w, h});
+        canvas::PagePainter painter(marking, state);
+        painter.mouseX = static_cast<float>(state.mouseX);
+        painter.mouseY = static_cast<float>(state.mouseY);
+        if (dialogOnly) {
+            paintLoginDialogLayer(painter, w, h);
+        } else {
+            GraphicsClip contentClip(graphics, surface);
+            paintMainWindow(painter, contentClip, w, h, logoPicture());
+        }
+    }
+};
+
 }  // namespace
 
 void setPaintObserver(void (*observer)(bool whole, bool ready)) {
@@ -186,11 +223,7 @@ void paintMainWindowMessage(HWND window) {
     const bool wholeBox = EqualRect(&box, &whole) != FALSE;
     objects.framed = wholeBox || (kept && objects.framed);
     {
-        Gdiplus::Graphics graphics(memory);
-        graphics.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
-        graphics.SetTextRenderingHint(Gdiplus::TextRenderingHintClearTypeGridFit);
-        canvas::GdiCanvas gdi(&graphics);
-        canvas::GdiPageCanvas surface(gdi);
+        FrameCanvas frame(memory);
         if (scrolled) {
             RECT bounds{0, 0, 0, 0};
             std::vector<canvas::Rect> boxes;
@@ -202,26 +235,15 @@ void paintMainWindowMessage(HWND window) {
                                              static_cast<float>(b.bottom - b.top)});
             }
             // The canvas keeps each drawing within its box.
-            graphics.SetClip(Gdiplus::Rect(bounds.left, bounds.top, bounds.right - bounds.left,
-                                           bounds.bottom - bounds.top));
-            surface.limitTo(std::move(boxes));
+            frame.graphics.SetClip(Gdiplus::Rect(
+                bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top));
+            frame.surface.limitTo(std::move(boxes));
         } else {
-            graphics.SetClip(Gdiplus::Rect(box.left, box.top, boxWidth, boxHeight));
+            frame.graphics.SetClip(Gdiplus::Rect(box.left, box.top, boxWidth, boxHeight));
         }
-        // The painter lays out against the window, not the repainted box:
-        // fields outside the box stay where they are.
-        surface.setWorldClip(
-            canvas::Rect{0, 0, static_cast<float>(width), static_cast<float>(height)});
-        canvas::PagePainter painter(surface, state);
-        painter.mouseX = static_cast<float>(state.mouseX);
-        painter.mouseY = static_cast<float>(state.mouseY);
-        if (partial) {
-            paintLoginDialogLayer(painter, static_cast<float>(width), static_cast<float>(height));
-        } else {
-            GraphicsClip contentClip(graphics, surface);
-            paintMainWindow(painter, contentClip, static_cast<float>(width),
-                            static_cast<float>(height), logoPicture());
-        }
+        frame.layOut(state, width, height, partial);
+        objects.marks = partial ? std::vector<canvas::FrameMark>() : std::move(frame.marking.marks);
+        objects.marked = !partial;
     }
     if (boxWidth > 0 && boxHeight > 0) {
         BitBlt(paint.dc, box.left, box.top, boxWidth, boxHeight, memory, box.left, box.top,
@@ -242,15 +264,27 @@ void scrollMainWindow(HWND window, int32_t shift) {
     const int width = std::max<int>(1, client.right - client.left);
     const int height = std::max<int>(1, client.bottom - client.top);
     MainPaintObjects& objects = paintObjects();
+    HDC memory = backBuffer().dc();
     // A repaint already asked for would be moved along with the page: its
     // box would no longer be where the window paints it.
     const bool pending = GetUpdateRect(window, nullptr, FALSE) != FALSE;
-    ScrollRepaint plan = planScroll(state, canvas::hitRegions(), static_cast<float>(width),
-                                    static_cast<float>(height), shift);
-    HDC memory = backBuffer().dc();
-    if (!plan.moves || pending || !objects.framed || !backBuffer().holds(width, height) ||
+    if (pending || !objects.framed || !objects.marked || !backBuffer().holds(width, height) ||
         memory == nullptr || mainWindowState().paintedKey != state.route.key() ||
         IsWindowVisible(window) == FALSE) {
+        InvalidateRect(window, nullptr, FALSE);
+        return;
+    }
+    // The frame after the step, laid out and marked but not drawn.
+    std::vector<canvas::FrameMark> next;
+    {
+        FrameCanvas frame(memory);
+        frame.marking.draws = false;
+        frame.layOut(state, width, height, false);
+        next = std::move(frame.marking.marks);
+    }
+    ScrollRepaint plan = planScroll(state, objects.marks, next, static_cast<float>(width),
+                                    static_cast<float>(height), shift);
+    if (!plan.moves) {
         InvalidateRect(window, nullptr, FALSE);
         return;
     }

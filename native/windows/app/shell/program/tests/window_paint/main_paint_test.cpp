@@ -692,6 +692,8 @@ TEST(HoverLooks, StayInsideWhatTheHoverRepaints) {
 
 // ---- wheel repaint -------------------------------------------------------------------------
 
+using canvas::FrameMark;
+using canvas::MarkingCanvas;
 using canvas::PixelRect;
 }  // namespace
 }  // namespace qv
@@ -705,12 +707,6 @@ void PrintTo(const PixelRect& r, std::ostream* out) {
 namespace qv {
 namespace {
 
-// At 1280 x 800 and scale 1 the page's clip is (200, 56) to (1280, 800) and
-// its visible band runs from 64 to 792; the boxes drawn at its top and bottom
-// edges reach 8 more into the band.
-constexpr PixelRect kTopEdge{200, 56, 1280, 72};
-constexpr PixelRect kBottomEdge{200, 784, 1280, 800};
-
 // The boxes in reading order, however the plan lists them.
 std::vector<PixelRect> sorted(std::vector<PixelRect> boxes) {
     std::sort(boxes.begin(), boxes.end(), [](const PixelRect& a, const PixelRect& b) {
@@ -719,112 +715,175 @@ std::vector<PixelRect> sorted(std::vector<PixelRect> boxes) {
     return boxes;
 }
 
-TEST(WheelRepaint, MovesThePageAndPaintsWhatComesIntoViewAndTheEdges) {
+// Whole frames of the window as a wheel step sees them: marked, at the
+// route's scroll offset.
+struct WheelEnv : PaintEnv {
+    WheelEnv() {
+        state.ready = true;
+        state.connecting = false;
+        state.route = Route{PageKind::Favorites, "", 0};
+        std::string list = "{\"total\":40,\"list\":[";
+        for (int i = 0; i < 40; ++i) {
+            if (i > 0) list += ",";
+            list += "{\"id\":" + std::to_string(1000 + i) + ",\"title\":\"影片 " +
+                    std::to_string(i) + "\",\"year\":2024}";
+        }
+        state.page.data1 = parseJson(list + "]}");
+        state.page.pageTotal = 40;
+    }
+    std::vector<FrameMark> frameAt(int32_t offset) {
+        state.scrollOffsets[state.route.key()] = offset;
+        MarkingCanvas marking(canvas);
+        marking.draws = false;
+        PagePainter p(marking, state);
+        p.mouseX = static_cast<float>(state.mouseX);
+        p.mouseY = static_cast<float>(state.mouseY);
+        paintMainWindow(p, clip, width, height, std::nullopt);
+        return std::move(marking.marks);
+    }
+    // The repaint of a step from one offset to the next.
+    ScrollRepaint step(int32_t from, int32_t to) {
+        std::vector<FrameMark> shown = frameAt(from);
+        std::vector<FrameMark> next = frameAt(to);
+        return planScroll(state, shown, next, width, height, to - from);
+    }
+};
+
+// The content's whole pixels at 1280 x 800, scale 1.
+constexpr PixelRect kContent{200, 56, 1280, 800};
+
+TEST(WheelRepaint, APageThatOnlyMovesPaintsOnlyWhatComesIntoView) {
     struct Case {
         const char* name;
-        int32_t shift;
-        std::vector<PixelRect> boxes;
+        int32_t from, to;
+        PixelRect strip;
     };
     const Case cases[] = {
-        // The strip takes in the edge it overlaps.
-        {"down a notch: the bottom 120 rows come in",
-         120,
-         {kTopEdge, PixelRect{200, 680, 1280, 800}}},
-        {"up a notch: the top 120 rows", -120, {PixelRect{200, 56, 1280, 176}, kBottomEdge}},
-        {"down three notches", 360, {kTopEdge, PixelRect{200, 440, 1280, 800}}},
-        {"down a pixel", 1, {kTopEdge, kBottomEdge}},
+        {"down a notch", 240, 360, PixelRect{200, 680, 1280, 800}},
+        {"up a notch", 360, 240, PixelRect{200, 56, 1280, 176}},
+        {"down three notches at once", 240, 600, PixelRect{200, 440, 1280, 800}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        PaintEnv env;
+        WheelEnv env;
         env.state.mouseX = env.state.mouseY = -1;
-        ScrollRepaint plan = planScroll(env.state, {}, 1280, 800, c.shift);
-        EXPECT_TRUE(plan.moves);
-        EXPECT_EQ(plan.content, (PixelRect{200, 56, 1280, 800}));
-        EXPECT_EQ(sorted(plan.boxes), c.boxes);
+        // Steps where no card reaches the page's edges, where the page
+        // leaves out what lies wholly outside its visible band.
+        ScrollRepaint plan = env.step(c.from, c.to);
+        ASSERT_TRUE(plan.moves);
+        EXPECT_EQ(plan.content, kContent);
+        EXPECT_EQ(sorted(plan.boxes), (std::vector<PixelRect>{c.strip}));
     }
 }
 
-TEST(WheelRepaint, RepaintsTheRegionsTheHoverLeavesAndEnters) {
-    PaintEnv env;
-    env.state.mouseX = 500;
-    env.state.mouseY = 400;
-    const std::vector<HitRegion> regions = {
-        // Under the mouse now: it moves up by the step and loses the hover.
-        HitRegion{Rect{450, 300, 100, 200}, Action(ActionKind::OpenVideo, 1), 100001},
-        // 120 below the mouse: it moves under it.
-        HitRegion{Rect{450, 510, 100, 100}, Action(ActionKind::OpenVideo, 2), 100002},
-        // Elsewhere on the page, and a sidebar entry: nothing changes there.
-        HitRegion{Rect{800, 300, 100, 200}, Action(ActionKind::OpenVideo, 3), 100003},
-        HitRegion{Rect{10, 84, 180, 36}, Action(ActionKind::NavItem, 0), 10},
-    };
-    ScrollRepaint plan = planScroll(env.state, regions, 1280, 800, 120);
+TEST(WheelRepaint, RepaintsTheCardsWhoseHoverTheStepChanges) {
+    WheelEnv env;
+    env.frameAt(240);
+    const HitRegion* left = env.region(regions::kMovieCards[1005]);
+    const HitRegion* below = env.region(regions::kMovieCards[1010]);
+    ASSERT_NE(left, nullptr);
+    ASSERT_NE(below, nullptr);
+    // The pointer near the bottom of a card: a notch down moves the card
+    // away from under it and brings the card below.
+    const Rect was = left->rect;
+    env.state.mouseX = static_cast<int32_t>(was.x + 20);
+    env.state.mouseY = static_cast<int32_t>(was.y + was.height - 10);
+    const Rect comes{below->rect.x, below->rect.y - 120, below->rect.width, below->rect.height};
+    const Rect goes{was.x, was.y - 120, was.width, was.height};
+    ScrollRepaint plan = env.step(240, 360);
     ASSERT_TRUE(plan.moves);
-    const std::vector<PixelRect> want = {
-        kTopEdge,
-        PixelRect{449, 179, 551, 381},  // the first, where it is now
-        PixelRect{449, 389, 551, 491},  // the second
-        PixelRect{200, 680, 1280, 800},
-    };
-    EXPECT_EQ(sorted(plan.boxes), want);
+    int onGoing = 0, onComing = 0;
+    for (const PixelRect& b : plan.boxes) {
+        if (b.top >= 680) continue;  // the strip
+        auto within = [&b](const Rect& r) {
+            return b.left >= r.x - 3 && b.top >= r.y - 3 && b.right <= r.x + r.width + 3 &&
+                   b.bottom <= r.y + r.height + 3;
+        };
+        EXPECT_TRUE(within(goes) || within(comes)) << "only the two cards";
+        onGoing += within(goes);
+        onComing += within(comes);
+    }
+    EXPECT_GT(onGoing, 0) << "the card that loses the hover";
+    EXPECT_GT(onComing, 0) << "the card that gains it";
 }
 
-TEST(WheelRepaint, BoxesThatOverlapAreJoined) {
-    PaintEnv env;
-    env.state.mouseX = 500;
-    env.state.mouseY = 700;
-    // Under the mouse, and reaching into the strip that comes in.
-    const std::vector<HitRegion> regions = {
-        HitRegion{Rect{450, 650, 100, 200}, Action(ActionKind::OpenVideo, 1), 100001},
-    };
-    ScrollRepaint plan = planScroll(env.state, regions, 1280, 800, 120);
-    EXPECT_EQ(sorted(plan.boxes),
-              (std::vector<PixelRect>{kTopEdge, PixelRect{200, 529, 1280, 800}}));
+TEST(WheelRepaint, AToastOverThePageIsDrawnAnewWhereItStays) {
+    WheelEnv env;
+    env.state.mouseX = env.state.mouseY = -1;
+    env.state.showToast(ToastKind::Success, "已收藏");
+    ScrollRepaint plan = env.step(240, 360);
+    ASSERT_TRUE(plan.moves);
+    // The pill and its border, 66 below the top, centred; where the moved
+    // frame had it is above the page now.
+    EXPECT_EQ(sorted(plan.boxes), (std::vector<PixelRect>{PixelRect{601, 65, 678, 102},
+                                                          PixelRect{200, 680, 1280, 800}}));
 }
 
-TEST(WheelRepaint, PaintsEverythingWhileSomethingLiesOverThePage) {
+TEST(WheelRepaint, ACardTheNextFrameLeavesOutAtTheEdgeIsPaintedOver) {
+    WheelEnv env;
+    env.state.mouseX = env.state.mouseY = -1;
+    // Find an offset that puts a card's bottom a few pixels under the page's
+    // top, above its visible band: it is drawn before the step, not after.
+    env.frameAt(0);
+    const HitRegion* card = env.region(regions::kMovieCards[1005]);
+    ASSERT_NE(card, nullptr);
+    const auto bottom = static_cast<int32_t>(card->rect.y + card->rect.height);
+    const int32_t offset = bottom - 60;
+    ScrollRepaint plan = env.step(offset - 120, offset);
+    ASSERT_TRUE(plan.moves);
+    bool atTheTop = false;
+    for (const PixelRect& b : plan.boxes) atTheTop |= b.top == 56 && b.bottom > 56;
+    EXPECT_TRUE(atTheTop) << "the card's last rows under the header are painted anew";
+}
+
+TEST(WheelRepaint, BoxesDoNotOverlapAndAMostlyNewPageIsOneBox) {
+    WheelEnv env;
+    env.state.mouseX = env.state.mouseY = -1;
+    env.state.showToast(ToastKind::Success, "已收藏");
+    ScrollRepaint plan = env.step(240, 360);
+    for (std::size_t i = 0; i < plan.boxes.size(); ++i) {
+        for (std::size_t j = i + 1; j < plan.boxes.size(); ++j) {
+            const PixelRect& a = plan.boxes[i];
+            const PixelRect& b = plan.boxes[j];
+            EXPECT_FALSE(a.left < b.right && b.left < a.right && a.top < b.bottom &&
+                         b.top < a.bottom);
+        }
+    }
+    // Another page altogether: everything differs.
+    std::vector<FrameMark> shown = env.frameAt(240);
+    env.state.route = Route{PageKind::History, "", 0};
+    std::vector<FrameMark> next = env.frameAt(360);
+    ScrollRepaint other = planScroll(env.state, shown, next, 1280, 800, 120);
+    ASSERT_TRUE(other.moves);
+    EXPECT_EQ(other.boxes, (std::vector<PixelRect>{kContent}));
+}
+
+TEST(WheelRepaint, PaintsEverythingUnderADialogOrForAStepAsTallAsThePage) {
     struct Case {
         const char* name;
-        void (*set)(AppState& state);
+        bool dialog;
         int32_t shift;
     };
     const Case cases[] = {
-        {"the user menu", [](AppState& s) { s.userMenuOpen = true; }, 120},
-        {"the suggestions",
-         [](AppState& s) {
-             s.suggestionsOpen = true;
-             s.suggestions = {"流浪地球"};
-         },
-         120},
-        {"a toast", [](AppState& s) { s.showToast(ToastKind::Success, "已收藏"); }, 120},
-        {"a dialog", [](AppState& s) { s.modal = ModalKind::Login; }, 120},
-        {"a step as tall as the page", [](AppState&) {}, 744},
-        {"no step", [](AppState&) {}, 0},
+        {"a dialog", true, 120},
+        {"a step as tall as the page", false, 744},
+        {"no step", false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        PaintEnv env;
-        c.set(env.state);
-        EXPECT_FALSE(planScroll(env.state, {}, 1280, 800, c.shift).moves);
+        WheelEnv env;
+        if (c.dialog) env.state.modal = ModalKind::Login;
+        EXPECT_FALSE(planScroll(env.state, {}, {}, 1280, 800, c.shift).moves);
     }
-}
-
-TEST(WheelRepaint, AToastThatHasExpiredNoLongerStopsTheMove) {
-    PaintEnv env;
-    env.state.showToast(ToastKind::Success, "已收藏");
-    env.platform.advance(2600);
-    EXPECT_TRUE(planScroll(env.state, {}, 1280, 800, 120).moves);
 }
 
 TEST(WheelRepaint, AboveTheMiniPlayerTheBarStaysWhereItIs) {
-    PaintEnv env;
+    WheelEnv env;
     env.state.playbackOpen = true;
-    ScrollRepaint plan = planScroll(env.state, {}, 1280, 800, -120);
+    ScrollRepaint plan = planScroll(env.state, {}, {}, 1280, 800, -120);
     ASSERT_TRUE(plan.moves);
     EXPECT_EQ(plan.content, (PixelRect{200, 56, 1280, 744}));
-    ASSERT_FALSE(plan.boxes.empty());
-    EXPECT_EQ(plan.boxes.front(), (PixelRect{200, 56, 1280, 176}));
-    for (const PixelRect& b : plan.boxes) EXPECT_LE(b.bottom, 744);
+    EXPECT_EQ(plan.boxes, (std::vector<PixelRect>{PixelRect{200, 56, 1280, 176}}));
 }
 
 }  // namespace
