@@ -455,14 +455,17 @@ def build(family, path):
     fb.save(path)
 
 
+def write_fonts(out):
+    os.makedirs(out, exist_ok=True)
+    for family, file_name in FAMILIES.items():
+        build(family, os.path.join(out, file_name))
+
+
 def main():
     if len(sys.argv) != 2:
         print(__doc__, file=sys.stderr)
         return 2
-    out = sys.argv[1]
-    os.makedirs(out, exist_ok=True)
-    for family, file_name in FAMILIES.items():
-        build(family, os.path.join(out, file_name))
+    write_fonts(sys.argv[1])
     return 0
 
 
