@@ -49,6 +49,8 @@ struct MainPaintObjects {
     // the whole frame (a repaint inside the login dialog does not).
     std::vector<canvas::FrameMark> marks;
     bool marked = false;
+    // A paint of what the one before found changed outside its box.
+    bool followUp = false;
     // A wheel step's paint, taken by the next WM_PAINT: the page's box that
     // it copies to the window and the boxes within it that it draws.
     RECT scrolledPage{};
@@ -186,7 +188,11 @@ void releaseMainPaint() {
 
 // ---- paint ---------------------------------------------------------------------------
 
-void paintMainWindowMessage(HWND window) {
+namespace {
+
+// One WM_PAINT; returns the boxes outside the one it painted whose look the
+// paint found changed (none for a whole paint).
+std::vector<canvas::PixelRect> paintOnce(HWND window) {
     PaintScope paint(window);
     AppState& state = AppState::instance();
     RECT client{};
@@ -217,9 +223,10 @@ void paintMainWindowMessage(HWND window) {
     objects.scrollBoxes.clear();
     const bool scrolled = !scrollBoxes.empty() && EqualRect(&box, &objects.scrolledPage);
 
+    std::vector<canvas::PixelRect> missed;
     const bool kept = backBuffer().holds(width, height);
     HDC memory = backBuffer().prepare(paint.dc, width, height);
-    if (memory == nullptr) return;
+    if (memory == nullptr) return {};
     const bool wholeBox = EqualRect(&box, &whole) != FALSE;
     objects.framed = wholeBox || (kept && objects.framed);
     {
@@ -242,6 +249,19 @@ void paintMainWindowMessage(HWND window) {
             frame.graphics.SetClip(Gdiplus::Rect(box.left, box.top, boxWidth, boxHeight));
         }
         frame.layOut(state, width, height, partial);
+        // Only what was asked is repainted; a look that changed elsewhere
+        // (a hover that lights the stars before the one under the pointer,
+        // a toast that expired) is found by the marks and repainted next.
+        if (!partial && !wholeBox && !scrolled && objects.marked && !objects.followUp) {
+            const canvas::PixelRect painted{box.left, box.top, box.right, box.bottom};
+            for (const canvas::PixelRect& b :
+                 canvas::changedBoxes(objects.marks, frame.marking.marks,
+                                      canvas::PixelRect{0, 0, width, height}, 0)) {
+                const bool inside = b.left >= painted.left && b.top >= painted.top &&
+                                    b.right <= painted.right && b.bottom <= painted.bottom;
+                if (!inside) missed.push_back(b);
+            }
+        }
         objects.marks = partial ? std::vector<canvas::FrameMark>() : std::move(frame.marking.marks);
         objects.marked = !partial;
     }
@@ -252,6 +272,24 @@ void paintMainWindowMessage(HWND window) {
     if (auto observer = paintObjects().observer) {
         observer(!partial, state.ready);
     }
+    return missed;
+}
+
+}  // namespace
+
+void paintMainWindowMessage(HWND window) {
+    std::vector<canvas::PixelRect> missed = paintOnce(window);
+    if (missed.empty()) return;
+    for (const canvas::PixelRect& b : missed) {
+        const RECT r{b.left, b.top, b.right, b.bottom};
+        InvalidateRect(window, &r, FALSE);
+    }
+    // Now, so that no frame shows the half-changed look; this paint asks for
+    // no more, whatever it finds.
+    MainPaintObjects& objects = paintObjects();
+    objects.followUp = true;
+    UpdateWindow(window);
+    objects.followUp = false;
 }
 
 // ---- wheel ---------------------------------------------------------------------------

@@ -513,6 +513,44 @@ TEST_F(PaintTest, EachWheelStepShowsWhatAWholePaintOfTheSameStateShows) {
     }
 }
 
+TEST_F(PaintTest, EachHoverRepaintOnTheTitlePageShowsWhatAWholePaintShows) {
+    // The title card's backdrop is drawn from its kept copy, the rating
+    // stars light up to the one under the pointer.
+    cachePictures(8);
+    state().ready = true;
+    showTitle(state());
+    paintAll();
+    auto centre = [&](int32_t id) {
+        const HitRegion* r = region(id);
+        EXPECT_NE(r, nullptr) << "region " << id;
+        return r ? POINT{static_cast<LONG>(r->rect.x + r->rect.width / 2),
+                         static_cast<LONG>(r->rect.y + r->rect.height / 2)}
+                 : POINT{-1, -1};
+    };
+    struct Move {
+        const char* name;
+        POINT to;
+    };
+    const Move walk[] = {
+        {"onto the play button", centre(regions::kDetailButtons[0])},
+        {"play -> favourite", centre(regions::kDetailButtons[1])},
+        {"onto the third star", centre(regions::kRatingStars[2])},
+        {"third star -> first", centre(regions::kRatingStars[0])},
+        {"first star -> fifth", centre(regions::kRatingStars[4])},
+        {"off the card", POINT{1270, 790}},
+    };
+    RECT client{};
+    GetClientRect(window, &client);
+    for (const Move& m : walk) {
+        SCOPED_TRACE(m.name);
+        SendMessageW(window, WM_MOUSEMOVE, 0, MAKELPARAM(m.to.x, m.to.y));
+        UpdateWindow(window);
+        std::vector<uint32_t> hovered = windowPixels(window);
+        paintAll();
+        EXPECT_EQ(differences(hovered, windowPixels(window), client.right), "");
+    }
+}
+
 TEST_F(PaintTest, AWheelStepLeavesOutAtThePagesEdgesWhatAWholePaintLeavesOut) {
     // A card wholly outside the page's visible band (8 DIP inside its clip)
     // is not drawn, though part of it would show in the clip: a step that
