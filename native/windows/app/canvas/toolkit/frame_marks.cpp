@@ -106,7 +106,8 @@ void MarkingCanvas::fillRoundRect(const Rect& r, const PageBrush& brush, float r
 }
 
 void MarkingCanvas::strokeRoundRect(const Rect& figure, Color c, float radius, float pen) {
-    const Rect bounds = grown(figure, pen);
+    // The pen is centred on the figure.
+    const Rect bounds = grown(figure, pen / 2);
     marks.push_back(FrameMark{
         bounds, Digest(kStroke).rect(figure, bounds).add(c).length(radius).length(pen).value()});
     if (draws) inner_.strokeRoundRect(figure, c, radius, pen);
@@ -144,7 +145,7 @@ void MarkingCanvas::drawGlyph(char16_t ch, const Rect& r, Color c, float size) {
 }
 
 void MarkingCanvas::drawIcon(const std::vector<IconPart>& parts, Color c, float pen) {
-    const Rect bounds = grown(iconBounds(parts), pen);
+    const Rect bounds = grown(iconBounds(parts), pen / 2);
     Digest d(kIcon);
     d.add(c).length(pen).add(parts.size());
     for (const IconPart& part : parts) {
