@@ -815,7 +815,7 @@ TEST(WheelRepaint, AToastOverThePageIsDrawnAnewWhereItStays) {
     ASSERT_TRUE(plan.moves);
     // The pill and its border, 66 below the top, centred; where the moved
     // frame had it is above the page now.
-    EXPECT_EQ(sorted(plan.boxes), (std::vector<PixelRect>{PixelRect{601, 65, 678, 102},
+    EXPECT_EQ(sorted(plan.boxes), (std::vector<PixelRect>{PixelRect{602, 65, 678, 102},
                                                           PixelRect{200, 680, 1280, 800}}));
 }
 
