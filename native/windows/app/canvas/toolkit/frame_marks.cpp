@@ -102,7 +102,11 @@ Rect iconBounds(const std::vector<IconPart>& parts) {
 void MarkingCanvas::fillRoundRect(const Rect& r, const PageBrush& brush, float radius) {
     marks.push_back(FrameMark{r, Digest(kFill).rect(r, r).brush(brush, r).length(radius).value(),
                               brush.kind == PageBrush::Kind::Solid && radius < 0.5f});
-    if (draws) inner_.fillRoundRect(r, brush, radius);
+    if (keep) {
+        keep->push_back([=](PageCanvas& c) { c.fillRoundRect(r, brush, radius); });
+    } else if (draws) {
+        inner_.fillRoundRect(r, brush, radius);
+    }
 }
 
 void MarkingCanvas::strokeRoundRect(const Rect& figure, Color c, float radius, float pen) {
@@ -110,13 +114,21 @@ void MarkingCanvas::strokeRoundRect(const Rect& figure, Color c, float radius, f
     const Rect bounds = grown(figure, pen / 2);
     marks.push_back(FrameMark{
         bounds, Digest(kStroke).rect(figure, bounds).add(c).length(radius).length(pen).value()});
-    if (draws) inner_.strokeRoundRect(figure, c, radius, pen);
+    if (keep) {
+        keep->push_back([=](PageCanvas& to) { to.strokeRoundRect(figure, c, radius, pen); });
+    } else if (draws) {
+        inner_.strokeRoundRect(figure, c, radius, pen);
+    }
 }
 
 void MarkingCanvas::fillClipped(const Rect& r, const PageBrush& brush, float radius) {
     marks.push_back(
         FrameMark{r, Digest(kClipped).rect(r, r).brush(brush, r).length(radius).value()});
-    if (draws) inner_.fillClipped(r, brush, radius);
+    if (keep) {
+        keep->push_back([=](PageCanvas& c) { c.fillClipped(r, brush, radius); });
+    } else if (draws) {
+        inner_.fillClipped(r, brush, radius);
+    }
 }
 
 void MarkingCanvas::drawText(const Rect& r, std::string_view text, const PageBrush& brush,
@@ -125,7 +137,13 @@ void MarkingCanvas::drawText(const Rect& r, std::string_view text, const PageBru
     d.rect(r, r).text(text).brush(brush, r).length(size);
     d.add(static_cast<uint64_t>(align)).add(bold ? 1 : 0).add(wrap ? 1 : 0);
     marks.push_back(FrameMark{r, d.value()});
-    if (draws) inner_.drawText(r, text, brush, size, align, bold, wrap);
+    if (keep) {
+        keep->push_back([=, text = std::string(text)](PageCanvas& c) {
+            c.drawText(r, text, brush, size, align, bold, wrap);
+        });
+    } else if (draws) {
+        inner_.drawText(r, text, brush, size, align, bold, wrap);
+    }
 }
 
 float MarkingCanvas::measureText(std::string_view text, float size, bool bold) {
@@ -141,7 +159,11 @@ void MarkingCanvas::drawGlyph(char16_t ch, const Rect& r, Color c, float size) {
     const Rect bounds = grown(r, size);
     marks.push_back(
         FrameMark{bounds, Digest(kGlyph).rect(r, bounds).add(ch).add(c).length(size).value()});
-    if (draws) inner_.drawGlyph(ch, r, c, size);
+    if (keep) {
+        keep->push_back([=](PageCanvas& to) { to.drawGlyph(ch, r, c, size); });
+    } else if (draws) {
+        inner_.drawGlyph(ch, r, c, size);
+    }
 }
 
 void MarkingCanvas::drawIcon(const std::vector<IconPart>& parts, Color c, float pen) {
@@ -155,7 +177,11 @@ void MarkingCanvas::drawIcon(const std::vector<IconPart>& parts, Color c, float 
         for (const PointF& pt : part.polygon) d.at(pt.x, pt.y, bounds);
     }
     marks.push_back(FrameMark{bounds, d.value()});
-    if (draws) inner_.drawIcon(parts, c, pen);
+    if (keep) {
+        keep->push_back([=](PageCanvas& to) { to.drawIcon(parts, c, pen); });
+    } else if (draws) {
+        inner_.drawIcon(parts, c, pen);
+    }
 }
 
 std::optional<PageImage> MarkingCanvas::image(std::string_view address) {
@@ -168,7 +194,11 @@ void MarkingCanvas::drawImage(const PageImage& image, const Rect& clip, float ra
     d.add(reinterpret_cast<uintptr_t>(image.handle)).length(image.width).length(image.height);
     d.rect(clip, clip).rect(dest, clip).length(radius);
     marks.push_back(FrameMark{clip, d.value()});
-    if (draws) inner_.drawImage(image, clip, radius, dest);
+    if (keep) {
+        keep->push_back([=](PageCanvas& c) { c.drawImage(image, clip, radius, dest); });
+    } else if (draws) {
+        inner_.drawImage(image, clip, radius, dest);
+    }
 }
 
 void MarkingCanvas::drawBlurredImage(const PageImage& image, std::string_view address,
@@ -177,7 +207,13 @@ void MarkingCanvas::drawBlurredImage(const PageImage& image, std::string_view ad
     d.add(reinterpret_cast<uintptr_t>(image.handle)).text(address);
     d.rect(clip, clip).rect(dest, clip).length(radius);
     marks.push_back(FrameMark{clip, d.value()});
-    if (draws) inner_.drawBlurredImage(image, address, clip, radius, dest);
+    if (keep) {
+        keep->push_back([=, address = std::string(address)](PageCanvas& c) {
+            c.drawBlurredImage(image, address, clip, radius, dest);
+        });
+    } else if (draws) {
+        inner_.drawBlurredImage(image, address, clip, radius, dest);
+    }
 }
 
 // ---- comparing frames ----------------------------------------------------------------------

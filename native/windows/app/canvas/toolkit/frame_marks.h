@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -33,15 +34,20 @@ struct FrameMark {
 // The bounds of a line icon's strokes, without their pen.
 Rect iconBounds(const std::vector<IconPart>& parts);
 
+// A drawing kept to be drawn later on a canvas.
+using KeptDrawing = std::function<void(PageCanvas&)>;
+
 // A canvas that marks every drawing asked of it and passes it on to another
-// canvas, or only marks it (draws false): a frame laid out to be compared
-// before it is drawn. Measures, pictures and the clip always come from the
-// other canvas.
+// canvas, or only marks it (draws false), or keeps it to be drawn later
+// (keep set): a frame laid out to be compared before it is drawn. Measures,
+// pictures and the clip always come from the other canvas. A kept picture's
+// handle is valid until the image cache next changes (on the UI thread).
 class MarkingCanvas final : public PageCanvas {
   public:
     explicit MarkingCanvas(PageCanvas& inner) : inner_(inner) {}
 
     bool draws = true;
+    std::vector<KeptDrawing>* keep = nullptr;
     std::vector<FrameMark> marks;
 
     void fillRoundRect(const Rect& r, const PageBrush& brush, float radius) override;

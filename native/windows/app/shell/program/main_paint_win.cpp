@@ -52,9 +52,13 @@ struct MainPaintObjects {
     // A paint of what the one before found changed outside its box.
     bool followUp = false;
     // A wheel step's paint, taken by the next WM_PAINT: the page's box that
-    // it copies to the window and the boxes within it that it draws.
+    // it copies to the window, the boxes within it that it draws, and the
+    // frame as the step laid it out, to be drawn without laying it out again;
+    // its content clip's changes go to the clip of the paint that draws it.
     RECT scrolledPage{};
     std::vector<canvas::PixelRect> scrollBoxes;
+    std::vector<canvas::KeptDrawing> scrollFrame;
+    ContentClip* drawingClip = nullptr;
     void (*observer)(bool whole, bool ready) = nullptr;
 };
 
@@ -141,6 +145,28 @@ class GraphicsClip final : public ContentClip {
     std::optional<canvas::Rect> savedWorld_;
 };
 
+// The content clip of a frame laid out now and drawn later: each change is
+// made now (the layout asks the clip) and kept with the drawings, to be made
+// again on the clip of the paint that draws them.
+class KeepingClip final : public ContentClip {
+  public:
+    KeepingClip(ContentClip& now, std::vector<canvas::KeptDrawing>& keep, ContentClip** later)
+        : now_(now), keep_(keep), later_(later) {}
+    void clipTo(const canvas::Rect& r) override {
+        now_.clipTo(r);
+        keep_.push_back([later = later_, r](canvas::PageCanvas&) { (*later)->clipTo(r); });
+    }
+    void restore() override {
+        now_.restore();
+        keep_.push_back([later = later_](canvas::PageCanvas&) { (*later)->restore(); });
+    }
+
+  private:
+    ContentClip& now_;
+    std::vector<canvas::KeptDrawing>& keep_;
+    ContentClip** later_;
+};
+
 // One frame of the main window on the back buffer: the graphics, the page
 // canvas over it and the canvas that marks every drawing, which the painter
 // draws through. Whoever sets the graphics' clip then sets the world clip.
@@ -156,19 +182,38 @@ struct FrameCanvas {
     }
 
     // The painter lays out against the window, not the repainted box:
-    // fields outside the box stay where they are.
-    void layOut(AppState& state, int width, int height, bool dialogOnly) {
+    // fields outside the box stay where they are. With keep, the drawings
+    // and the clip's changes are kept there instead of drawn (later: the
+    // slot of the clip they will be drawn with).
+    void layOut(AppState& state, int width, int height, bool dialogOnly,
+                std::vector<canvas::KeptDrawing>* keep = nullptr, ContentClip** later = nullptr) {
         const auto w = static_cast<float>(width), h = static_cast<float>(height);
         surface.setWorldClip(canvas::Rect{0, 0, w, h});
+        marking.keep = keep;
         canvas::PagePainter painter(marking, state);
         painter.mouseX = static_cast<float>(state.mouseX);
         painter.mouseY = static_cast<float>(state.mouseY);
         if (dialogOnly) {
             paintLoginDialogLayer(painter, w, h);
+        } else if (keep != nullptr) {
+            GraphicsClip contentClip(graphics, surface);
+            KeepingClip keeping(contentClip, *keep, later);
+            paintMainWindow(painter, keeping, w, h, logoPicture());
         } else {
             GraphicsClip contentClip(graphics, surface);
             paintMainWindow(painter, contentClip, w, h, logoPicture());
         }
+        marking.keep = nullptr;
+    }
+
+    // Draws a frame laid out and kept by a wheel step.
+    void draw(std::vector<canvas::KeptDrawing>& kept, int width, int height, ContentClip** slot) {
+        surface.setWorldClip(
+            canvas::Rect{0, 0, static_cast<float>(width), static_cast<float>(height)});
+        GraphicsClip contentClip(graphics, surface);
+        *slot = &contentClip;
+        for (canvas::KeptDrawing& drawing : kept) drawing(surface);
+        *slot = nullptr;
     }
 };
 
@@ -221,6 +266,8 @@ std::vector<canvas::PixelRect> paintOnce(HWND window) {
     MainPaintObjects& objects = paintObjects();
     std::vector<canvas::PixelRect> scrollBoxes = std::move(objects.scrollBoxes);
     objects.scrollBoxes.clear();
+    std::vector<canvas::KeptDrawing> scrollFrame = std::move(objects.scrollFrame);
+    objects.scrollFrame.clear();
     const bool scrolled = !scrollBoxes.empty() && EqualRect(&box, &objects.scrolledPage);
 
     std::vector<canvas::PixelRect> missed;
@@ -248,22 +295,28 @@ std::vector<canvas::PixelRect> paintOnce(HWND window) {
         } else {
             frame.graphics.SetClip(Gdiplus::Rect(box.left, box.top, boxWidth, boxHeight));
         }
-        frame.layOut(state, width, height, partial);
-        // Only what was asked is repainted; a look that changed elsewhere
-        // (a hover that lights the stars before the one under the pointer,
-        // a toast that expired) is found by the marks and repainted next.
-        if (!partial && !wholeBox && !scrolled && objects.marked && !objects.followUp) {
-            const canvas::PixelRect painted{box.left, box.top, box.right, box.bottom};
-            for (const canvas::PixelRect& b :
-                 canvas::changedBoxes(objects.marks, frame.marking.marks,
-                                      canvas::PixelRect{0, 0, width, height}, 0)) {
-                const bool inside = b.left >= painted.left && b.top >= painted.top &&
-                                    b.right <= painted.right && b.bottom <= painted.bottom;
-                if (!inside) missed.push_back(b);
+        if (scrolled) {
+            // Laid out by the step, which took its marks.
+            frame.draw(scrollFrame, width, height, &objects.drawingClip);
+        } else {
+            frame.layOut(state, width, height, partial);
+            // Only what was asked is repainted; a look that changed elsewhere
+            // (a hover that lights the stars before the one under the pointer,
+            // a toast that expired) is found by the marks and repainted next.
+            if (!partial && !wholeBox && objects.marked && !objects.followUp) {
+                const canvas::PixelRect painted{box.left, box.top, box.right, box.bottom};
+                for (const canvas::PixelRect& b :
+                     canvas::changedBoxes(objects.marks, frame.marking.marks,
+                                          canvas::PixelRect{0, 0, width, height}, 0)) {
+                    const bool inside = b.left >= painted.left && b.top >= painted.top &&
+                                        b.right <= painted.right && b.bottom <= painted.bottom;
+                    if (!inside) missed.push_back(b);
+                }
             }
+            objects.marks =
+                partial ? std::vector<canvas::FrameMark>() : std::move(frame.marking.marks);
+            objects.marked = !partial;
         }
-        objects.marks = partial ? std::vector<canvas::FrameMark>() : std::move(frame.marking.marks);
-        objects.marked = !partial;
     }
     if (boxWidth > 0 && boxHeight > 0) {
         BitBlt(paint.dc, box.left, box.top, boxWidth, boxHeight, memory, box.left, box.top,
@@ -312,12 +365,12 @@ void scrollMainWindow(HWND window, int32_t shift) {
         InvalidateRect(window, nullptr, FALSE);
         return;
     }
-    // The frame after the step, laid out and marked but not drawn.
+    // The frame after the step, laid out and marked, its drawings kept.
     std::vector<canvas::FrameMark> next;
+    std::vector<canvas::KeptDrawing> drawings;
     {
         FrameCanvas frame(memory);
-        frame.marking.draws = false;
-        frame.layOut(state, width, height, false);
+        frame.layOut(state, width, height, false, &drawings, &objects.drawingClip);
         next = std::move(frame.marking.marks);
     }
     ScrollRepaint plan = planScroll(state, objects.marks, next, static_cast<float>(width),
@@ -336,6 +389,9 @@ void scrollMainWindow(HWND window, int32_t shift) {
     }
     objects.scrolledPage = RECT{c.left, c.top, c.right, c.bottom};
     objects.scrollBoxes = std::move(plan.boxes);
+    objects.scrollFrame = std::move(drawings);
+    // What the buffer shows once the step's paint has drawn its boxes.
+    objects.marks = std::move(next);
     InvalidateRect(window, &objects.scrolledPage, FALSE);
     // Painted now, so that the next step finds nothing pending.
     UpdateWindow(window);
