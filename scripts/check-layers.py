@@ -8,7 +8,7 @@ import pathlib
 import re
 import sys
 
-ORDER = ['shell/base', 'canvas/toolkit', 'shell/model', 'canvas/framework', 'pages', 'player',
+ORDER = ['shell/base', 'danmaku', 'canvas/toolkit', 'shell/model', 'canvas/framework', 'pages', 'player',
          'controller', 'shell/program']
 APP = 'native/windows/app/'
 
