@@ -64,7 +64,8 @@ class FixedMeasurer : public DanmakuTextMeasurer {
         if (!log_.note({DanmakuCallKind::Layout, 0, 0, std::u16string(text)})) return nullptr;
         if (log_.unmeasurable && *log_.unmeasurable == text) return nullptr;
         auto l = std::make_unique<FixedLayout>();
-        l->width = log_.forcedWidth ? *log_.forcedWidth : fixedDanmakuWidth(text, fontPx_);
+        auto odd = log_.widths.find(std::u16string(text));
+        l->width = odd != log_.widths.end() ? odd->second : fixedDanmakuWidth(text, fontPx_);
         l->height = fixedDanmakuHeight(fontPx_);
         return l;
     }

@@ -78,8 +78,8 @@ class DanmakuRecording {
     void failAt(DanmakuCallKind kind, int32_t n = 0) { fail_[kind] = n; }
     // Layouts of this text fail.
     std::optional<std::u16string> unmeasurable;
-    // The width a layout reports instead of the rule's, for odd metrics.
-    std::optional<float> forcedWidth;
+    // Widths layouts of these texts report instead of the rule's, for odd metrics.
+    std::map<std::u16string, float> widths;
 
     size_t count(DanmakuCallKind kind) const;
     // The shown sprites' texts, bottom first.
