@@ -123,8 +123,11 @@ TEST(DanmakuListTest, HostileReply) {
     std::string reply = R"({"items":[)";
     const int n = 200000;
     for (int i = n; i-- > 0;) {
-        reply += R"({"time":)" + std::to_string(i) + R"(,"text":"c)" + std::to_string(i) +
-                 R"js(","color":"rgb(nope)"},)js";
+        reply += R"({"time":)";
+        reply += std::to_string(i);
+        reply += R"(,"text":"c)";
+        reply += std::to_string(i);
+        reply += R"js(","color":"rgb(nope)"},)js";
     }
     reply += R"({"time":"NaN","text":"bad"},{"time":-3,"text":"bad"},)";
     reply += R"({"time":5.5,"text":")" + std::string(1 << 20, 'w') + R"("}]})";

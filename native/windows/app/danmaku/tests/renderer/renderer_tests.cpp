@@ -123,7 +123,7 @@ TEST_F(RendererTest, LanesByMode) {
         fresh.generation = 3;
         schedule = std::move(fresh);
         in.height = c.height;
-        for (int i = 0; i < c.count; ++i) add(10, ("c" + std::to_string(i)).c_str(), c.mode);
+        for (int i = 0; i < c.count; ++i) add(10, test::numbered("c", i).c_str(), c.mode);
         ASSERT_EQ(frame(10), DanmakuFrameResult::Shown);
         std::vector<float> ys;
         for (int32_t id : log.layer) ys.push_back(log.sprites.at(id).y);
@@ -357,8 +357,7 @@ TEST_F(RendererTest, RetiredWhenOffScreenIdleFramesCommitNothing) {
 
 TEST_F(RendererTest, OnlyTheLatest512DueAreConsideredAtMost48Shown) {
     in.height = 4000;  // 94 lanes: 47 upper, 23 at the bottom
-    for (int i = 0; i < 600; ++i)
-        add(10 + i * 1e-4, ("c" + std::to_string(i)).c_str(), i % 2 ? 2 : 0);
+    for (int i = 0; i < 600; ++i) add(10 + i * 1e-4, test::numbered("c", i).c_str(), i % 2 ? 2 : 0);
     frame(10.5);
     EXPECT_EQ(log.layer.size(), kMaxDanmakuSprites);
     EXPECT_EQ(log.count(DanmakuCallKind::Layout), kMaxDanmakuSprites);
@@ -437,7 +436,6 @@ TEST(DanmakuTextTest, CleanedBeforeLayout) {
         std::u16string text;
         std::u16string want;
     };
-    const std::u16string hundred(100, u'字');
     const Case cases[] = {
         {"plain", u"前方高能", u"前方高能"},
         {"150 units keep 100", std::u16string(150, u'a'), std::u16string(100, u'a')},
@@ -449,7 +447,7 @@ TEST(DanmakuTextTest, CleanedBeforeLayout) {
         {"separators", u"a\u2028b\u2029c", u"a b c"},
         {"other spaces stay", u"a\u3000b", u"a\u3000b"},
         {"empty", u"", u""},
-        {"lone high surrogate", u"a" + std::u16string(1, char16_t(0xD800)), u"a"},
+        {"lone high surrogate", std::u16string{u'a', char16_t(0xD800)}, u"a"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -615,12 +613,12 @@ TEST_F(RendererTest, ResizeOrFontChangeLaysOutAgain) {
 }
 
 TEST_F(RendererTest, AJumpRebuildsFromTheLookBack) {
-    for (int i = 0; i <= 100; ++i) add(i, ("c" + std::to_string(i)).c_str());
+    for (int i = 0; i <= 100; ++i) add(i, test::numbered("c", i).c_str());
     frame(50);
     // Look-back (1280 + 2200 + 20) / speed = 26 s; a 3-character comment is on
     // screen for (41 + 1280) / speed = 9.8 s, so 41 to 50 are still there.
     std::vector<std::string> want;
-    for (int i = 41; i <= 50; ++i) want.push_back("c" + std::to_string(i));
+    for (int i = 41; i <= 50; ++i) want.push_back(test::numbered("c", i));
     EXPECT_EQ(shownTexts(), want);
     EXPECT_NEAR(shown("c41").motion->startX, 1280 - 9 * kSpeed720, 1e-2);
     EXPECT_EQ(made("c24"), 0u);
@@ -628,7 +626,7 @@ TEST_F(RendererTest, AJumpRebuildsFromTheLookBack) {
 
     frame(80, 51);  // the picture jumped
     want.clear();
-    for (int i = 71; i <= 80; ++i) want.push_back("c" + std::to_string(i));
+    for (int i = 71; i <= 80; ++i) want.push_back(test::numbered("c", i));
     EXPECT_EQ(shownTexts(), want);
 }
 

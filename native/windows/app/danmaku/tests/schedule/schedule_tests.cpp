@@ -160,11 +160,11 @@ TEST(InstallDanmakuListTest, CrowdedSecondOverAFullSchedule) {
     s.generation = 1;
     std::vector<DanmakuItem> held;
     for (int i = 0; i < 20000; ++i)
-        held.push_back(item(i * 0.25, ("own" + std::to_string(i)).c_str()));
+        held.push_back(item(i * 0.25, test::numbered("own", i).c_str()));
     ASSERT_TRUE(installDanmakuList(s, 1, 1, std::move(held)));
     std::vector<DanmakuItem> listed;
     for (int i = 0; i < 20000; ++i) {
-        listed.push_back(item(100 + i * 1e-5, ("c" + std::to_string(i % 10000)).c_str()));
+        listed.push_back(item(100 + i * 1e-5, test::numbered("c", i % 10000).c_str()));
     }
     listed.push_back(item(100.5, "own401"));  // repeats a held one of second 100
     ASSERT_TRUE(installDanmakuList(s, 1, 1, std::move(listed)));

@@ -18,6 +18,14 @@ inline DanmakuItem item(double time, const char* text, int32_t mode = 0,
     return DanmakuItem(time, mode, utf16FromUtf8(text), color);
 }
 
+// "c7" and the like, built by appending (GCC 12 warns falsely on
+// "c" + std::to_string(i)).
+inline std::string numbered(const char* prefix, int i) {
+    std::string s = prefix;
+    s += std::to_string(i);
+    return s;
+}
+
 inline std::string utf8(const std::u16string& s) {
     std::string out;
     for (char16_t c : s) {
