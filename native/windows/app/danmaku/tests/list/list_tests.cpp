@@ -1,10 +1,13 @@
 // The list reply read into items, and the danmaku settings.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
 #include "native/windows/app/danmaku/danmaku_list.h"
+#include "native/windows/app/danmaku/danmaku_recording.h"
+#include "native/windows/app/danmaku/danmaku_renderer.h"
 #include "native/windows/app/danmaku/tests/support/danmaku_test_items.h"
 
 namespace qv::dm {
@@ -117,26 +120,74 @@ TEST(DanmakuListTest, TextFromBrokenUtf8NeverHoldsALoneSurrogate) {
     for (char16_t c : items[0].text) EXPECT_FALSE(c >= 0xD800 && c <= 0xDFFF);
 }
 
-// What a hostile service can send: a long reply in reverse order, huge
-// texts, junk colours. Everything is kept in order or dropped by the rules.
-TEST(DanmakuListTest, HostileReply) {
+// What a hostile service can send, end to end: 500,000 comments (some 12 MB)
+// in reverse order, a megabyte of text, broken UTF-8, a lone surrogate,
+// controls, NaN and negative times, colours that are none, a gradient of
+// 1,000 stops. Each is kept in order or dropped by the rules, and what is
+// drawn stays within the caps.
+TEST(DanmakuListTest, HostileReplyEndToEnd) {
+    const int n = 500000;
     std::string reply = R"({"items":[)";
-    const int n = 200000;
+    reply.reserve(static_cast<size_t>(n) * 26 + (3u << 20));
     for (int i = n; i-- > 0;) {
         reply += R"({"time":)";
-        reply += std::to_string(i);
-        reply += R"(,"text":"c)";
-        reply += std::to_string(i);
-        reply += R"js(","color":"rgb(nope)"},)js";
+        reply += std::to_string(i / 100);
+        reply += i % 100 < 10 ? ".0" : ".";
+        reply += std::to_string(i % 100);
+        reply += R"(,"text":"c"},)";
     }
-    reply += R"({"time":"NaN","text":"bad"},{"time":-3,"text":"bad"},)";
-    reply += R"({"time":5.5,"text":")" + std::string(1 << 20, 'w') + R"("}]})";
-    const std::vector<DanmakuItem> items = danmakuItemsFrom(reply);
-    ASSERT_EQ(items.size(), static_cast<size_t>(n) + 1);
-    for (size_t i = 1; i < items.size(); ++i) ASSERT_LE(items[i - 1].time, items[i].time);
-    EXPECT_EQ(test::utf8(items[0].text), "c0");
-    EXPECT_EQ(items[6].text.size(), size_t{1} << 20);  // cut by the renderer, not here
-    EXPECT_EQ(items.back().time, n - 1);
+    std::string gradient = "linear-gradient(to right";
+    for (int i = 0; i < 1000; ++i) gradient += ", #00ff00";
+    gradient += ")";
+    reply +=
+        R"({"time":"NaN","text":"bad"},{"time":-3,"text":"bad"},{"time":"-inf","text":"bad"},)";
+    reply += R"({"time":100.1,"text":")" + std::string(1 << 20, 'w') + R"("},)";
+    reply += "{\"time\":100.2,\"text\":\"\xFF\xFE broken \xC3\"},";
+    reply += R"({"time":100.3,"text":"lone \ud83d"},)";
+    reply += R"({"time":100.4,"text":"a\u0001b\tc\nd\u2028e","color":"#GGGGGG"},)";
+    reply += R"({"time":100.45,"text":"rainbow","color":")" + gradient + R"("}]})";
+
+    DanmakuRecording log;  // outlives the schedule, whose renderer reports to it
+    RecordingDanmakuFactory factory(log);
+    DanmakuSchedule s;
+    s.generation = 1;
+    ASSERT_TRUE(installDanmakuList(s, 1, 1, danmakuItemsFrom(reply)));
+    // One "c" per distinct hundredth; repeats of one second collapse to one.
+    EXPECT_EQ(s.items.size(), static_cast<size_t>(n / 100) + 5);
+    EXPECT_TRUE(test::scheduleInvariantsHold(s.items));
+    for (const DanmakuItem& i : s.items) ASSERT_NE(test::utf8(i.text), "bad");
+
+    DanmakuFrameInput in;
+    in.enabled = in.mpvActive = in.windowShown = true;
+    in.playGeneration = 1;
+    in.width = 1280;
+    in.height = 720;
+    for (double t = 100.5; t < 104; t += 0.1) {
+        in.timePos = in.now = t;
+        ASSERT_EQ(renderDanmakuFrame(s, in, factory), DanmakuFrameResult::Shown);
+        ASSERT_LE(log.layer.size(), 48u);
+    }
+    std::map<std::string, const RecordedSprite*> drawn;
+    for (const RecordedSprite& sp : log.made) {
+        EXPECT_LE(sp.width, 16384);
+        EXPECT_LE(sp.height, 16384);
+        EXPECT_LE(sp.text.size(), 100u);
+        EXPECT_LE(sp.stops.size(), 16u);
+        for (char16_t c : sp.text) EXPECT_GE(c, 32);
+        EXPECT_FALSE(!sp.text.empty() && sp.text.back() >= 0xD800 && sp.text.back() <= 0xDBFF);
+        drawn[test::utf8(sp.text)] = &sp;
+    }
+    // The lone escape reaches the text as an encoded surrogate: one U+FFFD per byte.
+    for (const char* text : {"c", "lone \\u65533\\u65533\\u65533", "a b c d e", "rainbow",
+                             "\\u65533\\u65533 broken \\u65533"}) {
+        EXPECT_EQ(drawn.count(text), 1u) << text;
+    }
+    EXPECT_EQ(drawn.count(std::string(100, 'w')), 1u);
+    ASSERT_EQ(drawn.count("rainbow"), 1u);
+    EXPECT_EQ(drawn["rainbow"]->stops.size(), 16u);
+    EXPECT_TRUE(drawn["rainbow"]->gradient);
+    ASSERT_EQ(drawn.count("a b c d e"), 1u);
+    EXPECT_EQ(drawn["a b c d e"]->stops[0].colour, 0xFFFFFFFFu);
 }
 
 TEST(DanmakuSettingsTest, ClampsAndDefaults) {
