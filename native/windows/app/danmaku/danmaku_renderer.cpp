@@ -32,10 +32,7 @@ DanmakuLayout danmakuLayout(int32_t width, int32_t height, int32_t fontSize, dou
     DanmakuLayout l;
     const double fontPx = std::round(fontSize * scale);
     l.fontPx = static_cast<float>(fontPx);
-    // ceil(1.55 * fontPx + 6) in whole numbers: the size is whole pixels, and
-    // 1.55 has no exact binary form (20 px would give 38 instead of 37).
-    const auto hundredths = static_cast<int64_t>(fontPx) * 155 + 600;
-    l.lineHeight = static_cast<float>(hundredths / 100 + (hundredths % 100 > 0 ? 1 : 0));
+    l.lineHeight = static_cast<float>(std::ceil(1.55 * fontPx + 6));
     l.topMargin = static_cast<float>(std::ceil(42 * scale));
     l.speed = static_cast<float>(std::min(200 * scale, std::max(76 * scale, width / 9.5)));
     const double rows = std::trunc((height - l.topMargin - 84 * scale) / l.lineHeight);
