@@ -162,6 +162,33 @@ void BM_Install(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * n);
 }
 
+// A hostile list: half of it in one second, the rest spread out after it.
+void BM_InstallCrowdedSecond(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    std::vector<DanmakuItem> list;
+    list.reserve(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        std::u16string text = u"c";
+        text += std::u16string(1, static_cast<char16_t>(u'a' + i % 26));
+        text += static_cast<char16_t>(0x4E00 + i % 20000);
+        const double time = i < n / 2 ? 10 + i * 1e-7 : 11 + (i - n / 2) * 0.01;
+        list.emplace_back(time, 0, std::move(text), "#FFFFFF");
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        DanmakuSchedule s;
+        s.generation = 1;
+        std::vector<DanmakuItem> listed = list;
+        state.ResumeTiming();
+        installDanmakuList(s, 1, 1, std::move(listed));
+        benchmark::DoNotOptimize(s.items.data());
+        state.PauseTiming();
+        s = {};
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+
 // The list in place of the items, then each held comment inserted on its own.
 void BM_InstallByInsertion(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
@@ -345,6 +372,7 @@ class Collecting : public benchmark::ConsoleReporter {
 BENCHMARK(BM_ParseList)->Arg(10000)->Arg(100000)->Arg(500000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StableSortFloor)->Arg(10000)->Arg(100000)->Arg(500000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Install)->Arg(10000)->Arg(100000)->Arg(500000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InstallCrowdedSecond)->Arg(500000)->Unit(benchmark::kMillisecond);
 // Quadratic: 100,000 would take half a minute.
 BENCHMARK(BM_InstallByInsertion)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseSortInstall)->Arg(10000)->Arg(100000)->Arg(500000)->Unit(benchmark::kMillisecond);
@@ -368,6 +396,11 @@ int main(int argc, char** argv) {
                 n, ps[install] / 1e6, ps[install] / ps[floor], ps[floor] / 1e6,
                 ps.count(all) ? ps[all] / 1e6 : 0.0);
         }
+    }
+    if (ps.count("BM_InstallCrowdedSecond/500000") && ps.count("BM_StableSortFloor/500000")) {
+        std::printf("500000 comments, half in one second: install %.2f M/s, %.2fx the floor\n",
+                    ps["BM_InstallCrowdedSecond/500000"] / 1e6,
+                    ps["BM_InstallCrowdedSecond/500000"] / ps["BM_StableSortFloor/500000"]);
     }
     for (const char* n : {"10000"}) {
         const std::string merge = std::string("BM_Install/") + n;

@@ -79,7 +79,9 @@ class SecondKeys {
     }
     void clear() {
         kept_.clear();
-        set_.clear();
+        // A fresh set, not clear(): that would wipe the buckets of the
+        // crowded second again for every second after it.
+        if (hashed_) set_ = {};
         hashed_ = false;
     }
 
@@ -130,6 +132,7 @@ void addDanmaku(DanmakuSchedule& schedule, DanmakuItem&& item) {
 bool installDanmakuList(DanmakuSchedule& schedule, int32_t requested, int32_t current,
                         std::vector<DanmakuItem> listed) {
     if (schedule.generation != requested || requested != current) return false;
+    std::erase_if(listed, [](const DanmakuItem& i) { return !std::isfinite(i.time); });
     auto byTime = [](const DanmakuItem& a, const DanmakuItem& b) { return a.time < b.time; };
     if (!std::is_sorted(listed.begin(), listed.end(), byTime)) {
         std::stable_sort(listed.begin(), listed.end(), byTime);

@@ -180,6 +180,18 @@ TEST(InstallDanmakuListTest, CrowdedSecondOverAFullSchedule) {
     EXPECT_EQ(test::utf8(s.items[10402].text), "own402");
 }
 
+TEST(InstallDanmakuListTest, TimesThatAreNoNumbersAreDropped) {
+    DanmakuSchedule s;
+    s.generation = 1;
+    std::vector<DanmakuItem> listed;
+    listed.push_back(item(2, "b"));
+    listed.push_back(item(std::nan(""), "nan"));
+    listed.push_back(item(1, "a"));
+    listed.push_back(item(-INFINITY, "minus infinity"));
+    ASSERT_TRUE(installDanmakuList(s, 1, 1, std::move(listed)));
+    EXPECT_EQ(texts(s.items), (std::vector<std::string>{"a", "b"}));
+}
+
 TEST(InstallDanmakuListTest, HugeTimesStillEndTheirSecond) {
     DanmakuSchedule s;
     s.generation = 1;
