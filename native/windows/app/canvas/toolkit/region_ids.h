@@ -78,6 +78,7 @@ inline constexpr Range kSectionLinks{10000, 10000};
 inline constexpr Range kCarouselSlides{5000, 100};
 inline constexpr int32_t kCarouselPrevious = 5100;
 inline constexpr int32_t kCarouselNext = 5101;
+inline constexpr int32_t kCarouselBand = 5102;
 inline constexpr Range kCarouselDots{5200, 100};
 inline constexpr Range kHotList{6000, 10};
 inline constexpr int32_t kAdvert = 6100;
@@ -204,6 +205,7 @@ inline constexpr std::array kAll{
     kCarouselSlides,
     Range{kCarouselPrevious, 1},
     Range{kCarouselNext, 1},
+    Range{kCarouselBand, 1},
     kCarouselDots,
     kHotList,
     Range{kAdvert, 1},
