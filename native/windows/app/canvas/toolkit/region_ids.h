@@ -16,6 +16,13 @@ struct Range {
     int32_t first;
     int32_t count;
     constexpr int32_t operator[](int32_t index) const { return first + index; }
+    // An index the service chooses (a title id): folded into the range, so
+    // no id can overflow it or reach a neighbouring range.
+    constexpr int32_t folded(int64_t index) const {
+        int64_t place = index % count;
+        if (place < 0) place += count;
+        return first + static_cast<int32_t>(place);
+    }
     constexpr int32_t end() const { return first + count; }
 };
 
@@ -155,7 +162,7 @@ inline constexpr Range kRequestFilms{38700, 100};
 inline constexpr Range kRequestEdits{38800, 100};
 inline constexpr Range kRequestDeletes{38900, 100};
 
-// ---- movie cards: index = the title id ----
+// ---- movie cards: index = the title id (folded) ----
 inline constexpr Range kMovieCards{100000, 1 << 30};
 
 // Every id and range above, singles as ranges of one.
