@@ -15,10 +15,15 @@
 //
 //   qv_bench_paint.exe [paints] [--shots FOLDER]    (default 200 paints)
 //
-// Prints per scene and measurement the median, 10th and 90th percentiles in
-// milliseconds of ours, then each floor's median and our ratio to it (median
-// over median). With --shots, each scene's window (ours and each floor's) is
-// written as a BMP.
+// Per scene: a whole paint; a repaint of one pixel (what any repaint costs
+// beyond drawing); a repaint of one region's box and a mouse move from it to
+// the next region (the floors paint the box the move repaints); wheel steps
+// down and up (the floors paint the strip a step brings into view, and the
+// fast GDI+ one also the whole frame). Prints per measurement the median,
+// 10th and 90th percentiles in milliseconds of ours, then each floor's median
+// and our ratio to it (median over median), and the goal where there is one.
+// With --shots, each scene's window (ours and each floor's) is written as a
+// BMP.
 //
 // Sections: pictures | scenes | frame recording | floors | measuring | main
 #include <windows.h>

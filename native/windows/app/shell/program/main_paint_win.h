@@ -18,8 +18,9 @@ void releaseMainPaint();
 
 // A wheel step has scrolled the page by shift pixels (planScroll): the kept
 // frame is moved and what the step changes is painted at once; when that
-// cannot be done (nothing kept yet, a repaint already pending, something
-// over the page), the whole window is repainted as for any other change.
+// cannot be done (no whole frame kept yet, a repaint already pending, a
+// dialog open, a step as tall as the page), the whole window is repainted as
+// for any other change.
 void scrollMainWindow(HWND window, int32_t shift);
 
 }  // namespace qv
