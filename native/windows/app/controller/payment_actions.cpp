@@ -6,7 +6,6 @@
 // while an order is created or queried.
 #include <algorithm>
 #include <cctype>
-#include <cmath>
 #include <cstdint>
 
 #include "internal/codec/text.h"
@@ -21,8 +20,6 @@
 namespace qv::controller {
 
 namespace {
-
-constexpr double kBalanceTolerance = 0.001;
 
 std::string lowerAscii(std::string text) {
     for (char& c : text) {
@@ -174,8 +171,7 @@ void submitVipPurchase(AppState& s) {
         return;
     }
     double price = plan.member("price").asNumber();
-    double balance = s.profile.member("balance").asNumber();
-    if (price > balance + kBalanceTolerance) {
+    if (s.shortfallUnits(price) > 0) {
         s.payShort = true;
         s.payShortGroupId = plan.member("groupId").asInt();
         s.payShortDuration = plan.member("duration").asString();

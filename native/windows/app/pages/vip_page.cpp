@@ -16,6 +16,7 @@
 #include "native/windows/app/pages/page_replies.h"
 #include "native/windows/app/pages/page_table.h"
 #include "native/windows/app/pages/vip_page.h"
+#include "native/windows/app/shell/base/money.h"
 #include "native/windows/app/shell/base/text_helpers.h"
 #include "native/windows/app/shell/model/request_layer.h"
 
@@ -404,8 +405,7 @@ void paintVipPage(PagePainter& p) {
     p.drawTextAligned(Rect{left + w - p.dip(240), t + p.dip(36), p.dip(208), p.dip(18)}, "账户余额",
                       rgb(0xFFFFFF, 191), p.dip(13), 2);
     p.drawTextAligned(Rect{left + w - p.dip(280), t + p.dip(58), p.dip(248), p.dip(36)},
-                      "¥" + formatMoney(a.profile.member("balance").asNumber()), kWhite, p.dip(28),
-                      2, true);
+                      "¥" + formatCents(a.balanceCents()), kWhite, p.dip(28), 2, true);
     float bw = p.dip(32) + p.measureText("去充值", p.dip(13), true);
     Rect recharge{left + w - p.dip(32) - bw, t + p.dip(108), bw, p.dip(34)};
     p.fillRoundRect(recharge, kWhite, p.dip(17));

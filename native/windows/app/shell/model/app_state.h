@@ -278,6 +278,12 @@ class AppState {
     bool updateHasPackage() const;
     bool settingEnabled(const char* key) const;
     std::string settingString(const char* key, const std::string& fallback) const;
+    // The profile's "balance" in cents (0 when missing): money is compared
+    // and shown from cents only (shell/base/money.h).
+    int64_t balanceCents() const;
+    // Whole currency units the balance lacks to pay price; 0 when it covers
+    // it. The purchase dialog and the recharge page both ask this.
+    int64_t shortfallUnits(double price) const;
     RechargeChoices rechargeAmounts() const;
     std::string loginFieldError(const std::string& fieldName) const;
     int32_t emailCodeCooldown() const;

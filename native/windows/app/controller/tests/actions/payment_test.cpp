@@ -58,7 +58,9 @@ TEST(VipPurchase, TheBalanceDecidesBetweenBuyingAndPayShort) {
         double price;
         bool buys;
     };
-    const Case cases[] = {{99.9995, 100, true}, {99.998, 100, false}, {300, 300, true}};
+    // Counted in cents: a balance that shows as ¥100.00 pays a ¥100.00 plan.
+    const Case cases[] = {
+        {99.9995, 100, true}, {99.998, 100, true}, {99.99, 100, false}, {300, 300, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.balance);
         VipEnv env(c.balance);
