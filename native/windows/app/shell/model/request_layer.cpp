@@ -57,6 +57,9 @@ void runApiTask(const ApiRequestTask& task) {
 void apiRequest(const std::string& method, const std::string& path, const ApiParams& params,
                 const std::string& body, ApiCallback callback) {
     ApiCallback forward = [callback = std::move(callback)](ApiResponse response) {
+        // The app follows a refused login before any handler sees the reply,
+        // so nothing of the user it belonged to stays on screen.
+        if (isLoginRefusal(response)) AppState::instance().loginRefused();
         if (callback) callback(std::move(response));
     };
     auto task = std::make_shared<ApiRequestTask>(
@@ -106,14 +109,21 @@ void onCachedFetchReply(AppState* state, int32_t generation, const std::string& 
     state->repaint();
 }
 
+bool isLoginRefusal(const ApiResponse& response) {
+    return response.code == 401 || response.httpStatus == 401 ||
+           response.errorType == "auth_required";
+}
+
 void handlePageResponse(AppState& state, int32_t generation, const ApiResponse& response) {
     if (generation != state.page.pageGeneration) return;
-    if (response.code == 401 || response.httpStatus == 401 ||
-        response.errorType == "auth_required") {
-        state.auth = parseJson(takeCoreString(coreApi().qv_auth()));
-        state.profile = JsonValue();
-        state.showLoginDialog();
-        state.showErrorToast("请先登录");
+    if (isLoginRefusal(response)) {
+        state.loginRefused();
+        // The page was loaded afresh for nobody: this reply is of the old one.
+        if (generation != state.page.pageGeneration) return;
+        if (!state.isLoggedIn()) {
+            state.showLoginDialog();
+            state.showErrorToast("请先登录");
+        }
     }
     state.page.pageLoading = false;
     if (state.page.data1.isNull()) {

@@ -31,6 +31,12 @@ class ResponseCache {
     void store(const std::string& key, const JsonValue& data, double nowSeconds);
 
     std::size_t size() const { return entries_.size(); }
+    void clear() { entries_.clear(); }
+    // Every entry in key order.
+    template <class Visit>
+    void forEach(Visit&& visit) const {
+        for (const auto& [key, entry] : entries_) visit(key, entry);
+    }
     bool contains(std::string_view key) const { return find(key) != nullptr; }
 
   private:

@@ -28,7 +28,8 @@ class MapFieldTexts final : public FieldTexts {
 
 template <class World = FreshModel>
 struct AppStateEnvWith : ShellTestEnvWith<World> {
-    AppState state;
+    // The world's own application state (what the request layer reaches).
+    AppState& state = AppState::instance();
     MapFieldTexts fieldTexts;
     std::map<std::string, std::string>& fields = fieldTexts.texts;
 
