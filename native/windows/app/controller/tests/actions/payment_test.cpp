@@ -187,6 +187,24 @@ TEST(Recharge, AnOrderCarriesTheVipPlanOnlyInPayShortMode) {
             R"(POST /payment/recharge {"amount":25,"groupId":3,"payType":"alipay","vipDuration":"month"})"}));
 }
 
+// The recharge page can stay on screen after the login ended (a refused
+// session keeps the page under the login dialog): paying asks for a login
+// and makes no order, not even once the user has logged in.
+TEST(Recharge, PayingNeedsALogin) {
+    RechargeEnv env;
+    env.state.auth = parseJson(R"({"token":"","user_id":0})");
+    env.replies["POST /payment/recharge"] =
+        ControllerEnv::ok(R"({"orderId":"R1","payLink":"https://pay.example/r1"})");
+    env.act(ActionKind::Pay, 10, 0, "alipay");
+    EXPECT_EQ(env.state.modal, ModalKind::Login);
+    EXPECT_EQ(env.state.paymentState, 0);
+    env.login();
+    env.settle();
+    EXPECT_TRUE(env.sent().empty());
+    EXPECT_EQ(env.state.page.orderId, "");
+    EXPECT_TRUE(env.links.empty());
+}
+
 TEST(Recharge, ChangedChoicesSendNothing) {
     struct Case {
         const char* name;
