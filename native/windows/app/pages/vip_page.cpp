@@ -4,8 +4,6 @@
 //
 // Sections: plan cards (rules, card) | benefits | orders | page
 #include <algorithm>
-#include <cmath>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -41,10 +39,10 @@ std::vector<PlanCard> planCards(const JsonValue& groups) {
             card.subtitle = "一次购买，终身享受";
         }
         if (key == "quarter" && plan.groupPosition == 0) card.badge = "最受欢迎";
+        int64_t cents = centsOf(plan.price);
         if (d.months >= 2) {
-            char buffer[64];
-            std::snprintf(buffer, sizeof buffer, "%.2f", plan.price / d.months);
-            card.subtitle = std::string("平均 ¥") + buffer + " / 月";
+            // A month's share to the nearest cent (prices are never negative).
+            card.subtitle = "平均 ¥" + formatCents((cents + d.months / 2) / d.months) + " / 月";
         } else if (key == "month") {
             card.subtitle = "灵活选择，随时续费";
         }
@@ -52,8 +50,9 @@ std::vector<PlanCard> planCards(const JsonValue& groups) {
             double month =
                 vipPlanPrice(list[static_cast<std::size_t>(plan.groupPosition)], kPlanDurations[0]);
             if (month > 0) {
-                double saving = std::round(month * 12 - plan.price);
-                if (saving > 0) card.badge = "省¥" + std::to_string(static_cast<int64_t>(saving));
+                // Whole units, half a unit up.
+                int64_t saving = (centsOf(month) * 12 - cents + 50) / 100;
+                if (saving > 0) card.badge = "省¥" + std::to_string(saving);
             }
         }
         cards.push_back(std::move(card));
@@ -204,8 +203,7 @@ void paintVipPlanCard(PagePainter& p, const Rect& r, const PlanCard& card, int32
 
     bool month = duration == "month";
     float f = r.y + p.dip(78);
-    char price[48];
-    std::snprintf(price, sizeof price, "%.2f", card.plan.price);
+    std::string price = formatCents(centsOf(card.plan.price));
     float priceSize = fittedSize(p, price, p.dip(32), r.width - p.dip(32) - p.dip(month ? 46 : 16));
     float pw = p.measureText(price, priceSize, true);
     float yen = std::max(p.dip(16), p.measureText("¥", p.dip(16), true) + p.dip(2));
