@@ -118,12 +118,11 @@ void handlePageResponse(AppState& state, int32_t generation, const ApiResponse& 
     if (generation != state.page.pageGeneration) return;
     if (isLoginRefusal(response)) {
         state.loginRefused();
-        // The page was loaded afresh for nobody: this reply is of the old one.
+        // The page was loaded afresh for the new account: this reply is of the old one.
         if (generation != state.page.pageGeneration) return;
-        if (!state.isLoggedIn()) {
-            state.showLoginDialog();
-            state.showErrorToast("请先登录");
-        }
+        // A login the core still holds keeps its profile; the page asks for one all the same.
+        state.showLoginDialog();
+        state.showErrorToast("请先登录");
     }
     state.page.pageLoading = false;
     if (state.page.data1.isNull()) {
