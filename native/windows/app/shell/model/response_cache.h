@@ -1,6 +1,7 @@
 // Page replies kept in memory by cache key, so a page that was shown a moment
 // ago comes back without a request. At most 120 entries; an old entry is
-// only skipped by the cached fetch, never refreshed or removed by age.
+// only skipped by the cached fetch, never refreshed or removed by age. A
+// change of account empties it (AppState::adoptAuth).
 #pragma once
 
 #include <cstddef>

@@ -28,8 +28,7 @@ class MapFieldTexts final : public FieldTexts {
 
 template <class World = FreshModel>
 struct AppStateEnvWith : ShellTestEnvWith<World> {
-    // The world's own application state (what the request layer reaches).
-    AppState& state = AppState::instance();
+    AppState state;
     MapFieldTexts fieldTexts;
     std::map<std::string, std::string>& fields = fieldTexts.texts;
 
