@@ -135,8 +135,19 @@ Gdiplus::Brush* brushOf(const PageBrush& b, std::unique_ptr<Gdiplus::Brush>& mad
     auto brush = std::make_unique<Gdiplus::LinearGradientBrush>(rectF(b.area), gdiColor(b.start),
                                                                 gdiColor(b.end), gdiMode(b.mode));
     canvas.note(brush->GetLastStatus());
-    canvas.note(brush->SetWrapMode(Gdiplus::WrapModeTile));
-    if (b.hasMiddle) {
+    canvas.note(
+        brush->SetWrapMode(b.mirrored ? Gdiplus::WrapModeTileFlipXY : Gdiplus::WrapModeTile));
+    if (b.stops.size() >= 2) {
+        std::vector<Gdiplus::Color> colors;
+        std::vector<Gdiplus::REAL> positions;
+        const auto last = static_cast<Gdiplus::REAL>(b.stops.size() - 1);
+        for (size_t i = 0; i < b.stops.size(); ++i) {
+            colors.push_back(gdiColor(b.stops[i]));
+            positions.push_back(static_cast<Gdiplus::REAL>(i) / last);
+        }
+        canvas.note(brush->SetInterpolationColors(colors.data(), positions.data(),
+                                                  static_cast<INT>(colors.size())));
+    } else if (b.hasMiddle) {
         Gdiplus::Color colors[3] = {gdiColor(b.start), gdiColor(b.middle), gdiColor(b.end)};
         Gdiplus::REAL positions[3] = {0.0f, 0.5f, 1.0f};
         canvas.note(brush->SetInterpolationColors(colors, positions, 3));
@@ -402,6 +413,25 @@ void GdiPageCanvas::drawIcon(const std::vector<IconPart>& parts, Color c, float 
             }
         }
     }
+}
+
+void GdiPageCanvas::fillPath(std::string_view data, float scale, float dx, float dy,
+                             const PageBrush& brush) {
+    Gdiplus::GraphicsPath path(Gdiplus::FillModeWinding);
+    GdiplusPathSink sink(path);
+    PathBuilder(sink).addSvgPath(data, scale, dx, dy);
+    note(sink.lastStatus);
+    std::unique_ptr<Gdiplus::Brush> made;
+    note(g().FillPath(brushOf(brush, made, canvas_), &path));
+}
+
+void GdiPageCanvas::strokePath(std::string_view data, float scale, float dx, float dy, Color c,
+                               float pen) {
+    Gdiplus::GraphicsPath path;
+    GdiplusPathSink sink(path);
+    PathBuilder(sink).addSvgPath(data, scale, dx, dy);
+    note(sink.lastStatus);
+    note(g().DrawPath(iconPen(c, pen), &path));
 }
 
 std::optional<PageImage> GdiPageCanvas::image(std::string_view address) {

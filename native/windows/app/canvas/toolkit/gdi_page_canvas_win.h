@@ -53,6 +53,10 @@ class GdiPageCanvas final : public PageCanvas {
                    const Rect& dest) override;
     void drawBlurredImage(const PageImage& image, std::string_view address, const Rect& clip,
                           float radius, const Rect& dest) override;
+    void fillPath(std::string_view data, float scale, float dx, float dy,
+                  const PageBrush& brush) override;
+    void strokePath(std::string_view data, float scale, float dx, float dy, Color c,
+                    float pen) override;
     // The painter's clip: the world clip when one is set, else the visible
     // clip bounds of the graphics.
     Rect clipBounds() override;

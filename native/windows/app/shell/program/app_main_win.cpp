@@ -34,6 +34,7 @@
 #include "native/windows/app/controller/actions.h"
 #include "native/windows/app/controller/controller.h"
 #include "native/windows/app/player/mpv_instance_win.h"
+#include "native/windows/app/player/overlay/overlay_win.h"
 #include "native/windows/app/player/player_window_win.h"
 #include "native/windows/app/shell/base/image_cache.h"
 #include "native/windows/app/shell/base/image_cache_win.h"
@@ -102,14 +103,14 @@ void registerClass(HINSTANCE instance, const wchar_t* name, WNDPROC procedure, H
     RegisterClassExW(&wc);
 }
 
-// The overlay and the danmaku host keep the default procedure until their
-// own code comes; the player creates the overlay, not the host.
+// The danmaku host keeps the default procedure until its own code comes;
+// the player creates the overlay, not the host.
 void registerPlayerClasses(HINSTANCE instance) {
     HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
     registerClass(instance, L"QuorvexPlayer", player::playerWndProc, black);
     registerClass(instance, L"QuorvexVideo", player::videoWndProc, black);
     registerClass(instance, L"QuorvexSide", player::sideWndProc, nullptr);
-    registerClass(instance, L"QuorvexOverlay", DefWindowProcW, nullptr);
+    registerClass(instance, L"QuorvexOverlay", player::overlayWndProc, nullptr);
     registerClass(instance, L"QuorvexSpin", player::spinnerWndProc, nullptr);
     registerClass(instance, L"QuorvexDmHost", DefWindowProcW, objects().inputBrush.get());
 }
