@@ -32,6 +32,13 @@ std::function<void()>& paintObserver() {
     return observer;
 }
 
+// Tells the observer once the paint or blend is over, whatever way it ends.
+struct NotifyObserver {
+    ~NotifyObserver() {
+        if (paintObserver()) paintObserver()();
+    }
+};
+
 POINT videoOrigin() {
     const PixelBox& v = playerState().videoRectScreen;
     return POINT{v.left, v.top};
@@ -52,6 +59,7 @@ void setOverlayPaintObserver(std::function<void()> observer) {
 void paintOverlay() {
     PlayerState& ps = playerState();
     ps.overlayRedrawPending = false;
+    NotifyObserver notify;
     HWND overlay = hwnd(ps.overlayWindow);
     if (overlay == nullptr || !isPlayerWindowShown()) return;
     const int w = ps.videoRectScreen.right - ps.videoRectScreen.left;
@@ -74,7 +82,6 @@ void paintOverlay() {
                           IsZoomed(hwnd(ps.playerWindow)) != FALSE);
     }
     canvas::blendLayered(overlay, surface, videoOrigin(), ps.overlayAlpha);
-    if (paintObserver()) paintObserver()();
 }
 
 void blendOverlay() {
@@ -88,6 +95,7 @@ void blendOverlay() {
         paintOverlay();
         return;
     }
+    NotifyObserver notify;
     canvas::blendLayered(overlay, surface, videoOrigin(), ps.overlayAlpha);
 }
 

@@ -27,7 +27,8 @@ void blendOverlay();
 const canvas::DibSurface& overlayImage();
 void releaseOverlayImage();
 
-// Called after every overlay paint (the smoke build traces the regions).
+// Called after every overlay paint or blend, also one that found the player
+// hidden (the smoke build traces the overlay's state).
 void setOverlayPaintObserver(std::function<void()> observer);
 
 }  // namespace qv::player

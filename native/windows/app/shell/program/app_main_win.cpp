@@ -67,7 +67,7 @@ struct ProcessObjects {
     bool regionsTraced = false;
     bool firstFrameWritten = false;
     bool firstPageWritten = false;
-    std::string lastRegionsLine;
+    std::string lastRegionsLine, lastOverlayLine;
 };
 
 namespace {
@@ -198,6 +198,48 @@ void traceRegionsOfPaint() {
 
 void traceFirstFrames(bool whole, bool ready);
 
+// The overlay's state and regions after a paint, as one JSON line, written
+// only when it differs from the last one: the smoke flows find the player's
+// buttons by group and check what the controls show.
+void traceOverlayPaint() {
+    const player::PlayerState& ps = player::playerState();
+    const player::PixelBox& v = ps.videoRectScreen;
+    char head[400];
+    std::snprintf(head, sizeof head,
+                  "overlay {\"video\":[%d,%d,%d,%d],\"chrome\":%s,\"visible\":%s,"
+                  "\"shown\":%s,\"fullscreen\":%s,\"maximized\":%s,\"side\":%s,\"popup\":%d,"
+                  "\"vip\":%s,\"volume\":%d,"
+                  "\"speed\":%g,\"paused\":%s,\"toast\":",
+                  v.left, v.top, v.right, v.bottom, ps.chromeShown ? "true" : "false",
+                  ps.controlsVisible ? "true" : "false",
+                  player::isPlayerWindowShown() ? "true" : "false",
+                  ps.fullscreen ? "true" : "false",
+                  IsZoomed(static_cast<HWND>(ps.playerWindow)) ? "true" : "false",
+                  ps.sidePanelShown ? "true" : "false", static_cast<int>(ps.popupKind),
+                  ps.vipPromptOpen ? "true" : "false", ps.volume, ps.speed,
+                  player::mpvProperties().paused.load() ? "true" : "false");
+    std::string line = head;
+    writeJsonString(line, ps.toastText);
+    line += ",\"error\":";
+    writeJsonString(line, ps.errorText);
+    line += ",\"regions\":[";
+    bool first = true;
+    for (const player::OverlayHitRegion& r : ps.overlayRegions) {
+        char one[128];
+        std::snprintf(one, sizeof one,
+                      "%s{\"g\":%d,\"i\":%d,\"x\":%.1f,\"y\":%.1f,\"w\":%.1f,\"h\":%.1f}",
+                      first ? "" : ",", r.group, r.index, r.x, r.y, r.width, r.height);
+        line += one;
+        first = false;
+    }
+    line += "]}\n";
+    std::string& last = objects().lastOverlayLine;
+    if (line == last) return;
+    last = line;
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+}
+
 void observePaint(bool whole, bool ready) {
     if (objects().firstFramesTraced) traceFirstFrames(whole, ready);
     if (objects().regionsTraced && whole) traceRegionsOfPaint();
@@ -274,6 +316,7 @@ int runUiThread(HINSTANCE instance, int showCommand, const ProgramOptions& optio
     objects().firstFramesTraced = options.traceFirstFrames;
     objects().regionsTraced = options.traceRegions;
     if (options.traceFirstFrames || options.traceRegions) setPaintObserver(observePaint);
+    if (options.traceRegions) player::setOverlayPaintObserver(traceOverlayPaint);
     if (options.recordLinks) {
         setShellOpen([](const std::string& address) {
             std::string line = "open link " + address + "\n";
