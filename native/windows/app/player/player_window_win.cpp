@@ -430,7 +430,7 @@ bool onKeyDown(WPARAM key) {
     return runPlayerKeyCommand(playerKeyCommand(static_cast<unsigned>(key), c));
 }
 
-void onTimer(HWND window, WPARAM id) {
+void onTimer(WPARAM id) {
     switch (id) {
         case kTickTimer:
             runPlayerTick(tickCount());
@@ -540,7 +540,7 @@ LRESULT CALLBACK playerWndProc(HWND window, UINT message, WPARAM wParam, LPARAM 
             if (onKeyDown(wParam)) return 0;
             break;
         case WM_TIMER:
-            onTimer(window, wParam);
+            onTimer(wParam);
             return 0;
         case WM_PLAYER_EVENT:
             handlePlayerEvent(AppState::instance(), static_cast<PlayerEvent>(wParam),

@@ -76,6 +76,10 @@ class GdiPageCanvas final : public PageCanvas {
 
     GdiCanvas& gdi() { return canvas_; }
 
+    // The DC whose bitmap the graphics draws into (a DibSurface's), when the
+    // canvas may also draw there with GDI; null: GDI+ only.
+    void setTargetDc(HDC dc) { targetDc_ = dc; }
+
   private:
     void note(Gdiplus::Status s) { canvas_.note(s); }
     Gdiplus::Graphics& g() { return *canvas_.graphics; }
@@ -85,6 +89,7 @@ class GdiPageCanvas final : public PageCanvas {
     ImageSource images_;
     std::optional<Rect> worldClip_;
     std::optional<Rect> visible_;  // the graphics' visible clip bounds
+    HDC targetDc_ = nullptr;
 };
 
 // The page image of a picture (its handle is the GdiPicture).

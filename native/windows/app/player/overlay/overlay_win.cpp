@@ -56,32 +56,37 @@ void setOverlayPaintObserver(std::function<void()> observer) {
 
 // ---- paint --------------------------------------------------------------------------------
 
+bool paintOverlayImage() {
+    PlayerState& ps = playerState();
+    HWND overlay = hwnd(ps.overlayWindow);
+    if (overlay == nullptr || !isPlayerWindowShown()) return false;
+    const int w = ps.videoRectScreen.right - ps.videoRectScreen.left;
+    const int h = ps.videoRectScreen.bottom - ps.videoRectScreen.top;
+    if (w <= 1 || h <= 1) return false;
+    canvas::DibSurface& surface = image();
+    if (!surface.prepare(w, h)) return false;
+    // Black at alpha 1, not 0: fully clear pixels of a layered window let
+    // the clicks through to the video.
+    surface.fill(0x01000000u);
+    Gdiplus::Graphics g(surface.bitmap());
+    g.SetCompositingMode(Gdiplus::CompositingModeSourceOver);
+    g.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
+    g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
+    g.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAliasGridFit);
+    canvas::GdiCanvas gdi(&g);
+    canvas::GdiPageCanvas page(gdi);
+    page.setTargetDc(surface.dc());
+    paintOverlayFrame(page, static_cast<float>(w), static_cast<float>(h), playerDpiScale(),
+                      IsZoomed(hwnd(ps.playerWindow)) != FALSE);
+    return true;
+}
+
 void paintOverlay() {
     PlayerState& ps = playerState();
     ps.overlayRedrawPending = false;
     NotifyObserver notify;
-    HWND overlay = hwnd(ps.overlayWindow);
-    if (overlay == nullptr || !isPlayerWindowShown()) return;
-    const int w = ps.videoRectScreen.right - ps.videoRectScreen.left;
-    const int h = ps.videoRectScreen.bottom - ps.videoRectScreen.top;
-    if (w <= 1 || h <= 1) return;
-    canvas::DibSurface& surface = image();
-    if (!surface.prepare(w, h)) return;
-    // Black at alpha 1, not 0: fully clear pixels of a layered window let
-    // the clicks through to the video.
-    surface.fill(0x01000000u);
-    {
-        Gdiplus::Graphics g(surface.bitmap());
-        g.SetCompositingMode(Gdiplus::CompositingModeSourceOver);
-        g.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
-        g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
-        g.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAliasGridFit);
-        canvas::GdiCanvas gdi(&g);
-        canvas::GdiPageCanvas page(gdi);
-        paintOverlayFrame(page, static_cast<float>(w), static_cast<float>(h), playerDpiScale(),
-                          IsZoomed(hwnd(ps.playerWindow)) != FALSE);
-    }
-    canvas::blendLayered(overlay, surface, videoOrigin(), ps.overlayAlpha);
+    if (!paintOverlayImage()) return;
+    canvas::blendLayered(hwnd(ps.overlayWindow), image(), videoOrigin(), ps.overlayAlpha);
 }
 
 void blendOverlay() {

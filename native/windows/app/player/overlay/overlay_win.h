@@ -21,6 +21,9 @@ LRESULT CALLBACK overlayWndProc(HWND window, UINT message, WPARAM wParam, LPARAM
 
 // Repaints the overlay now (clears the pending redraw first).
 void paintOverlay();
+// The paint into the kept bitmap alone, without handing it over; false when
+// there is nothing to paint (no overlay, the player hidden, no video area).
+bool paintOverlayImage();
 // Shows the kept bitmap again at the overlay's place and overlayAlpha.
 void blendOverlay();
 // The overlay's kept image (empty before the first paint).
