@@ -78,6 +78,49 @@ void videoPress(uint64_t now, float x, float y) {
     window.setClickTimer();
 }
 
+// What a press does to an open popup menu.
+enum class MenuPress {
+    KeepsMenu,        // the menu's own parts and the buttons that switch it
+    ClosesAndActs,    // closes it and acts at once, never as the caption
+    ClosesAndGoesOn,  // closes it and is then taken as if no menu was open
+};
+
+MenuPress menuPress(G group) {
+    switch (group) {
+        case G::DanmakuStyle:
+        case G::Speed:
+        case G::Quality:
+        case G::PopupPanel:
+        case G::PopupRow:
+        case G::FontChip:
+        case G::ColorSwatch:
+            return MenuPress::KeepsMenu;
+        case G::VipBackdrop:
+        case G::VipLater:
+        case G::VipAction:
+        case G::Minimize:
+        case G::Maximize:
+        case G::Close:
+            return MenuPress::ClosesAndActs;
+        case G::Video:
+        case G::BottomBand:
+        case G::Progress:
+        case G::Previous:
+        case G::PlayPause:
+        case G::Next:
+        case G::Mute:
+        case G::Volume:
+        case G::DanmakuInput:
+        case G::DanmakuSend:
+        case G::DanmakuToggle:
+        case G::Episodes:
+        case G::Fullscreen:
+        case G::SideHandle:
+            return MenuPress::ClosesAndGoesOn;
+    }
+    return MenuPress::ClosesAndGoesOn;
+}
+
 // Step 7 of a press: what the group does on the way down.
 void dispatchPress(G group, int32_t id, uint64_t now, float x, float y) {
     PlayerState& ps = playerState();
@@ -273,22 +316,16 @@ void overlayPress(float x, float y) {
     }
 
     if (ps.popupKind != PopupKind::None) {
-        switch (group) {
-            case G::DanmakuStyle:
-            case G::Speed:
-            case G::Quality:
-            case G::PopupPanel:
-            case G::PopupRow:
-            case G::FontChip:
-            case G::ColorSwatch:
+        switch (menuPress(group)) {
+            case MenuPress::KeepsMenu:
                 dispatchPress(group, id, now, x, y);
                 return;
-            default:
+            case MenuPress::ClosesAndActs:
                 closePopupMenu();
-                if (static_cast<int32_t>(group) > static_cast<int32_t>(G::ColorSwatch)) {
-                    dispatchPress(group, id, now, x, y);
-                    return;
-                }
+                dispatchPress(group, id, now, x, y);
+                return;
+            case MenuPress::ClosesAndGoesOn:
+                closePopupMenu();
                 break;
         }
     }
