@@ -238,6 +238,12 @@ def drive(app, mpv_log):
     sw.wait_for("720P to open", 30, lambda: opened(mpv_log) >= 2)
     app.shot("toast", player)
 
+    # The side panel's handle: the window buttons come with the room.
+    c.click(HANDLE)
+    c.wait_state("the side panel hidden", lambda s: not s["side"])
+    c.region(CLOSE)
+    app.shot("bar-windowed", player)
+
     # Next and previous episode.
     app.mark()
     c.click(NEXT)
@@ -249,18 +255,17 @@ def drive(app, mpv_log):
     sw.wait_for("the previous episode to open", 30, lambda: opened(mpv_log) >= 4)
     flows.log("next and previous episode played")
 
-    # Full screen by its button.
+    # Full screen by its button. (Under Wine the full-screen window can come
+    # to stack over its overlay in X, so this shot may show the video alone;
+    # the overlay's own bitmap of the same state is kept by the overlay's
+    # window tests in smoke/overlay.)
     c.click(FULLSCREEN)
     c.wait_state("full screen", lambda s: s["fullscreen"])
     app.shot("bar-fullscreen", player)
     c.click(FULLSCREEN)
     c.wait_state("windowed", lambda s: not s["fullscreen"])
 
-    # The side panel's handle, then the window buttons.
-    c.click(HANDLE)
-    c.wait_state("the side panel hidden", lambda s: not s["side"])
-    c.region(CLOSE)
-    app.shot("bar-windowed", player)
+    # The window buttons.
     before = c.state()["video"]
     c.click(MAXIMIZE)
     c.wait_state("the window maximised", lambda s: s["maximized"] and s["video"] != before)
