@@ -125,11 +125,11 @@ class Floor {
             paths_.push_back(std::move(path));
             brushes_.push_back(makeBrush(op.brush));
         }
-        glyphFont_ = std::make_unique<Gdiplus::Font>(qv::canvas::pageSymbolFamily(), 15.0f,
-                                                     Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
         format_.SetFormatFlags(Gdiplus::StringFormatFlagsNoWrap);
         format_.SetTrimming(Gdiplus::StringTrimmingEllipsisCharacter);
         format_.SetLineAlignment(Gdiplus::StringAlignmentCenter);
+        glyphFormat_.SetAlignment(Gdiplus::StringAlignmentCenter);
+        glyphFormat_.SetLineAlignment(Gdiplus::StringAlignmentCenter);
     }
 
     void paint(qv::canvas::DibSurface& surface, HWND window) {
@@ -202,6 +202,15 @@ class Floor {
         return slot.get();
     }
 
+    Gdiplus::Font* glyphFont(float size) {
+        auto& slot = glyphFonts_[size];
+        if (!slot) {
+            slot = std::make_unique<Gdiplus::Font>(qv::canvas::pageSymbolFamily(), size,
+                                                   Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
+        }
+        return slot.get();
+    }
+
     HFONT gdiFont(float size, bool bold) {
         auto& slot = gdiFonts_[{size, bold}];
         if (!slot) {
@@ -238,7 +247,7 @@ class Floor {
             case DrawOp::Kind::Glyph: {
                 wchar_t ch = static_cast<wchar_t>(op.glyph);
                 solid_.SetColor(argb(op.color));
-                g.DrawString(&ch, 1, glyphFont_.get(), rectF(op.rect), &format_, &solid_);
+                g.DrawString(&ch, 1, glyphFont(op.size), rectF(op.rect), &glyphFormat_, &solid_);
                 break;
             }
             case DrawOp::Kind::Icon:
@@ -271,8 +280,10 @@ class Floor {
     std::vector<std::unique_ptr<qv::canvas::DibSurface>> bands_;
     std::map<std::pair<float, bool>, std::unique_ptr<Gdiplus::Font>> fonts_;
     std::map<std::pair<float, bool>, qv::winutil::GdiObject<HFONT>> gdiFonts_;
-    std::unique_ptr<Gdiplus::Font> glyphFont_;
+    std::map<float, std::unique_ptr<Gdiplus::Font>> glyphFonts_;
     Gdiplus::StringFormat format_;
+    Gdiplus::StringFormat glyphFormat_{Gdiplus::StringFormatFlagsNoWrap |
+                                       Gdiplus::StringFormatFlagsNoClip};
     Gdiplus::Pen pen_{Gdiplus::Color(255, 255, 255, 255), 1};
     Gdiplus::SolidBrush solid_{Gdiplus::Color(255, 255, 255, 255)};
 };
