@@ -744,6 +744,9 @@ class FloorPainter {
                     }
                     break;
                 }
+                case DrawOp::Kind::FillPath:
+                case DrawOp::Kind::StrokePath:
+                    break;  // pages draw no path data
                 case DrawOp::Kind::Image:
                 case DrawOp::Kind::BlurredImage: {
                     auto it = scaled_.find(&f);
@@ -988,6 +991,9 @@ class FloorPainter {
                     SelectObject(dc, oldPen);
                     break;
                 }
+                case DrawOp::Kind::FillPath:
+                case DrawOp::Kind::StrokePath:
+                    break;  // pages draw no path data
                 case DrawOp::Kind::Image:
                 case DrawOp::Kind::BlurredImage: {
                     auto it = scaled_.find(&f);

@@ -7,6 +7,8 @@
 #include <tuple>
 #include <utility>
 
+#include "native/windows/app/canvas/toolkit/path_builder.h"
+
 namespace qv::canvas {
 
 namespace {
@@ -45,6 +47,9 @@ class Digest {
         add(static_cast<uint64_t>(b.kind));
         if (b.kind == PageBrush::Kind::Solid) return add(b.color);
         add(b.start).add(b.end).add(b.hasMiddle ? b.middle : 0).add(b.hasMiddle ? 1 : 0);
+        add(b.stops.size());
+        for (Color stop : b.stops) add(stop);
+        add(b.mirrored ? 1 : 0);
         return add(static_cast<uint64_t>(b.mode)).rect(b.area, box);
     }
     uint64_t value() const { return hash_; }
@@ -53,7 +58,53 @@ class Digest {
     uint64_t hash_ = 0xcbf29ce484222325ull;
 };
 
-enum Kind { kFill = 1, kStroke, kClipped, kText, kGlyph, kIcon, kImage, kBlurred };
+enum Kind { kFill = 1, kStroke, kClipped, kText, kGlyph, kIcon, kImage, kBlurred, kPath };
+
+// The bounds of a path's points, control points included (a curve stays
+// within them).
+class BoundsSink final : public PathSink {
+  public:
+    void startFigure() override {}
+    void closeFigure() override {}
+    void addLine(float x1, float y1, float x2, float y2) override {
+        add(x1, y1);
+        add(x2, y2);
+    }
+    void addBezier(float x1, float y1, float cx1, float cy1, float cx2, float cy2, float x2,
+                   float y2) override {
+        add(x1, y1);
+        add(cx1, cy1);
+        add(cx2, cy2);
+        add(x2, y2);
+    }
+    void addArc(float x, float y, float d, float, float) override {
+        add(x, y);
+        add(x + d, y + d);
+    }
+    void addRectangle(const Rect& r) override {
+        add(r.x, r.y);
+        add(r.x + r.width, r.y + r.height);
+    }
+    Rect bounds() const {
+        if (left_ > right_) return Rect{};
+        return Rect{left_, top_, right_ - left_, bottom_ - top_};
+    }
+
+  private:
+    void add(float x, float y) {
+        left_ = std::min(left_, x);
+        top_ = std::min(top_, y);
+        right_ = std::max(right_, x);
+        bottom_ = std::max(bottom_, y);
+    }
+    float left_ = 1e30f, top_ = 1e30f, right_ = -1e30f, bottom_ = -1e30f;
+};
+
+Rect pathBounds(std::string_view data, float scale, float dx, float dy) {
+    BoundsSink sink;
+    PathBuilder(sink).addSvgPath(data, scale, dx, dy);
+    return sink.bounds();
+}
 
 Rect grown(const Rect& r, float by) {
     return Rect{r.x - by, r.y - by, r.width + 2 * by, r.height + 2 * by};
@@ -213,6 +264,36 @@ void MarkingCanvas::drawBlurredImage(const PageImage& image, std::string_view ad
         });
     } else if (draws) {
         inner_.drawBlurredImage(image, address, clip, radius, dest);
+    }
+}
+
+void MarkingCanvas::fillPath(std::string_view data, float scale, float dx, float dy,
+                             const PageBrush& brush) {
+    const Rect bounds = pathBounds(data, scale, dx, dy);
+    Digest d(kPath);
+    d.text(data).length(scale).at(dx, dy, bounds).brush(brush, bounds);
+    marks.push_back(FrameMark{bounds, d.value()});
+    if (keep) {
+        keep->push_back([=, data = std::string(data)](PageCanvas& c) {
+            c.fillPath(data, scale, dx, dy, brush);
+        });
+    } else if (draws) {
+        inner_.fillPath(data, scale, dx, dy, brush);
+    }
+}
+
+void MarkingCanvas::strokePath(std::string_view data, float scale, float dx, float dy, Color c,
+                               float pen) {
+    const Rect bounds = grown(pathBounds(data, scale, dx, dy), pen / 2);
+    Digest d(kPath + 1);
+    d.text(data).length(scale).at(dx, dy, bounds).add(c).length(pen);
+    marks.push_back(FrameMark{bounds, d.value()});
+    if (keep) {
+        keep->push_back([=, data = std::string(data)](PageCanvas& to) {
+            to.strokePath(data, scale, dx, dy, c, pen);
+        });
+    } else if (draws) {
+        inner_.strokePath(data, scale, dx, dy, c, pen);
     }
 }
 

@@ -64,6 +64,10 @@ class MarkingCanvas final : public PageCanvas {
                    const Rect& dest) override;
     void drawBlurredImage(const PageImage& image, std::string_view address, const Rect& clip,
                           float radius, const Rect& dest) override;
+    void fillPath(std::string_view data, float scale, float dx, float dy,
+                  const PageBrush& brush) override;
+    void strokePath(std::string_view data, float scale, float dx, float dy, Color c,
+                    float pen) override;
     Rect clipBounds() override { return inner_.clipBounds(); }
     bool clipEmpty() override { return inner_.clipEmpty(); }
 

@@ -77,6 +77,27 @@ TEST(FrameMarks, ARoundedFillMatchesOnlyWhereItWholeLies) {
     EXPECT_TRUE(changedBoxes(fills(-500, 16), fills(-620, 16), kept, 120).empty());
 }
 
+TEST(FrameMarks, EveryPartOfAGradientCounts) {
+    auto band = [](std::vector<Color> stops, bool mirrored) {
+        RecordingCanvas drawn;
+        MarkingCanvas marks(drawn);
+        PageBrush b =
+            PageBrush::linear(Rect{300, 400, 200, 28}, kGrey, kPink, GradientMode::Vertical);
+        b.stops = std::move(stops);
+        b.mirrored = mirrored;
+        marks.fillRoundRect(Rect{300, 400, 200, 28}, b, 0);
+        marks.fillPath("M0 0 L10 0 L10 10 Z", 2, 300, 300, b);
+        return std::move(marks.marks);
+    };
+    const PixelRect kept{200, 56, 1280, 800};
+    const std::vector<Color> three{kGrey, kPink, kGrey};
+    EXPECT_TRUE(changedBoxes(band(three, false), band(three, false), kept, 0).empty());
+    EXPECT_EQ(changedBoxes(band(three, false), band({kGrey, kGrey, kPink}, false), kept, 0).size(),
+              4u)
+        << "both drawings, before and after";
+    EXPECT_EQ(changedBoxes(band(three, false), band(three, true), kept, 0).size(), 4u);
+}
+
 TEST(FrameMarks, MarkingAloneDrawsNothing) {
     RecordingCanvas drawn;
     MarkingCanvas marks(drawn);
