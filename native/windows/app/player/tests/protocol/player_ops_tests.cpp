@@ -246,9 +246,11 @@ TEST_F(PlayerOps, SessionReportsReachTheWindowOnlyWhileCurrent) {
     backend.gen = 2;  // the playback's instance is the sink's
     playerState().mpvActive = true;
     std::vector<std::pair<PlayerEvent, int32_t>> posted;
-    PlayerPostingSink sink(
-        reinterpret_cast<WindowHandle>(0x200), gen, 2,
-        [&](WindowHandle, PlayerEvent e, int32_t g) { posted.emplace_back(e, g); });
+    PlayerPostingSink sink(reinterpret_cast<WindowHandle>(0x200), gen, 2,
+                           [&](WindowHandle, PlayerEvent e, int32_t g) {
+                               posted.emplace_back(e, g);
+                               return true;
+                           });
     sink.event(PlayerEvent::Started);
     sink.logLine("hls: x");
     sink.openError("loading failed");
