@@ -33,9 +33,9 @@
 //   QV_FAKE_MPV_SIGNAL    name of an event (made by the test) the fake sets
 //                         when its misbehaviour is in place, as said above
 //
-// With a window handle in --wid it shows a test picture in a child window of
-// its own there, as mpv does: colour bars and its time-pos, repainted as
-// the time goes on.
+// With a window handle in --wid it shows a test picture over that window
+// once a file is open: colour bars and its time-pos, repainted as the time
+// goes on.
 // clang-format off
 #include <windows.h>
 #include <shellapi.h>  // needs windows.h first
@@ -117,8 +117,9 @@ class Log {
 
 constexpr DWORD kPipeBuffer = 65536;
 
-// The position the test picture shows.
+// The position the test picture shows, and whether a file is open to show.
 std::atomic<double> gShownTime{0};
+std::atomic<bool> gShowPicture{false};
 
 struct Player {
     std::mutex mu;  // guards everything below and every write to the pipe
@@ -222,6 +223,8 @@ struct Player {
         openAt = 0;
         log.line("opened");
         loaded = true;
+        gShownTime.store(timePos);
+        gShowPicture.store(true);
         eof = false;
         event("file-loaded");
         changed("duration");
@@ -350,10 +353,31 @@ struct Player {
     }
 };
 
-// The test picture: a child window of --wid (mpv, too, draws into a window
-// of its own there), kept the size of its parent, painted with colour bars
-// and the position, on a thread of its own so that no misbehaviour of the
-// pipe's threads freezes it.
+// The test picture over the --wid window, once a file is open: colour bars
+// and the position, repainted as the time goes on, on a thread of its own so
+// that no misbehaviour of the pipe's threads freezes it. Wine shows nothing
+// one process draws into another's window, so instead of a child (as mpv
+// makes) it is a click-through popup owned by the player window, kept over
+// the --wid window and just above the player, under the player's own popups.
+HWND gVideo = nullptr;
+
+void followVideo(HWND w) {
+    HWND owner = GetAncestor(gVideo, GA_ROOT);
+    if (!gShowPicture.load() || !IsWindowVisible(gVideo) || IsIconic(owner)) {
+        if (IsWindowVisible(w)) ShowWindow(w, SW_HIDE);
+        return;
+    }
+    RECT r{};
+    GetClientRect(gVideo, &r);
+    MapWindowPoints(gVideo, HWND_DESKTOP, reinterpret_cast<POINT*>(&r), 2);
+    HWND above = GetWindow(owner, GW_HWNDPREV);  // the window just above the player
+    if (above != w) {
+        SetWindowPos(w, above != nullptr ? above : HWND_TOP, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
+    SetWindowPos(w, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+}
 
 LRESULT CALLBACK pictureProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
     static const COLORREF kBars[] = {RGB(192, 192, 192), RGB(192, 192, 0), RGB(0, 192, 192),
@@ -361,13 +385,7 @@ LRESULT CALLBACK pictureProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
                                      RGB(0, 0, 192)};
     switch (msg) {
         case WM_TIMER: {
-            RECT parent{}, own{};
-            GetClientRect(GetParent(w), &parent);
-            GetClientRect(w, &own);
-            if (parent.right != own.right || parent.bottom != own.bottom) {
-                SetWindowPos(w, nullptr, 0, 0, parent.right, parent.bottom,
-                             SWP_NOZORDER | SWP_NOACTIVATE);
-            }
+            followVideo(w);
             static long shownTenths = -1;
             long tenths = std::lround(gShownTime.load() * 10);
             if (tenths != shownTenths) {
@@ -376,6 +394,10 @@ LRESULT CALLBACK pictureProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
             }
             return 0;
         }
+        case WM_MOUSEACTIVATE:
+            return MA_NOACTIVATE;
+        case WM_NCHITTEST:
+            return HTTRANSPARENT;
         case WM_ERASEBKGND:
             return 1;
         case WM_PAINT: {
@@ -412,19 +434,20 @@ LRESULT CALLBACK pictureProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
     }
 }
 
-void showPicture(HWND parent) {
-    std::thread([parent] {
+void showPicture(HWND video) {
+    gVideo = video;
+    std::thread([] {
         WNDCLASSW wc{};
         wc.lpfnWndProc = pictureProc;
         wc.hInstance = GetModuleHandleW(nullptr);
         wc.lpszClassName = L"QvFakeMpvPicture";
         RegisterClassW(&wc);
-        RECT r{};
-        GetClientRect(parent, &r);
-        // Disabled: clicks belong to the player, not to the picture.
-        HWND w = CreateWindowExW(0, wc.lpszClassName, L"", WS_CHILD | WS_VISIBLE | WS_DISABLED, 0,
-                                 0, r.right, r.bottom, parent, nullptr, wc.hInstance, nullptr);
+        HWND w =
+            CreateWindowExW(WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW | WS_EX_TRANSPARENT | WS_EX_LAYERED,
+                            wc.lpszClassName, L"", WS_POPUP, 0, 0, 1, 1,
+                            GetAncestor(gVideo, GA_ROOT), nullptr, wc.hInstance, nullptr);
         if (w == nullptr) return;
+        SetLayeredWindowAttributes(w, 0, 255, LWA_ALPHA);
         SetTimer(w, 1, 100, nullptr);
         MSG m;
         while (GetMessageW(&m, nullptr, 0, 0) > 0) DispatchMessageW(&m);
