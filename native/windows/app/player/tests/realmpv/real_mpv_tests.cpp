@@ -226,6 +226,27 @@ TEST_F(RealMpv, MpvQuittingEndsTheSessionWithExited) {
     EXPECT_EQ(watch.events[watch.events.size() - 2], PlayerEvent::Exited);
 }
 
+// What the session's bounds count on, and the fake mpv does too: mpv answers
+// each start-up command with a reply carrying "error", all of them before
+// the file's first frame.
+TEST_F(RealMpv, AnswersEveryStartUpCommandBeforeTheFirstFrame) {
+    play(testsrc(30));
+    watch.waitUntil([&] { return watch.count(PlayerEvent::PlaybackRestart) == 1; });
+    EXPECT_TRUE(session->answered());
+    EXPECT_TRUE(session->firstFrameShown());
+    std::lock_guard lock(watch.mu);
+    int replies = 0;
+    size_t start = 0;
+    for (size_t lf; (lf = watch.received.find('\n', start)) != std::string::npos; start = lf + 1) {
+        JsonValue v = parseJson(std::string_view(watch.received).substr(start, lf - start));
+        if (v.member("event").asString() == "playback-restart") break;
+        if (v.member("error").asString() == "success" && v.member("request_id").asInt() == 0) {
+            ++replies;
+        }
+    }
+    EXPECT_EQ(replies, 7);  // the log level, five observations, the loadfile
+}
+
 TEST_F(RealMpv, ARetiredSessionReportsNothingMore) {
     play(testsrc(30));
     watch.waitUntil([&] { return watch.count(PlayerEvent::PlaybackRestart) == 1; });
