@@ -39,6 +39,7 @@ class Reads final : public qv::player::MpvByteStream {
     size_t writePending() override { return 0; }
     void wait(int) override {}
     void wake() override {}
+    bool done() const { return next_ == reads_.size(); }
 
   private:
     const std::vector<std::string>& reads_;
@@ -120,7 +121,7 @@ void BM_LineWithoutLineFeed(benchmark::State& state) {
         qv::player::MpvProperties props;
         Counting sink;
         MpvSession s(stream, props, sink, gen, 1);
-        s.pump();
+        while (!stream.done()) s.pump();
         benchmark::DoNotOptimize(s.partialLineBytes());
     };
     auto floor = [&] {
@@ -155,7 +156,7 @@ void BM_PropertyChangeBurst(benchmark::State& state) {
         qv::player::MpvProperties props;
         Counting sink;
         MpvSession s(stream, props, sink, gen, 1);
-        s.pump();
+        while (!stream.done()) s.pump();
         benchmark::DoNotOptimize(sink.events);
     };
     auto floor = [&] {

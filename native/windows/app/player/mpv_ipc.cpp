@@ -164,12 +164,15 @@ void MpvSession::report(PlayerEvent code) {
 
 bool MpvSession::pump() {
     char buf[kReadChunk];
-    for (;;) {
+    // A peer that never stops sending still leaves the pass time for the
+    // rest: the stop, the writes, the bounds.
+    for (size_t reads = 0; reads < kReadsPerPass; ++reads) {
         long n = stream_.readSome(buf, sizeof buf);
         if (n < 0) return false;
         if (n == 0) return true;
         take(std::string_view(buf, static_cast<size_t>(n)));
     }
+    return true;
 }
 
 void MpvSession::take(std::string_view bytes) {

@@ -108,8 +108,8 @@ class MpvSession {
     // the stream is gone.
     bool flush(uint64_t nowMs);
 
-    // Reads everything that has arrived and handles each complete line.
-    // False once the stream is gone.
+    // Reads what has arrived, up to kReadsPerPass reads, and handles each
+    // complete line. False once the stream is gone.
     bool pump();
 
     // The position, buffer and speed polls, at most every 250 ms, and only
@@ -143,6 +143,7 @@ class MpvSession {
 
     static constexpr uint64_t kPollEveryMs = 250;
     static constexpr size_t kReadChunk = 4096;
+    static constexpr size_t kReadsPerPass = 64;
     // A longer line is dropped whole; the session goes on with the next.
     static constexpr size_t kMaxLineBytes = 64 * 1024;
     // Commands waiting for mpv to read them; more are dropped.

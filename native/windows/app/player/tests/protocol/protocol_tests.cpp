@@ -406,6 +406,18 @@ TEST_F(SessionFixture, StopEndsTheWaitInProgress) {
     EXPECT_EQ(sink.events, std::vector<PlayerEvent>{PlayerEvent::Started});
 }
 
+// mpv talking without end still leaves each pass time for the stop.
+TEST_F(SessionFixture, AnEndlessTalkerStillLeavesTimeToStop) {
+    stream.endless = R"({"event":"property-change","id":12,"name":"seeking","data":true})"
+                     "\n";
+    MpvStopSignal stop;
+    stream.onWait = [&] { stop.stop(); };
+    EXPECT_EQ(session.run("https://a.test/v.m3u8", stop, stream.clock(), nullptr),
+              MpvSession::End::Retired);
+    EXPECT_EQ(stream.waits.size(), 1u);
+    EXPECT_EQ(sink.count(PlayerEvent::PropertyChanged), 1);
+}
+
 TEST_F(SessionFixture, AnOverlongLineIsDroppedAndTheNextOneCounts) {
     const std::string padded = R"({"event":"end-file","reason":"error","file_error":")";
     struct Case {

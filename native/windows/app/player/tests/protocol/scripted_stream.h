@@ -30,9 +30,15 @@ class ScriptedStream : public MpvByteStream {
     uint64_t now = 1000;
     std::vector<int> waits;
     std::function<void()> onWait;  // what another thread does meanwhile
+    std::string endless;           // when set, what every read hands out
     int wakes = 0;
 
     long readSome(char* buffer, size_t cap) override {
+        if (!endless.empty()) {
+            size_t n = std::min(cap, endless.size());
+            endless.copy(buffer, n);
+            return static_cast<long>(n);
+        }
         for (auto it = later.begin(); it != later.end() && it->first <= now;) {
             chunks.push_back(it->second);
             it = later.erase(it);
