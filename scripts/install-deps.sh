@@ -11,7 +11,7 @@ packages=(
   libcurl4-openssl-dev nlohmann-json3-dev
   clang libclang-rt-14-dev clang-format
   googletest libgtest-dev libbenchmark-dev
-  python3 python3-cryptography zip
+  python3 python3-cryptography python3-fonttools zip
   wine wine64 xvfb xdotool imagemagick fonts-wqy-microhei x11-utils
   mpv
 )

@@ -2,6 +2,7 @@
 # one persistent wineserver, and an X display (Xvfb when there is none).
 # Expects QV_BUILD_ROOT (the build folder); exports WINEPREFIX, WINEDEBUG, DISPLAY.
 
+QV_SOURCE_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 export WINEPREFIX="${QV_BUILD_ROOT}/wineprefix"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
@@ -58,11 +59,28 @@ REG
       sleep 1
     done
   fi
+  qv_install_icon_font || return 1
   # Keeps later process starts near one second.
   wineserver -p || true
   # Start Wine's own services now, detached from our output: started by the
   # first test instead, they would inherit CTest's pipes and keep it waiting.
   wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+}
+
+# The stand-in for the symbol fonts the icons come from (tools/iconfont),
+# built from its source each time and copied into the prefix's fonts folder
+# when it differs from the copy there, so a prefix made before a glyph
+# changed gets the new font too. Wine reads that folder at each process start.
+qv_install_icon_font() {
+  local out="$QV_BUILD_ROOT/iconfont" fonts="$WINEPREFIX/drive_c/windows/Fonts" f
+  /usr/bin/python3 "$QV_SOURCE_ROOT/tools/iconfont/make_icon_font.py" "$out" || {
+    echo "wine-env: the stand-in icon font was not built" >&2
+    return 1
+  }
+  mkdir -p "$fonts"
+  for f in "$out"/*.ttf; do
+    cmp -s "$f" "$fonts/${f##*/}" || cp "$f" "$fonts/"
+  done
 }
 
 qv_stop_wine() {

@@ -17,9 +17,10 @@ MODE is one flow against a fresh fake-service world:
 
 EXE is the smoke build of the program (see smoke_window.py): besides the
 actions it runs, it writes the hit regions and placed edit fields after every
-paint that changed them ("regions {...}") and every link it would open ("open
-link ADDRESS"), so the flows find what to click by region id and action, not
-by pixel. Screenshots of every page and dialog passed through are kept in
+paint that changed them ("regions {...}"), each field that gains or loses
+the keyboard focus ("focus NAME", "blur NAME") and every link it would open
+("open link ADDRESS"), so the flows find what to click by region id and
+action, not by pixel, and type once the field has the focus. Screenshots of every page and dialog passed through are kept in
 $QV_BINARY_DIR/smoke/flow-MODE (and copied to $QV_SHOTS_DIR when set).
 """
 
@@ -150,11 +151,33 @@ class App:
         return sw.wait_for(repr(text) + " in the trace", timeout,
                            lambda: text in self.trace())
 
+    def region_lines(self):
+        return [line for line in self.trace().splitlines() if line.startswith("regions {")]
+
+    def wait_new_layout(self, seen, timeout):
+        """Waits until a paint writes regions other than the seen count of
+        lines had; False when none came (the page did not move)."""
+        try:
+            sw.wait_for("a new layout", timeout, lambda: len(self.region_lines()) > seen,
+                        interval=0.05)
+            return True
+        except Failure:
+            return False
+
+    def focused(self):
+        """The field that has the keyboard focus by the trace, or None."""
+        now = None
+        for line in self.trace().splitlines():
+            if line.startswith("focus "):
+                now = line[len("focus "):]
+            elif line.startswith("blur ") and line[len("blur "):] == now:
+                now = None
+        return now
+
     def layout(self):
         last = None
-        for line in self.trace().splitlines():
-            if line.startswith("regions {"):
-                last = line
+        for line in self.region_lines():
+            last = line
         if last is None:
             return {"regions": [], "fields": []}
         try:
@@ -239,7 +262,9 @@ class App:
     def type_into(self, name, text, clear=True):
         f = self.wait_field(name)
         self.click_at((f["x"] + f["r"]) / 2, (f["y"] + f["b"]) / 2)
-        time.sleep(0.2)
+        # A click on the field that has the focus already writes nothing.
+        sw.wait_for("the focus in the field " + name, 10, lambda: self.focused() == name,
+                    interval=0.05)
         if clear:
             sw.xdotool("key", "ctrl+a", "BackSpace")
         if text:
@@ -253,9 +278,11 @@ class App:
             value = probe()
             if value:
                 return value
+            seen = len(self.region_lines())
             sw.xdotool("mousemove", self.origin[0] + 700, self.origin[1] + 400)
             sw.xdotool("click", "5")
-            time.sleep(0.3)
+            # The wheel moves the page's regions; at its end nothing moves.
+            self.wait_new_layout(seen, 2)
         raise Failure("scrolled to the end without finding " + what)
 
     def key(self, *keys):

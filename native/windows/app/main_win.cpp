@@ -9,6 +9,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
     options.traceActions = true;
     options.traceFirstFrames = true;
     options.traceRegions = true;
+    options.traceFocus = true;
     options.recordLinks = true;
 #endif
     return qv::runProgram(instance, showCommand, options);

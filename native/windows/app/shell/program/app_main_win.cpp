@@ -138,6 +138,12 @@ void traceToStandardError(const canvas::Action& action) {
     std::fflush(stderr);
 }
 
+void traceFocusToStandardError(const std::string& field, bool focused) {
+    std::string line = (focused ? "focus " : "blur ") + field + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+}
+
 // Milliseconds since this process was created.
 double msSinceProcessStart() {
     FILETIME created{}, exited{}, kernel{}, user{};
@@ -270,6 +276,7 @@ int runUiThread(HINSTANCE instance, int showCommand, const ProgramOptions& optio
     makeFieldFont();
     canvas::setFieldFont(objects().fieldFont.get());
     if (options.traceActions) setActionTrace(traceToStandardError);
+    if (options.traceFocus) canvas::setFocusTrace(traceFocusToStandardError);
     objects().firstFramesTraced = options.traceFirstFrames;
     objects().regionsTraced = options.traceRegions;
     if (options.traceFirstFrames || options.traceRegions) setPaintObserver(observePaint);

@@ -35,6 +35,10 @@ struct ProgramOptions {
     // "regions {...}" line with them goes to the standard error stream (the
     // smoke build: its tests find what to click there).
     bool traceRegions = false;
+    // A field that gains or loses the keyboard focus is written to the
+    // standard error stream as "focus NAME" or "blur NAME" (the smoke build:
+    // its tests type once the field has the focus).
+    bool traceFocus = false;
     // Opened links are written to the standard error stream as "open link
     // ADDRESS" instead of being handed to the shell (the smoke build: no
     // browser starts in a test).

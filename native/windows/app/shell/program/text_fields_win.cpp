@@ -24,6 +24,7 @@ class EditControlBackend final : public FieldBackend {
   public:
     HWND owner = nullptr;
     HFONT font = nullptr;
+    FocusTrace focusTrace = nullptr;
 
     FieldHandle mainWindow() override { return owner; }
 
@@ -134,6 +135,8 @@ void setFieldOwner(HWND mainWindow) {
     setFieldTexts(&registryFieldTexts());
 }
 
+void setFocusTrace(FocusTrace trace) { editBackend().focusTrace = trace; }
+
 void setFieldFont(HFONT font) {
     editBackend().font = font;
     if (!font) return;
@@ -164,6 +167,9 @@ LRESULT CALLBACK textFieldProc(HWND window, UINT message, WPARAM wParam, LPARAM 
             break;
         case WM_SETFOCUS:
         case WM_KILLFOCUS:
+            if (record && editBackend().focusTrace) {
+                editBackend().focusTrace(record->name, message == WM_SETFOCUS);
+            }
             // The login dialog draws its focus ring around the focused field.
             if (record && record->name.starts_with("login_") && editBackend().owner) {
                 InvalidateRect(editBackend().owner, nullptr, FALSE);

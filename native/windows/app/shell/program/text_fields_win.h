@@ -7,6 +7,8 @@
 //   runFieldKey        a key through the fields' rules, running the action
 //                      they name; true when a rule took the key
 //   runFieldAction     runs an action the fields' rules named (None: nothing)
+//   setFocusTrace      told when a field gains or loses the keyboard focus
+//                      (the smoke build writes it to its trace)
 //   setFieldFont       the fields' font (owned by the main window), also sent
 //                      to the fields that exist
 //   textFieldProc      the fields' window procedure
@@ -16,6 +18,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <string>
 
 #include "native/windows/app/canvas/framework/text_fields.h"
 
@@ -25,6 +28,8 @@ bool runFieldKey(FieldHandle window, int32_t virtualKey, int64_t keyData);
 void runFieldAction(const Action& action);
 
 void setFieldOwner(HWND mainWindow);
+using FocusTrace = void (*)(const std::string& field, bool focused);
+void setFocusTrace(FocusTrace trace);
 void setFieldFont(HFONT font);
 
 LRESULT CALLBACK textFieldProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -133,6 +133,12 @@ TEST(FormDialogs, BoxesShrinkToSmallWindowsButRowsKeepTheirPlaces) {
         env.paint();
         EXPECT_EQ(env.rectOf(r::kDialogBox), c.box);
         EXPECT_TRUE(env.has(r::kDialogClose)) << "form dialogs can always be closed";
+        // A click beside the box cancels, one on the box itself does nothing.
+        ASSERT_TRUE(env.has(r::kDialogBackdrop));
+        EXPECT_EQ(env.rectOf(r::kDialogBackdrop), (Rect{0, 0, c.w, c.h}));
+        EXPECT_EQ(env.regionWithId(r::kDialogBackdrop)->action.kind, ActionKind::CancelDialog);
+        EXPECT_EQ(env.regionWithId(r::kDialogBox)->action.kind, ActionKind::None);
+        EXPECT_EQ(env.regionWithId(r::kDialogClose)->action.kind, ActionKind::CancelDialog);
     }
     FormEnv env(ModalKind::NewPlaylist);
     RecordingFields controls;  // after the env: installed in its world

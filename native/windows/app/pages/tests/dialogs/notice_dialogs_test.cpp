@@ -140,6 +140,10 @@ TEST(UpdateDialog, PrimaryButtonBodyAndDismissal) {
         EXPECT_TRUE(env.drew(body)) << body;
         EXPECT_EQ(env.has(r::kUpdateLater), !c.forced);
         EXPECT_EQ(env.has(r::kDialogClose), !c.forced);
+        ASSERT_TRUE(env.has(r::kDialogBackdrop));
+        EXPECT_EQ(env.regionWithId(r::kDialogBackdrop)->action.kind,
+                  c.forced ? ActionKind::None : ActionKind::CancelDialog)
+            << "a forced update cannot be clicked away";
         bool failed = std::string(c.status) != "null";
         EXPECT_EQ(env.has(r::kUpdateRecheck), failed);
         if (failed) {

@@ -1,8 +1,7 @@
 // The page dispatcher's own layouts: the filter page, the detail page's
 // lines, ranges and episode grid, the favourites page, and kinds it does not
-// know. The page painters it calls are the stubs of native/windows/app/pages;
-// only the contract they share with the real ones is relied on here (the
-// movie grid records one OpenVideo region per card).
+// know. Of the page painters it calls only their contract is relied on here
+// (the movie grid records one OpenVideo region per card).
 #include <gtest/gtest.h>
 
 #include <string>

@@ -35,10 +35,23 @@ TEST(PageTable, KindsOutsideTheTableHaveNoRowAndPaintNothing) {
 }
 
 TEST(PageTable, TheDispatcherPaintsTheCurrentRoutesPage) {
-    PageEnv env;
-    env.state.route = Route{PageKind::About, "", 0};
-    pages::paintPage(env.painter);
-    EXPECT_NE(env.canvas.findText("Lumavo 桌面版"), nullptr);
+    struct Case {
+        PageKind kind;
+        const char* param;
+        const char* text;  // drawn by that kind's page only
+    };
+    const Case cases[] = {
+        {PageKind::About, "", "Lumavo 桌面版"},
+        {PageKind::Search, "星", "「星」"},
+        {PageKind::History, "", "观看历史"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        PageEnv env;
+        env.state.route = Route{c.kind, c.param, 0};
+        pages::paintPage(env.painter);
+        EXPECT_NE(env.canvas.findText(c.text), nullptr);
+    }
 }
 
 }  // namespace

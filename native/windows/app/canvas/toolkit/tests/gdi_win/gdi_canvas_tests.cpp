@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "native/windows/app/canvas/toolkit/gdi_canvas_win.h"
 
@@ -43,6 +45,18 @@ struct Surface {
         Gdiplus::Color c;
         bitmap.GetPixel(x, y, &c);
         return c.GetValue();
+    }
+    // The green channel of every other pixel as text: '#' ink, '+' some, '.' none.
+    std::string art() {
+        std::string out;
+        for (UINT y = 0; y < bitmap.GetHeight(); y += 2) {
+            for (UINT x = 0; x < bitmap.GetWidth(); x += 2) {
+                int g = static_cast<int>((at(x, y) >> 8) & 0xff);
+                out += g > 160 ? '#' : g > 40 ? '+' : '.';
+            }
+            out += '\n';
+        }
+        return out;
     }
     int changedPixels() {
         int n = 0;
@@ -115,6 +129,57 @@ TEST(GdiCanvas, CrownIsFilledWithItsGradient) {
     EXPECT_GT(channel(c, 8), 100);   // green: between amber and orange
     EXPECT_LT(channel(c, 0), 60);    // little blue
     EXPECT_EQ(s.at(50, 95), Surface::kBackground) << "below the crown's base";
+}
+
+// The icon glyphs come from the symbol fonts; the test prefix has a stand-in
+// under both names. Each glyph is drawn white at 48 px, centred in a 56 x 48
+// box (a little wider than the size, as the program's boxes are), so one unit
+// of the icons' 24-unit design is two pixels. Points are given in those units
+// from the box's centre: a missing font draws nothing, and a box or a wrong
+// glyph puts ink where the icon has none.
+TEST(GdiCanvas, IconGlyphsDrawTheirShapes) {
+    for (const wchar_t* family : {L"Segoe Fluent Icons", L"Segoe MDL2 Assets"}) {
+        Gdiplus::FontFamily f(family);
+        EXPECT_TRUE(f.GetLastStatus() == Gdiplus::Ok && f.IsAvailable())
+            << "the symbol font family is installed";
+    }
+    struct Point {
+        int dx, dy;
+    };
+    struct Case {
+        const char* name;
+        wchar_t glyph;
+        std::vector<Point> ink, dark;
+    };
+    const Case cases[] = {
+        {"play", 0xE768, {{-3, 0}, {-5, -5}, {-5, 5}}, {{6, -6}, {-9, 0}, {6, 6}}},
+        {"pause", 0xE769, {{-4, 0}, {4, -6}, {4, 6}}, {{0, 0}, {-9, 0}, {9, 0}}},
+        {"minimise", 0xE921, {{0, 0}, {-6, 0}, {6, 0}}, {{0, -5}, {0, 5}}},
+        {"close", 0xE8BB, {{0, 0}, {-5, -5}, {5, 5}, {5, -5}}, {{0, -6}, {-6, 0}, {0, 6}}},
+        {"chevron down", 0xE70D, {{0, 3}, {-5, -2}, {5, -2}}, {{0, -3}, {0, 7}}},
+        {"filled heart", 0xEB52, {{0, 1}, {-4, -3}, {4, -3}}, {{0, -9}, {-9, 7}, {9, 7}}},
+        {"heart", 0xEB51, {}, {{0, 1}, {-4, -2}, {4, -2}, {0, -9}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Surface s(56, 48);
+        s.canvas.drawGlyph(c.glyph, Rect{0, 0, 56, 48}, 0xffffffffu, 48);
+        EXPECT_EQ(s.canvas.lastStatus, Gdiplus::Ok);
+        auto green = [&s](const Point& p) {
+            return channel(s.at(28 + 2 * p.dx, 24 + 2 * p.dy), 8);
+        };
+        bool right = s.changedPixels() > 60;
+        EXPECT_TRUE(right) << "the glyph is drawn";
+        for (const Point& p : c.ink) {
+            right &= green(p) > 160;
+            EXPECT_GT(green(p), 160) << "ink at (" << p.dx << ", " << p.dy << ")";
+        }
+        for (const Point& p : c.dark) {
+            right &= green(p) < 40;
+            EXPECT_LT(green(p), 40) << "no ink at (" << p.dx << ", " << p.dy << ")";
+        }
+        if (!right) ADD_FAILURE() << "drawn, one character per design unit:\n" << s.art();
+    }
 }
 
 TEST(GdiCanvas, CachesAreMadeAgainAfterRelease) {
