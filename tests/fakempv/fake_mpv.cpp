@@ -27,6 +27,7 @@
 //                         flood         QV_FAKE_MPV_FLOOD property changes (default
 //                                       20000) before the file opens
 //                         silent        reads everything, never writes a byte
+//                                       (signals once it has the loadfile)
 //                         no-restart    answers and plays, never sends playback-restart
 //                         long-line     a 1 MiB end-file error line before the file
 //                                       opens (a line the player must drop)
@@ -490,7 +491,8 @@ int main() {
     if (argv != nullptr) LocalFree(argv);
     p.log.line("start " + std::to_string(GetCurrentProcessId()) + " " +
                qv::winutil::toUtf8(GetCommandLineW()));
-    if (wid != nullptr && IsWindow(wid)) showPicture(wid);
+    // A window nobody sees (a test's message-only one) gets no picture.
+    if (wid != nullptr && IsWindowVisible(wid)) showPicture(wid);
 
     if (p.scenario == "no-pipe" || pipeName.empty()) {
         signalTest();
@@ -528,8 +530,9 @@ int main() {
                 pending.erase(0, lf + 1);
                 p.log.line("recv " + line);
                 p.command(line);
-                if (p.scenario == "stop-reading" &&
-                    line.find("\"loadfile\"") != std::string::npos) {
+                const bool loadfile = line.find("\"loadfile\"") != std::string::npos;
+                if (p.scenario == "silent" && loadfile) signalTest();
+                if (p.scenario == "stop-reading" && loadfile) {
                     p.log.line("stopped reading");
                     Sleep(INFINITE);
                 }

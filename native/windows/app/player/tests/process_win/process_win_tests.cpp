@@ -185,7 +185,14 @@ struct MpvProcess : ::testing::Test {
     void TearDown() override {
         // mpv's thread ends here, before the world it reports into.
         stopMpv();
+        // What it posted before is handled here (and dropped by its
+        // generation), so that no report of this test reaches the next one.
+        MSG m;
+        while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
     }
+    // A pretend file that does not end while the test runs, even on a
+    // machine that stalls for a while.
+    void longFile() { SetEnvironmentVariableW(L"QV_FAKE_MPV_DURATION", L"600"); }
     void scenario(const char* name) {
         SetEnvironmentVariableW(L"QV_FAKE_MPV_SCENARIO", winutil::toWide(name).c_str());
     }
@@ -257,7 +264,7 @@ TEST_F(MpvProcess, PlaysToTheEndAndStops) {
 }
 
 TEST_F(MpvProcess, PauseAndSeekReachMpvAndComeBack) {
-    SetEnvironmentVariableW(L"QV_FAKE_MPV_DURATION", L"30");
+    longFile();
     startPlayback("https://cdn.test/v/long.mp4", 0, "");
     pumpUntil([] { return count(PlayerEvent::PlaybackRestart) == 1; });
     togglePause();
@@ -305,7 +312,7 @@ TEST_F(MpvProcess, NetworkLogLinesReachTheCdnWatch) {
 
 TEST_F(MpvProcess, AStallShowsAsPausedForCacheWithNoSpeed) {
     scenario("stall");
-    SetEnvironmentVariableW(L"QV_FAKE_MPV_DURATION", L"30");
+    longFile();
     startPlayback("https://node-a.test/v/index.m3u8", 0, "");
     pumpUntil([] { return mpvProperties().pausedForCache.load(); });
     mpvProperties().cacheSpeed = -1;
@@ -356,7 +363,7 @@ TEST_F(MpvProcess, APipeServedBySomeoneElseIsNeverUsed) {
 
 TEST_F(MpvProcess, MpvExitingByItselfIsReported) {
     scenario("exit-early");
-    SetEnvironmentVariableW(L"QV_FAKE_MPV_DURATION", L"30");
+    longFile();
     startPlayback("https://cdn.test/v/1080.m3u8", 0, "");
     const int32_t g = generation();
     pumpUntil([] { return count(PlayerEvent::Exited) == 1; });
@@ -374,12 +381,15 @@ TEST_F(MpvProcess, AnMpvThatNeverAnswersFailsTheStartAndIsEnded) {
     pumpUntil([] { return count(PlayerEvent::Started) == 1; });
     Handle fake = openRunning();
     ASSERT_TRUE(fake);
+    // It got the start-up commands, up to the loadfile; it only never answers.
+    waitForTheFake();
     letPass(MpvSession::kAnswerWaitMs);
     pumpUntil([] { return count(PlayerEvent::StartFailed) == 1; });
     EXPECT_EQ(WaitForSingleObject(fake.get(), INFINITE), WAIT_OBJECT_0);
-    // It did get the start-up commands: it only never answered them.
     std::vector<std::string> got = received(readLines(logPath));
-    EXPECT_GE(got.size(), 7u);
+    ASSERT_GE(got.size(), 7u);
+    EXPECT_EQ(got[6].rfind(R"({"command":["loadfile",)", 0), 0u);
+    EXPECT_EQ(count(PlayerEvent::PropertyChanged), 0);
 }
 
 // mpv answers but never shows the file: the playback fails with its text
@@ -403,7 +413,7 @@ TEST_F(MpvProcess, AFileThatNeverShowsAFrameFailsAndMpvIsEnded) {
 // and mpv with it.
 TEST_F(MpvProcess, AnMpvThatStopsReadingNeverBlocksTheUi) {
     scenario("stop-reading");
-    SetEnvironmentVariableW(L"QV_FAKE_MPV_DURATION", L"30");
+    longFile();
     startPlayback("https://cdn.test/v/long.mp4", 0, "");
     const int32_t g = generation();
     pumpUntil([] { return count(PlayerEvent::PlaybackRestart) == 1; });
@@ -449,7 +459,7 @@ TEST_F(MpvProcess, AnOverlongLineIsDroppedAndPlaybackGoesOn) {
 }
 
 TEST_F(MpvProcess, ARetiredInstanceReportsNothing) {
-    SetEnvironmentVariableW(L"QV_FAKE_MPV_DURATION", L"30");
+    longFile();
     startPlayback("https://cdn.test/v/a.mp4", 0, "");
     const int32_t first = generation();
     pumpUntil([] { return count(PlayerEvent::PlaybackRestart) == 1; });
@@ -474,7 +484,7 @@ TEST_F(MpvProcess, ARetiredInstanceReportsNothing) {
 }
 
 TEST_F(MpvProcess, MpvEndsWithTheProgramThatStartedIt) {
-    SetEnvironmentVariableW(L"QV_FAKE_MPV_DURATION", L"30");
+    longFile();
     std::string dir = instance().programDirectory();
     std::string pidFile = dir + "\\mpv-host.pid";
     DeleteFileW(winutil::toWide(pidFile).c_str());
