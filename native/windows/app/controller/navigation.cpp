@@ -48,16 +48,24 @@ void AppState::goForward() {
 
 void AppState::restoreRoute(const Route& target) {
     route = target;
-    scrollOffsets[route.key()] = 0;
+    // The page comes back where the user left it (an offset is made at 0 the
+    // first time its route is shown), like a step back.
+    scrollOffsets.try_emplace(route.key(), 0);
     loadPage();
     repaint();
 }
 
 namespace controller {
 
+void reloadForAccount(AppState& state) {
+    state.loadPage();
+    state.repaint();
+}
+
 Navigator& controllerNavigator() {
     struct ByHistory final : Navigator {
         void navigate(AppState& state, const Route& route) override { state.navigate(route); }
+        void reloadForAccount(AppState& state) override { controller::reloadForAccount(state); }
     };
     static ByHistory navigator;
     return navigator;

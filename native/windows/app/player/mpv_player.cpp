@@ -69,6 +69,7 @@ void startPlayback(const std::string& url, double startArg, const std::string& t
         ps.danmaku.generation = app.playGeneration;
         ps.danmakuRenderFailed = false;
         ps.danmakuListRequested = false;
+        dm::clearDanmaku(ps.danmaku);
     }
 
     app.playerError.clear();

@@ -1,7 +1,7 @@
 // The player's process-wide objects in one set (see
 // shell/base/base_objects.h): the player's state, the properties mpv last
-// reported, the mpv seam, and the Windows program's mpv instance and spinner
-// image.
+// reported, the mpv seam, and the Windows program's mpv instance and the
+// spinner's and overlay's images.
 #pragma once
 
 #include <memory>
@@ -11,12 +11,15 @@
 #include "native/windows/app/player/player_state.h"
 #include "native/windows/app/shell/model/model_objects.h"
 
+namespace qv::canvas {
+class DibSurface;  // dib_surface_win.h
+}  // namespace qv::canvas
+
 namespace qv::player {
 
 class MpvBackend;
 class PlayerWindowOps;
-class MpvInstance;    // mpv_instance_win.h
-struct SpinnerImage;  // player_window_win.cpp
+class MpvInstance;  // mpv_instance_win.h
 
 struct PlayerObjects {
     PlayerState state;
@@ -28,7 +31,7 @@ struct PlayerObjects {
     // Windows tree, made on first use. The instance ends mpv and joins its
     // thread when its set ends.
     std::shared_ptr<MpvInstance> programMpv;
-    std::shared_ptr<SpinnerImage> spinner;
+    std::shared_ptr<canvas::DibSurface> spinner, overlay;
 };
 
 // The installed set; a default one until a set is installed.

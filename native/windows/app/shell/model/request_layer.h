@@ -58,9 +58,14 @@ std::string buildJsonBody(const ApiParams& params);
 // message of a failure that has none.
 ApiResponse parseApiResponse(std::string_view envelope);
 
+// The reply says the service wants a login: 401 (as the code or the HTTP
+// status) or the error type "auth_required".
+bool isLoginRefusal(const ApiResponse& response);
+
 // UI thread; returns at once. The callback (may be empty: fire and forget)
 // runs later on the UI thread, unless the main window is gone by then. When
-// no worker can be started it gets a failed response the same way.
+// no worker can be started it gets a failed response the same way. A reply
+// that refuses the login first goes to AppState::loginRefused.
 void apiRequest(const std::string& method, const std::string& path, const ApiParams& params,
                 const std::string& body, ApiCallback callback);
 
@@ -71,6 +76,11 @@ void runApiTask(const ApiRequestTask& task);
 // the recent-watch list and the order list belong to one user.
 bool isPerUserReply(const AppState& state, std::string_view path);
 
+// The first slot holds a page's main data: only its reply (or its cached
+// copy) ends the page's loading state and decides its error text; the other
+// slots are filled as they come.
+inline constexpr int kMainSlot = 1;
+
 // A page-load request through the response cache (UI thread), for the page
 // load of generation: a reply younger than maxAgeSeconds is put into the
 // slot (1 to 3) at once, otherwise a GET is sent.
@@ -78,9 +88,15 @@ void fetchCached(AppState* state, int32_t generation, const std::string& path,
                  const ApiParams& params, int slot, double maxAgeSeconds);
 
 // The reply of a cached fetch: stored in the cache and the slot when current
-// and successful; failures go to handlePageResponse.
+// and successful; failures of the main slot go to handlePageResponse.
 void onCachedFetchReply(AppState* state, int32_t generation, const std::string& key, int slot,
                         ApiResponse response);
+
+// An expired login (isLoginRefusal): AppState::loginRefused (when the core
+// has dropped the login, the user is forgotten and the page loaded afresh),
+// then, unless the page was loaded afresh, the login dialog with the toast
+// "请先登录". Other replies change nothing.
+void handleExpiredLogin(AppState& state, const ApiResponse& response);
 
 // The shared failure path of page loads: drops a stale reply, opens the login
 // dialog on an expired login, sets the page error when the page has no data.
