@@ -55,6 +55,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "internal/winutil/handles.h"
 #include "internal/winutil/wide.h"
@@ -376,8 +377,21 @@ void followVideo(HWND w) {
         SetWindowPos(w, above != nullptr ? above : HWND_TOP, 0, 0, 0, 0,
                      SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     }
+    const bool shown = IsWindowVisible(w) != 0;
     SetWindowPos(w, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
                  SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    if (shown) return;
+    // Wine shows a window that appears on top of everything and restacks it
+    // only among its own process's windows: the player's popups above it are
+    // raised again, nearest first, by their own process (asynchronously).
+    std::vector<HWND> popups;
+    for (HWND p = GetWindow(w, GW_HWNDPREV); p != nullptr; p = GetWindow(p, GW_HWNDPREV)) {
+        if (GetWindow(p, GW_OWNER) == owner && IsWindowVisible(p)) popups.push_back(p);
+    }
+    for (HWND p : popups) {
+        SetWindowPos(p, HWND_TOP, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_ASYNCWINDOWPOS);
+    }
 }
 
 LRESULT CALLBACK pictureProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
