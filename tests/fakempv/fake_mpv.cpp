@@ -119,9 +119,12 @@ class Log {
 
 constexpr DWORD kPipeBuffer = 65536;
 
-// The position the test picture shows, and whether a file is open to show.
+// The position the test picture shows, whether a file is open to show, and
+// the picture's window once it exists (kShowNow puts it on screen at once).
 std::atomic<double> gShownTime{0};
 std::atomic<bool> gShowPicture{false};
+std::atomic<HWND> gPicture{nullptr};
+constexpr UINT kShowNow = WM_APP + 1;
 
 struct Player {
     std::mutex mu;  // guards everything below and every write to the pipe
@@ -223,10 +226,14 @@ struct Player {
 
     void opened() {
         openAt = 0;
-        log.line("opened");
-        loaded = true;
         gShownTime.store(timePos);
         gShowPicture.store(true);
+        // On screen before "opened" is logged, for a test that takes its shot then.
+        if (HWND w = gPicture.load()) {
+            SendMessageTimeoutW(w, kShowNow, 0, 0, SMTO_NORMAL, 1000, nullptr);
+        }
+        log.line("opened");
+        loaded = true;
         eof = false;
         event("file-loaded");
         changed("duration");
@@ -383,14 +390,15 @@ void followVideo(HWND w) {
     if (shown) return;
     // Wine shows a window that appears on top of everything and restacks it
     // only among its own process's windows: the player's popups above it are
-    // raised again, nearest first, by their own process (asynchronously).
+    // raised again, nearest first, by their own process. (Waiting for the
+    // player's thread is safe: a thread waiting on another takes the sent
+    // messages that come to it meanwhile.)
     std::vector<HWND> popups;
     for (HWND p = GetWindow(w, GW_HWNDPREV); p != nullptr; p = GetWindow(p, GW_HWNDPREV)) {
         if (GetWindow(p, GW_OWNER) == owner && IsWindowVisible(p)) popups.push_back(p);
     }
     for (HWND p : popups) {
-        SetWindowPos(p, HWND_TOP, 0, 0, 0, 0,
-                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_ASYNCWINDOWPOS);
+        SetWindowPos(p, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     }
 }
 
@@ -409,6 +417,10 @@ LRESULT CALLBACK pictureProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
             }
             return 0;
         }
+        case kShowNow:
+            followVideo(w);
+            UpdateWindow(w);
+            return 0;
         case WM_MOUSEACTIVATE:
             return MA_NOACTIVATE;
         case WM_NCHITTEST:
@@ -462,6 +474,7 @@ void showPicture(HWND video) {
                             wc.lpszClassName, L"", WS_POPUP, 0, 0, 1, 1,
                             GetAncestor(gVideo, GA_ROOT), nullptr, wc.hInstance, nullptr);
         if (w == nullptr) return;
+        gPicture.store(w);
         SetLayeredWindowAttributes(w, 0, 255, LWA_ALPHA);
         SetTimer(w, 1, 100, nullptr);
         MSG m;
