@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "native/windows/app/player/danmaku/danmaku_play.h"
 #include "native/windows/app/player/player_objects.h"
 #include "native/windows/app/player/playback_controller.h"
 #include "native/windows/app/player/player_window.h"
@@ -42,6 +43,7 @@ void startPlayback(const std::string& url, double start, const std::string& titl
     MpvProperties& props = mpvProperties();
 
     window.create();
+    resetDanmakuRenderer();
     stopMpv();
 
     if (app.playGeneration != ps.danmaku.generation) {
@@ -131,6 +133,7 @@ void togglePause() {
     // mpv's own property change confirms it shortly after.
     MpvProperties& props = mpvProperties();
     props.paused.store(!props.paused.load());
+    renderDanmakuFrame();
     showControls();
     playerWindow().requestOverlayRedraw();
 }
@@ -145,6 +148,7 @@ void seekTo(double seconds) {
     if (!(d > 0)) d = AppState::instance().duration;
     if (d > 0) target = std::min(target, std::max(d - 1, 0.0));
     ps.seekPending = true;
+    resetDanmakuRenderer();
     ps.seekTick = tickCount();
     sendMpvCommand(mpvSeekCommand(target), -1);
     props.timePos.store(target);
@@ -167,6 +171,7 @@ void setPlaybackSpeed(double speed) {
     PlayerState& ps = playerState();
     ps.speed = speed;
     setMpvProperty("speed", formatMpvSpeed(speed));
+    renderDanmakuFrame();
     AppState::instance().setSetting("speed", makeJsonNumber(speed));
     playerWindow().requestOverlayRedraw();
 }
