@@ -4,6 +4,7 @@
 // spinner's and overlay's images.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,6 +34,8 @@ struct PlayerObjects {
     PlayerWindowOps* window = nullptr;  // installed seam; null: no window
     // Makes the danmaku renderer's devices; null: the layer stays hidden.
     dm::DanmakuDeviceFactory* danmakuDevices = nullptr;
+    // Told after every danmaku renderer step (the smoke build traces it).
+    std::function<void()> danmakuStepObserver;
     // The core's user agent, asked once per set.
     std::optional<std::string> userAgent;
     // Windows tree, made on first use. The instance ends mpv and joins its

@@ -30,6 +30,10 @@ void setDanmakuDevices(dm::DanmakuDeviceFactory* factory) {
     playerObjects().danmakuDevices = factory;
 }
 
+void setDanmakuStepObserver(std::function<void()> observer) {
+    playerObjects().danmakuStepObserver = std::move(observer);
+}
+
 // ---- list ---------------------------------------------------------------------------
 
 namespace {
@@ -224,6 +228,11 @@ dm::DanmakuFrameInput danmakuFrameInput() {
 
 void renderDanmakuFrame() {
     PlayerState& ps = playerState();
+    struct Tell {
+        ~Tell() {
+            if (const auto& observer = playerObjects().danmakuStepObserver) observer();
+        }
+    } tell;
     dm::DanmakuDeviceFactory* devices = danmakuDevices();
     if (devices == nullptr) {
         dm::resetDanmakuRenderer(ps.danmaku);

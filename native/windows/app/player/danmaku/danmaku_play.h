@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,8 @@ inline constexpr size_t kMaxDanmakuInputUnits = 100;
 // The factory the renderer is made with; null: the layer stays hidden.
 dm::DanmakuDeviceFactory* danmakuDevices();
 void setDanmakuDevices(dm::DanmakuDeviceFactory* factory);
+// Called after every renderer step, whatever it did.
+void setDanmakuStepObserver(std::function<void()> observer);
 
 // ---- list ---------------------------------------------------------------------------
 
