@@ -29,7 +29,8 @@ bool WindowsDanmakuDevices::create(dm::DanmakuDevices& out) {
         }
     }
     if (layers_.layeredWindow) {
-        if (std::unique_ptr<dm::DanmakuBackend> b = makeLayeredBackend(player, text->factory())) {
+        if (std::unique_ptr<dm::DanmakuBackend> b =
+                makeLayeredBackend(player, text->factory(), clock_)) {
             out.backend = std::move(b);
             out.text = std::move(text);
             made_ = DanmakuLayerKind::LayeredWindow;

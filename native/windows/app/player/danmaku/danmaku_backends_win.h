@@ -6,7 +6,10 @@
 
 #ifdef _WIN32
 
+#include <utility>
+
 #include "native/windows/app/danmaku/danmaku_backend.h"
+#include "native/windows/app/player/danmaku/danmaku_layer_win.h"
 
 namespace qv::player {
 
@@ -20,13 +23,16 @@ enum class DanmakuLayerKind { None, Composition, LayeredWindow };
 
 class WindowsDanmakuDevices final : public dm::DanmakuDeviceFactory {
   public:
-    explicit WindowsDanmakuDevices(DanmakuLayers layers = {}) : layers_(layers) {}
+    // clock: what the layered-window layer moves its comments by.
+    explicit WindowsDanmakuDevices(DanmakuLayers layers = {}, LayerClock clock = layerClockNow)
+        : layers_(layers), clock_(std::move(clock)) {}
     bool create(dm::DanmakuDevices& out) override;
     // What the last create made.
     DanmakuLayerKind made() const { return made_; }
 
   private:
     DanmakuLayers layers_;
+    LayerClock clock_;
     DanmakuLayerKind made_ = DanmakuLayerKind::None;
 };
 

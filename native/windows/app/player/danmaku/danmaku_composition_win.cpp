@@ -138,7 +138,8 @@ std::unique_ptr<dm::DanmakuBackend> makeCompositionBackend(HWND playerWindow,
         FAILED(b->device->CreateTargetForHwnd(playerWindow, TRUE, &b->target)) ||
         FAILED(b->device->CreateVisual(&b->root)) ||
         FAILED(b->device->CreateEffectGroup(&b->effects)) ||
-        FAILED(b->root->SetBitmapInterpolationMode(DCOMPOSITION_BITMAP_INTERPOLATION_MODE_LINEAR)) ||
+        FAILED(
+            b->root->SetBitmapInterpolationMode(DCOMPOSITION_BITMAP_INTERPOLATION_MODE_LINEAR)) ||
         FAILED(b->root->SetEffect(b->effects.Get())) || FAILED(b->target->SetRoot(b->root.Get()))) {
         return nullptr;
     }

@@ -33,11 +33,10 @@ HFONT editControlFont() {
     if (dpi == 0) dpi = 96;
     if (f.font && f.dpi == dpi) return f.font.get();
     const bool remade = static_cast<bool>(f.font);
-    winutil::GdiObject<HFONT> font(CreateFontW(-MulDiv(13, static_cast<int>(dpi), 96), 0, 0, 0,
-                                               FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                                               OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                                               CLEARTYPE_QUALITY, DEFAULT_PITCH,
-                                               L"Microsoft YaHei UI"));
+    winutil::GdiObject<HFONT> font(
+        CreateFontW(-MulDiv(13, static_cast<int>(dpi), 96), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                    DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
+                    DEFAULT_PITCH, L"Microsoft YaHei UI"));
     // The edits take the new font before the old one goes.
     if (remade) {
         for (WindowHandle edit : {ps.sideCommentEdit, ps.danmakuInput}) {
@@ -115,9 +114,9 @@ void createDanmakuInput(HWND playerWindow) {
     PlayerState& ps = playerState();
     if (ps.danmakuHost != nullptr || playerWindow == nullptr) return;
     HINSTANCE instance = GetModuleHandleW(nullptr);
-    HWND host = CreateWindowExW(WS_EX_TOOLWINDOW, kDanmakuHostClass, L"",
-                                WS_POPUP | WS_CLIPCHILDREN, 0, 0, 10, 10, playerWindow, nullptr,
-                                instance, nullptr);
+    HWND host =
+        CreateWindowExW(WS_EX_TOOLWINDOW, kDanmakuHostClass, L"", WS_POPUP | WS_CLIPCHILDREN, 0, 0,
+                        10, 10, playerWindow, nullptr, instance, nullptr);
     if (host == nullptr) return;
     HWND edit = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 0, 0, 10,
                                 10, host, nullptr, instance, nullptr);
@@ -170,6 +169,9 @@ void focusDanmakuInput() {
     HWND host = hwnd(ps.danmakuHost);
     HWND edit = hwnd(ps.danmakuInput);
     if (host == nullptr || edit == nullptr) return;
+    // Shown with activation: the host takes the keyboard as a window of its own.
+    SetWindowPos(host, nullptr, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_SHOWWINDOW);
     SetForegroundWindow(host);
     SetFocus(edit);
 }

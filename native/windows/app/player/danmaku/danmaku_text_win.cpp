@@ -25,9 +25,9 @@ std::unique_ptr<DirectWriteMeasurer> DirectWriteMeasurer::create() {
 
 bool DirectWriteMeasurer::setFont(float fontPx) {
     format_.Reset();
-    if (FAILED(factory_->CreateTextFormat(L"Microsoft YaHei UI", nullptr,
-                                          DWRITE_FONT_WEIGHT_SEMI_BOLD, DWRITE_FONT_STYLE_NORMAL,
-                                          DWRITE_FONT_STRETCH_NORMAL, fontPx, L"zh-CN", &format_))) {
+    if (FAILED(factory_->CreateTextFormat(
+            L"Microsoft YaHei UI", nullptr, DWRITE_FONT_WEIGHT_SEMI_BOLD, DWRITE_FONT_STYLE_NORMAL,
+            DWRITE_FONT_STRETCH_NORMAL, fontPx, L"zh-CN", &format_))) {
         return false;
     }
     return SUCCEEDED(format_->SetWordWrapping(DWRITE_WORD_WRAPPING_NO_WRAP));
@@ -113,10 +113,9 @@ bool CoverageRasterizer::draw(const DirectWriteLayout& layout, int32_t width, in
     if (width <= 0 || height <= 0 || !layout.text) return false;
     if (!interop_ && FAILED(factory_->GetGdiInterop(&interop_))) return false;
     // Linear coverage: no gamma, no contrast boost, no colour fringes.
-    if (!params_ &&
-        FAILED(factory_->CreateCustomRenderingParams(1.0f, 0.0f, 0.0f, DWRITE_PIXEL_GEOMETRY_FLAT,
-                                                     DWRITE_RENDERING_MODE_NATURAL_SYMMETRIC,
-                                                     &params_))) {
+    if (!params_ && FAILED(factory_->CreateCustomRenderingParams(
+                        1.0f, 0.0f, 0.0f, DWRITE_PIXEL_GEOMETRY_FLAT,
+                        DWRITE_RENDERING_MODE_NATURAL_SYMMETRIC, &params_))) {
         return false;
     }
     // One target, grown as needed: making one per comment costs more than drawing.
@@ -142,12 +141,8 @@ bool CoverageRasterizer::draw(const DirectWriteLayout& layout, int32_t width, in
     }
     const auto stride = static_cast<size_t>(dib.dsBm.bmWidthBytes);
     auto* bits = static_cast<uint8_t*>(dib.dsBm.bmBits);
-    // A bottom-up bitmap (positive height) keeps its first row last.
-    const bool bottomUp = dib.dsBmih.biHeight > 0;
-    auto row = [&](int32_t y) {
-        const int32_t r = bottomUp ? dib.dsBm.bmHeight - 1 - y : y;
-        return bits + static_cast<size_t>(r) * stride;
-    };
+    // The target's bitmap is a top-down DIB.
+    auto row = [&](int32_t y) { return bits + static_cast<size_t>(y) * stride; };
     GdiFlush();
     for (int32_t y = 0; y < height; ++y) std::memset(row(y), 0, static_cast<size_t>(width) * 4);
 
@@ -180,8 +175,7 @@ D2D1_COLOR_F colourOf(uint32_t rrggbbaa) {
 
 }  // namespace
 
-bool drawDanmakuLook(ID2D1RenderTarget& target, const dm::DanmakuLook& look,
-                     D2D1_POINT_2F offset) {
+bool drawDanmakuLook(ID2D1RenderTarget& target, const dm::DanmakuLook& look, D2D1_POINT_2F offset) {
     const auto* layout = dynamic_cast<const DirectWriteLayout*>(look.layout);
     if (layout == nullptr || !layout->text) return false;
     ComPtr<ID2D1SolidColorBrush> outline;
@@ -200,7 +194,8 @@ bool drawDanmakuLook(ID2D1RenderTarget& target, const dm::DanmakuLook& look,
     ComPtr<ID2D1LinearGradientBrush> gradient;
     if (look.gradient && look.stops.size() >= 2) {
         std::vector<D2D1_GRADIENT_STOP> d2dStops;
-        for (const GradientStop& s : look.stops) d2dStops.push_back({s.position, colourOf(s.colour)});
+        for (const GradientStop& s : look.stops)
+            d2dStops.push_back({s.position, colourOf(s.colour)});
         if (SUCCEEDED(target.CreateGradientStopCollection(
                 d2dStops.data(), static_cast<UINT32>(d2dStops.size()), D2D1_GAMMA_2_2,
                 D2D1_EXTEND_MODE_CLAMP, &stops)) &&

@@ -66,8 +66,7 @@ class CoverageRasterizer {
 // the clip are the caller's): eight outline copies, then the fill. False
 // when the outline brush cannot be made; a gradient that cannot be made
 // falls back to the solid fill.
-bool drawDanmakuLook(ID2D1RenderTarget& target, const dm::DanmakuLook& look,
-                     D2D1_POINT_2F offset);
+bool drawDanmakuLook(ID2D1RenderTarget& target, const dm::DanmakuLook& look, D2D1_POINT_2F offset);
 
 }  // namespace qv::player
 

@@ -22,6 +22,7 @@
 // clang-format on
 #include <dwmapi.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -272,15 +273,18 @@ void traceDanmakuStep() {
             break;
     }
     const size_t sprites = ps.danmaku.renderer ? ps.danmaku.renderer->sprites().size() : 0;
+    // The whole second of the playback: a line a second at most from the clock.
+    const double position = player::mpvProperties().timePos.load();
+    const int second = position > -1e9 && position < 1e9 ? static_cast<int>(position) : -1;
     char head[320];
     std::snprintf(head, sizeof head,
                   "danmaku {\"enabled\":%s,\"failed\":%s,\"layer\":\"%s\",\"renderer\":%s,"
                   "\"items\":%zu,\"sprites\":%zu,\"font\":%d,\"opacity\":%d,\"host\":%s,"
-                  "\"color\":",
+                  "\"second\":%d,\"color\":",
                   ps.danmakuEnabled ? "true" : "false", ps.danmakuRenderFailed ? "true" : "false",
                   layer, ps.danmaku.renderer ? "true" : "false", ps.danmaku.items.size(), sprites,
                   ps.danmakuFontSize, dm::danmakuOpacityFrom(app.settings),
-                  player::danmakuHostShown() ? "true" : "false");
+                  player::danmakuHostShown() ? "true" : "false", second);
     std::string line = head;
     writeJsonString(line, ps.danmakuColorSpec);
     line += ",\"input\":";
