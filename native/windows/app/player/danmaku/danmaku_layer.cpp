@@ -271,7 +271,17 @@ void DanmakuLayerScene::resize(int32_t width, int32_t height) {
     width_ = std::max(width, 0);
     height_ = std::max(height, 0);
     drawn_.clear();
+    erased_.clear();
     whole_ = true;
+}
+
+void DanmakuLayerScene::forget(const LayerSprite* sprite) {
+    for (size_t i = 0; i < drawn_.size(); ++i) {
+        if (drawn_[i].sprite != sprite) continue;
+        erased_.push_back(drawn_[i].box);
+        drawn_.erase(drawn_.begin() + static_cast<std::ptrdiff_t>(i));
+        return;
+    }
 }
 
 void DanmakuLayerScene::raise(LayerSprite* sprite) {
@@ -279,62 +289,128 @@ void DanmakuLayerScene::raise(LayerSprite* sprite) {
     shown_.push_back(sprite);
 }
 
-void DanmakuLayerScene::remove(const LayerSprite* sprite) { std::erase(shown_, sprite); }
+void DanmakuLayerScene::remove(const LayerSprite* sprite) {
+    // Its place is drawn again: what lies under it shows, and a new sprite
+    // made where it was is never taken for it.
+    forget(sprite);
+    std::erase(shown_, sprite);
+}
 
-void DanmakuLayerScene::clear() { shown_.clear(); }
+void DanmakuLayerScene::clear() {
+    for (const Drawn& d : drawn_) erased_.push_back(d.box);
+    drawn_.clear();
+    shown_.clear();
+}
 
 bool DanmakuLayerScene::moving(double wall) const {
     return std::any_of(shown_.begin(), shown_.end(),
                        [wall](const LayerSprite* s) { return s->movingAt(wall); });
 }
 
+namespace {
+
+bool intersects(const PixelBox& a, const PixelBox& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+PixelBox intersection(const PixelBox& a, const PixelBox& b) {
+    return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+            std::min(a.bottom, b.bottom)};
+}
+
+}  // namespace
+
 PixelBox DanmakuLayerScene::compose(double wall, uint32_t* frame) {
     const auto stride = static_cast<size_t>(width_);
-    auto clearBox = [&](const PixelBox& b) {
-        for (int32_t y = b.top; y < b.bottom; ++y) {
-            std::memset(frame + static_cast<size_t>(y) * stride + static_cast<size_t>(b.left), 0,
-                        static_cast<size_t>(b.right - b.left) * sizeof(uint32_t));
-        }
-    };
-    PixelBox changed;
     const PixelBox whole{0, 0, width_, height_};
-    if (whole_) {
-        if (!emptyBox(whole)) clearBox(whole);
-        changed = whole;
-        whole_ = false;
-    } else {
-        for (const PixelBox& b : drawn_) {
-            clearBox(b);
-            changed = unite(changed, b);
-        }
-    }
-    drawn_.clear();
 
+    // Where each sprite is now, in whole pixels on the frame (empty when off it).
+    struct Place {
+        const LayerSprite* sprite;
+        int32_t x0, y0;  // its image's top-left
+        PixelBox box;
+    };
+    std::vector<Place> places;
+    places.reserve(shown_.size());
     for (const LayerSprite* s : shown_) {
         const LayerImage& img = s->shown();
         const float fx = s->xAt(wall);
-        if (!std::isfinite(fx) || !std::isfinite(s->y)) continue;
-        // Far off the frame (a huge offset) is simply not on it.
-        const double left = std::round(static_cast<double>(fx));
-        const double top = std::round(static_cast<double>(s->y));
-        if (left >= width_ || top >= height_ || left + img.width <= 0 || top + img.height <= 0) {
-            continue;
-        }
-        const auto x0 = static_cast<int32_t>(left), y0 = static_cast<int32_t>(top);
-        const PixelBox box{std::max(x0, 0), std::max(y0, 0), std::min(x0 + img.width, width_),
-                           std::min(y0 + img.height, height_)};
-        if (emptyBox(box)) continue;
-        for (int32_t y = box.top; y < box.bottom; ++y) {
-            const uint32_t* src =
-                &img.pixels[static_cast<size_t>(y - y0) * static_cast<size_t>(img.width) +
-                            static_cast<size_t>(box.left - x0)];
-            uint32_t* dst = frame + static_cast<size_t>(y) * stride + static_cast<size_t>(box.left);
-            for (int32_t x = box.left; x < box.right; ++x, ++src, ++dst) {
-                if (*src != 0) *dst = over(*src, *dst);
+        Place p{s, 0, 0, {}};
+        if (std::isfinite(fx) && std::isfinite(s->y)) {
+            // Far off the frame (a huge offset) is simply not on it.
+            const double left = std::round(static_cast<double>(fx));
+            const double top = std::round(static_cast<double>(s->y));
+            if (left < width_ && top < height_ && left + img.width > 0 && top + img.height > 0) {
+                p.x0 = static_cast<int32_t>(left);
+                p.y0 = static_cast<int32_t>(top);
+                p.box = intersection({p.x0, p.y0, p.x0 + img.width, p.y0 + img.height}, whole);
             }
         }
-        drawn_.push_back(box);
-        changed = unite(changed, box);
+        places.push_back(p);
+    }
+
+    // What to draw again: the whole frame, or where sprites moved, came or went.
+    std::vector<PixelBox> dirty;
+    if (whole_) {
+        dirty.push_back(whole);
+        whole_ = false;
+        erased_.clear();
+    } else {
+        dirty = std::move(erased_);
+        erased_.clear();
+        for (const Place& p : places) {
+            auto last = std::find_if(drawn_.begin(), drawn_.end(),
+                                     [&p](const Drawn& d) { return d.sprite == p.sprite; });
+            if (last == drawn_.end()) {
+                dirty.push_back(p.box);
+            } else if (!(last->box == p.box)) {
+                if (intersects(last->box, p.box)) {
+                    dirty.push_back(unite(last->box, p.box));
+                } else {
+                    dirty.push_back(last->box);
+                    dirty.push_back(p.box);
+                }
+            }
+        }
+    }
+    drawn_.clear();
+    for (const Place& p : places) {
+        if (!emptyBox(p.box)) drawn_.push_back({p.sprite, p.box});
+    }
+
+    PixelBox changed;
+    for (const PixelBox& r0 : dirty) {
+        const PixelBox r = intersection(r0, whole);
+        if (emptyBox(r)) continue;
+        changed = unite(changed, r);
+        for (int32_t y = r.top; y < r.bottom; ++y) {
+            std::memset(frame + static_cast<size_t>(y) * stride + static_cast<size_t>(r.left), 0,
+                        static_cast<size_t>(r.right - r.left) * sizeof(uint32_t));
+        }
+        // Every sprite over this part, bottom first, only inside it. The
+        // first lands on clear pixels, where blending is copying.
+        bool first = true;
+        for (const Place& p : places) {
+            if (emptyBox(p.box) || !intersects(p.box, r)) continue;
+            const PixelBox part = intersection(p.box, r);
+            const LayerImage& img = p.sprite->shown();
+            const auto n = static_cast<size_t>(part.right - part.left);
+            for (int32_t y = part.top; y < part.bottom; ++y) {
+                const uint32_t* src =
+                    &img.pixels[static_cast<size_t>(y - p.y0) * static_cast<size_t>(img.width) +
+                                static_cast<size_t>(part.left - p.x0)];
+                uint32_t* dst =
+                    frame + static_cast<size_t>(y) * stride + static_cast<size_t>(part.left);
+                if (first) {
+                    std::memcpy(dst, src, n * sizeof(uint32_t));
+                    continue;
+                }
+                for (size_t x = 0; x < n; ++x) {
+                    if (src[x] != 0) dst[x] = over(src[x], dst[x]);
+                }
+            }
+            first = false;
+        }
     }
     return changed;
 }

@@ -83,15 +83,23 @@ class DanmakuLayerScene {
     // Some sprite is still on its way at wall.
     bool moving(double wall) const;
 
-    // Composes the frame at wall into frame (width x height pixels): only
-    // what the last composition drew is cleared first. Returns the box that
-    // changed, empty when nothing did.
+    // Composes the frame at wall into frame (width x height pixels), which
+    // holds the last composition: only where a sprite moved, came or went is
+    // cleared and drawn again. Returns the box around what changed, empty
+    // when nothing did.
     PixelBox compose(double wall, uint32_t* frame);
 
   private:
+    struct Drawn {
+        const LayerSprite* sprite;
+        PixelBox box;  // where it was drawn last, clipped to the frame
+    };
+    void forget(const LayerSprite* sprite);
+
     int32_t width_ = 0, height_ = 0;
     std::vector<LayerSprite*> shown_;  // bottom first
-    std::vector<PixelBox> drawn_;      // where the last composition drew
+    std::vector<Drawn> drawn_;
+    std::vector<PixelBox> erased_;  // of sprites taken away since the last composition
     bool whole_ = true;
 };
 

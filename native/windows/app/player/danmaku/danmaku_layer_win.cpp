@@ -1,8 +1,9 @@
-// Sections: bitmap | sprite | backend | window procedure and glue | making it
+// Sections: sprite | backend | window procedure and glue | the window and its bitmap
 #include "native/windows/app/player/danmaku/danmaku_layer_win.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <utility>
 
@@ -18,51 +19,6 @@ namespace {
 HWND hwnd(WindowHandle w) { return static_cast<HWND>(w); }
 
 constexpr UINT_PTR kMoveTimer = 1;
-
-// ---- bitmap ---------------------------------------------------------------------------
-
-// The frame: a top-down 32-bit DIB in its own memory DC.
-class LayerBitmap {
-  public:
-    bool prepare(int32_t w, int32_t h) {
-        if (bits_ != nullptr && w == width_ && h == height_) return true;
-        selection_.reset();
-        dib_.reset();
-        dc_.reset(CreateCompatibleDC(nullptr));
-        bits_ = nullptr;
-        width_ = height_ = 0;
-        if (!dc_ || w <= 0 || h <= 0) return false;
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof info.bmiHeader;
-        info.bmiHeader.biWidth = w;
-        info.bmiHeader.biHeight = -h;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        void* bits = nullptr;
-        dib_.reset(CreateDIBSection(dc_.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-        if (!dib_ || bits == nullptr) {
-            dib_.reset();
-            return false;
-        }
-        selection_.emplace(dc_.get(), dib_.get());
-        bits_ = static_cast<uint32_t*>(bits);
-        width_ = w;
-        height_ = h;
-        return true;
-    }
-    HDC dc() const { return dc_.get(); }
-    uint32_t* bits() const { return bits_; }
-    int32_t width() const { return width_; }
-    int32_t height() const { return height_; }
-
-  private:
-    // Reverse order on the way out: deselected, then deleted, then the DC.
-    winutil::MemoryDc dc_;
-    winutil::GdiObject<HBITMAP> dib_;
-    std::optional<winutil::SelectGuard> selection_;
-    uint32_t* bits_ = nullptr;
-    int32_t width_ = 0, height_ = 0;
-};
 
 // ---- sprite ----------------------------------------------------------------------------
 
@@ -93,27 +49,28 @@ UINT displayPeriodMs() {
 
 class LayeredBackend final : public dm::DanmakuBackend {
   public:
-    LayeredBackend(winutil::OwnedWindow window, IDWriteFactory* factory, LayerClock clock)
+    LayeredBackend(std::unique_ptr<DanmakuLayerWindow> window, IDWriteFactory* factory,
+                   LayerClock clock)
         : window_(std::move(window)),
           text_(factory),
           clock_(std::move(clock)),
           periodMs_(displayPeriodMs()) {
-        SetWindowLongPtrW(window_.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-        playerState().danmakuLayer = window_.get();
+        SetWindowLongPtrW(window_->handle(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+        playerState().danmakuLayer = window_->handle();
     }
     ~LayeredBackend() override {
         // No tick may reach a backend on its way out.
-        SetWindowLongPtrW(window_.get(), GWLP_USERDATA, 0);
-        KillTimer(window_.get(), kMoveTimer);
+        SetWindowLongPtrW(window_->handle(), GWLP_USERDATA, 0);
+        KillTimer(window_->handle(), kMoveTimer);
         PlayerState& ps = playerState();
-        if (ps.danmakuLayer == window_.get()) ps.danmakuLayer = nullptr;
+        if (ps.danmakuLayer == window_->handle()) ps.danmakuLayer = nullptr;
     }
     LayeredBackend(const LayeredBackend&) = delete;
     LayeredBackend& operator=(const LayeredBackend&) = delete;
 
     bool setClip(int32_t width, int32_t height) override {
         scene_.resize(width, height);
-        return bitmap_.prepare(width, height);
+        return window_->resize(width, height);
     }
     bool setOpacity(float opacity) override {
         const int alpha = static_cast<int>(std::lround(std::clamp(opacity, 0.0f, 1.0f) * 255));
@@ -176,7 +133,7 @@ class LayeredBackend final : public dm::DanmakuBackend {
 
   private:
     bool present() {
-        HWND w = window_.get();
+        HWND w = window_->handle();
         if (scene_.empty()) {
             runTimer(false);
             if (IsWindowVisible(w)) ShowWindow(w, SW_HIDE);
@@ -184,30 +141,9 @@ class LayeredBackend final : public dm::DanmakuBackend {
             scene_.invalidate();
             return true;
         }
-        if (bitmap_.bits() == nullptr || bitmap_.width() != scene_.width() ||
-            bitmap_.height() != scene_.height()) {
-            return false;
-        }
         const double now = clock_();
-        const PixelBox changed = scene_.compose(now, bitmap_.bits());
-        if (changed.right > changed.left && changed.bottom > changed.top) {
-            const PixelBox& video = playerState().videoRectScreen;
-            POINT dst{video.left, video.top};
-            POINT src{0, 0};
-            SIZE size{bitmap_.width(), bitmap_.height()};
-            BLENDFUNCTION blend{AC_SRC_OVER, 0, static_cast<BYTE>(alpha_), AC_SRC_ALPHA};
-            RECT dirty{changed.left, changed.top, changed.right, changed.bottom};
-            UPDATELAYEREDWINDOWINFO info{};
-            info.cbSize = sizeof info;
-            info.pptDst = &dst;
-            info.psize = &size;
-            info.hdcSrc = bitmap_.dc();
-            info.pptSrc = &src;
-            info.pblend = &blend;
-            info.dwFlags = ULW_ALPHA;
-            info.prcDirty = &dirty;
-            if (!UpdateLayeredWindowIndirect(w, &info)) return false;
-        }
+        const PixelBox& video = playerState().videoRectScreen;
+        if (!window_->present(scene_, now, alpha_, POINT{video.left, video.top})) return false;
         // Hidden by the frame before, or with the player's popups.
         if (!IsWindowVisible(w)) {
             ShowWindow(w, SW_SHOWNOACTIVATE);
@@ -220,16 +156,15 @@ class LayeredBackend final : public dm::DanmakuBackend {
         if (on == timer_) return;
         timer_ = on;
         if (on) {
-            SetTimer(window_.get(), kMoveTimer, periodMs_, nullptr);
+            SetTimer(window_->handle(), kMoveTimer, periodMs_, nullptr);
         } else {
-            KillTimer(window_.get(), kMoveTimer);
+            KillTimer(window_->handle(), kMoveTimer);
         }
     }
 
-    winutil::OwnedWindow window_;
+    std::unique_ptr<DanmakuLayerWindow> window_;
     CoverageRasterizer text_;
     DanmakuLayerScene scene_;
-    LayerBitmap bitmap_;
     LayerClock clock_;
     UINT periodMs_;
     int alpha_ = 255;
@@ -276,14 +211,88 @@ void glueDanmakuLayer() {
                  ps.videoRectScreen.top, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
-// ---- making it ------------------------------------------------------------------------------
+// ---- the window and its bitmap ---------------------------------------------------------------
+
+std::unique_ptr<DanmakuLayerWindow> DanmakuLayerWindow::create(HWND owner) {
+    if (owner == nullptr) return nullptr;
+    HWND window = CreateWindowExW(
+        WS_EX_LAYERED | WS_EX_TRANSPARENT | WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW, kDanmakuLayerClass,
+        L"", WS_POPUP, 0, 0, 1, 1, owner, nullptr, GetModuleHandleW(nullptr), nullptr);
+    if (window == nullptr) return nullptr;
+    auto out = std::unique_ptr<DanmakuLayerWindow>(new DanmakuLayerWindow(window));
+    out->dc_.reset(CreateCompatibleDC(nullptr));
+    if (!out->dc_) return nullptr;
+    return out;
+}
+
+bool DanmakuLayerWindow::resize(int32_t width, int32_t height) {
+    if (bits_ != nullptr && width == width_ && height == height_) return true;
+    selection_.reset();
+    dib_.reset();
+    bits_ = nullptr;
+    width_ = height_ = 0;
+    if (width <= 0 || height <= 0) return false;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    dib_.reset(CreateDIBSection(dc_.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    if (!dib_ || bits == nullptr) {
+        dib_.reset();
+        return false;
+    }
+    selection_.emplace(dc_.get(), dib_.get());
+    bits_ = static_cast<uint32_t*>(bits);
+    frame_.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+    width_ = width;
+    height_ = height;
+    return true;
+}
+
+bool DanmakuLayerWindow::present(DanmakuLayerScene& scene, double wall, int alpha, POINT at,
+                                 PixelBox* changed) {
+    if (bits_ == nullptr || scene.width() != width_ || scene.height() != height_) return false;
+    const PixelBox box = scene.compose(wall, frame_.data());
+    if (changed != nullptr) *changed = box;
+    if (box.right <= box.left || box.bottom <= box.top) return true;
+    return handOver(box, alpha, at);
+}
+
+bool DanmakuLayerWindow::handOver(const PixelBox& box, int alpha, POINT at) {
+    if (bits_ == nullptr) return false;
+    const PixelBox b{std::max(box.left, 0), std::max(box.top, 0), std::min(box.right, width_),
+                     std::min(box.bottom, height_)};
+    if (b.right <= b.left || b.bottom <= b.top) return true;
+    const auto stride = static_cast<size_t>(width_);
+    for (int32_t y = b.top; y < b.bottom; ++y) {
+        const size_t at0 = static_cast<size_t>(y) * stride + static_cast<size_t>(b.left);
+        std::memcpy(bits_ + at0, frame_.data() + at0,
+                    static_cast<size_t>(b.right - b.left) * sizeof(uint32_t));
+    }
+    POINT src{0, 0};
+    SIZE size{width_, height_};
+    BLENDFUNCTION blend{AC_SRC_OVER, 0, static_cast<BYTE>(std::clamp(alpha, 0, 255)), AC_SRC_ALPHA};
+    // Only what changed is copied to the screen.
+    RECT dirty{b.left, b.top, b.right, b.bottom};
+    UPDATELAYEREDWINDOWINFO info{};
+    info.cbSize = sizeof info;
+    info.pptDst = &at;
+    info.psize = &size;
+    info.hdcSrc = dc_.get();
+    info.pptSrc = &src;
+    info.pblend = &blend;
+    info.dwFlags = ULW_ALPHA;
+    info.prcDirty = &dirty;
+    return UpdateLayeredWindowIndirect(window_.get(), &info) != FALSE;
+}
 
 std::unique_ptr<dm::DanmakuBackend> makeLayeredBackend(HWND playerWindow, IDWriteFactory* factory,
                                                        LayerClock clock) {
     if (playerWindow == nullptr || factory == nullptr) return nullptr;
-    winutil::OwnedWindow window(CreateWindowExW(
-        WS_EX_LAYERED | WS_EX_TRANSPARENT | WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW, kDanmakuLayerClass,
-        L"", WS_POPUP, 0, 0, 1, 1, playerWindow, nullptr, GetModuleHandleW(nullptr), nullptr));
+    std::unique_ptr<DanmakuLayerWindow> window = DanmakuLayerWindow::create(playerWindow);
     if (!window) return nullptr;
     return std::make_unique<LayeredBackend>(std::move(window), factory, std::move(clock));
 }

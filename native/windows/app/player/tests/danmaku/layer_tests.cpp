@@ -195,6 +195,35 @@ TEST_F(LayerScene, StillSpritesDrawInOrderAndClipAtTheEdges) {
     EXPECT_EQ(at(199, 99), 0u);
 }
 
+// A comment that stays where it was is not drawn again: only the moving
+// one's old and new places change, and so only they are handed on.
+TEST_F(LayerScene, StillSpritesAreNotDrawnAgain) {
+    LayerSprite still, moving;
+    still.image = solid(20, 10, 0xFFFFFFFFu);
+    still.x = 90;
+    still.y = 80;
+    moving.image = solid(10, 10, 0xFF00FF00u);
+    moving.y = 10;
+    moving.motion = LayerMotion{100, -100, 10, -10, 0};
+    scene.raise(&still);
+    scene.raise(&moving);
+    scene.compose(0, frame.data());
+    frame[static_cast<size_t>(85 * 200 + 95)] = 0x12345678u;  // a mark no redraw would keep
+    const PixelBox changed = scene.compose(0.1, frame.data());
+    EXPECT_EQ(changed, (PixelBox{90, 10, 110, 20}));
+    EXPECT_EQ(at(95, 85), 0x12345678u);
+    EXPECT_EQ(at(90, 15), 0xFF00FF00u);
+    EXPECT_EQ(at(105, 15), 0u);
+
+    // Overlapped by one that moves across it, it is drawn again under it.
+    moving.y = 80;
+    moving.motion = LayerMotion{95, 0, 10, 95, 0};
+    scene.compose(0.2, frame.data());
+    EXPECT_EQ(at(92, 85), 0xFFFFFFFFu);
+    EXPECT_EQ(at(97, 85), 0xFF00FF00u);
+    EXPECT_EQ(scene.compose(0.3, frame.data()), PixelBox{});  // nothing changed
+}
+
 TEST_F(LayerScene, WhatIsFarOffTheFrameOrNoNumberIsNotDrawn) {
     LayerSprite far, nan;
     far.image = solid(10, 10, 0xFFFFFFFFu);
