@@ -4,7 +4,8 @@ the fake service's danmaku.
 
   smoke_danmaku.py EXE FAKE_MPV
 
-On the settings page the danmaku opacity is set to 100 % and saved; title
+On the settings page the danmaku opacity is set to 100 % and the size to 26
+and saved; title
 104's first episode is played. Its comments come from the fake danmaku
 service and are drawn by the layer that stands in for the composition one
 (Wine has no DirectComposition): two screenshots a second apart show the
@@ -35,12 +36,14 @@ import smoke_window as sw  # noqa: E402
 INPUT, STYLE, SEND, SWITCH = 9, 8, 10, 11
 FONT_CHIP, SWATCH = 19, 20
 OPACITY_SLIDER = 9410
+FONT_26 = 9526  # the settings page's size chips are 9500 + size
 # The fake service's marker colours (tests/fakeservice/qvfake/titles.py).
 ORANGE, LIGHT_BLUE, PINK = (0xFF, 0x80, 0x00), (0x80, 0xC0, 0xFF), (0xFF, 0x80, 0xC0)
 RED = (0xFF, 0x00, 0x00)
 WHITE = (0xFF, 0xFF, 0xFF)
-# The renderer's layout at scale 1, font 22 (native/windows/app/danmaku).
-TOP_MARGIN, LINE_HEIGHT = 42, 41
+# The renderer's layout at scale 1, font 26 (native/windows/app/danmaku):
+# lanes ceil(1.55 x 26 + 6) = 47 px high, the first 42 px down.
+TOP_MARGIN, LINE_HEIGHT = 42, 47
 
 
 def danmaku_state(app):
@@ -98,7 +101,10 @@ def away(c):
 
 
 def set_opacity_on_the_settings_page(app):
+    """Opacity 100 % (so the markers' colours show exactly) and size 26."""
     app.nav(flows.NAV_SETTINGS)
+    app.click(app.scroll_until("the 26 px chip", lambda: app.whole_region(
+        lambda r: r["id"] == FONT_26)))
     slider = app.scroll_until("the opacity slider", lambda: app.whole_region(
         lambda r: r["id"] == OPACITY_SLIDER))
     y = app.origin[1] + int(slider["y"] + slider["h"] / 2)
@@ -167,12 +173,12 @@ def drive(app, mpv_log):
     s = wait_danmaku(app, "the comments loaded and drawn",
                      lambda s: s["items"] > 100 and s["sprites"] > 0, timeout=30)
     flows.log("danmaku: %s" % s)
-    if s["layer"] != "layered" or s["opacity"] != 100:
-        raise sw.Failure("the stand-in layer at the saved opacity: %s" % s)
+    if s["layer"] != "layered" or s["opacity"] != 100 or s["font"] != 26:
+        raise sw.Failure("the stand-in layer at the saved opacity and size: %s" % s)
 
     # Two shots a second apart while the markers are on screen.
     away(c)
-    wait_danmaku(app, "the markers' second", lambda s: s["second"] >= 4, timeout=30)
+    wait_danmaku(app, "the markers' second", lambda s: s["second"] >= 5, timeout=30)
     video = c.state()["video"]
     width = video[2] - video[0]
     speed = min(200.0, max(76.0, width / 9.5))
@@ -254,7 +260,9 @@ def drive(app, mpv_log):
     away(c)
     shot, _ = screen_shot(app, "own-comment-red-30px")
     red = boxes(shot, video, (RED,))[RED]
-    if red is None or red[3] - red[1] < 17:
+    # "red and big" from the top of its d to the foot of its g: 29 px at 30 px
+    # (25 at the 26 it had before).
+    if red is None or red[3] - red[1] < 27:
         raise sw.Failure("the red 30 px comment on screen: %s" % red)
     flows.log("the red comment on screen at %s" % red)
 
