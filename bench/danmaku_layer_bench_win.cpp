@@ -53,17 +53,19 @@ Stats stats(std::vector<double> v) {
 }
 
 void report(const char* what, const Stats& ours, const Stats& floor) {
-    std::printf("%-44s %7.3f ms (p10 %.3f, p90 %.3f)   floor %7.3f ms (p10 %.3f, p90 %.3f)   "
-                "ratio %.2f\n",
-                what, ours.median, ours.p10, ours.p90, floor.median, floor.p10, floor.p90,
-                ours.median / floor.median);
+    std::printf(
+        "%-44s %7.3f ms (p10 %.3f, p90 %.3f)   floor %7.3f ms (p10 %.3f, p90 %.3f)   "
+        "ratio %.2f\n",
+        what, ours.median, ours.p10, ours.p90, floor.median, floor.p10, floor.p90,
+        ours.median / floor.median);
 }
 
 // Comment texts of 4 to 10 characters, Chinese and Latin mixed, from a
 // fixed seed: short enough for 40 to share the seven upper lanes, as the
 // renderer's lanes allow them, without overlapping.
 std::u16string commentText(std::mt19937& rng) {
-    static const char16_t kHan[] = u"前方高能哈哈这集太好看了弹幕护体名场面打卡第一次看好激动泪目真实";
+    static const char16_t kHan[] =
+        u"前方高能哈哈这集太好看了弹幕护体名场面打卡第一次看好激动泪目真实";
     static const char16_t kLatin[] = u"abcdefghijklmnopqrstuvwxyz0123456789 ";
     std::uniform_int_distribution<int> length(4, 10);
     const int n = length(rng);
@@ -168,8 +170,8 @@ int main(int argc, char** argv) {
             const float x = laneX[lane];
             laneX[lane] += static_cast<float>(s->image.width) + layout.fontPx;
             const double seconds = (x + s->image.width) / layout.speed;
-            s->motion = LayerMotion{x, -layout.speed, seconds, -static_cast<float>(s->image.width),
-                                    0.0};
+            s->motion =
+                LayerMotion{x, -layout.speed, seconds, -static_cast<float>(s->image.width), 0.0};
         } else {
             const bool top = i < 44;
             const size_t lane = top ? (static_cast<size_t>(i) - 40) % upper
