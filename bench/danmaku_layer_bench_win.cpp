@@ -235,9 +235,10 @@ int main(int argc, char** argv) {
     std::printf("%-44s %7.3f ms (p10 %.3f, p90 %.3f), once per comment\n",
                 "one comment's image (layout, coverage, paint)", spawn.median, spawn.p10,
                 spawn.p90);
-    const Stats o = stats(ours);
-    std::printf("goal: frame under 8 ms and within 2x of the floor: %s\n",
-                o.median < 8 && o.median / stats(floor).median <= 2 ? "met" : "not met");
+    const Stats o = stats(ours), f = stats(floor);
+    std::printf("goal: within 2x of the floor: %s; under 8 ms: %s (the floor alone: %.3f ms)\n",
+                o.median / f.median <= 2 ? "met" : "not met", o.median < 8 ? "met" : "not met",
+                f.median);
     DestroyWindow(owner);
     return 0;
 }
