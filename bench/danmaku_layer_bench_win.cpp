@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -33,7 +34,6 @@
 #include "native/windows/app/player/danmaku/danmaku_layer.h"
 #include "native/windows/app/player/danmaku/danmaku_layer_win.h"
 #include "native/windows/app/player/danmaku/danmaku_text_win.h"
-#include "native/windows/app/shell/base/text_helpers.h"
 
 namespace {
 
@@ -78,38 +78,6 @@ std::u16string commentText(std::mt19937& rng) {
         }
     }
     return out;
-}
-
-// The look a renderer spawn gives a comment at fontPx (danmaku_renderer.cpp).
-qv::dm::DanmakuLook lookOf(const DirectWriteLayout& layout, float fontPx, const char* color) {
-    qv::dm::DanmakuLook look;
-    look.layout = &layout;
-    look.fontPx = fontPx;
-    const float ow = std::max(1.0f, 0.052f * fontPx);
-    const float pad = std::ceil(ow + 2);
-    look.width = static_cast<int32_t>(2 * pad + std::ceil(layout.width));
-    look.height = static_cast<int32_t>(2 * pad + std::ceil(layout.height));
-    look.origin = {pad, pad};
-    look.outlineWidth = ow;
-    const float d = 0.7071f * ow;
-    look.outline = {{{pad - d, pad - d},
-                     {pad, pad - ow},
-                     {pad + d, pad - d},
-                     {pad - ow, pad},
-                     {pad + ow, pad},
-                     {pad - d, pad + d},
-                     {pad, pad + ow},
-                     {pad + d, pad + d}}};
-    look.stops = qv::parseGradient(color);
-    look.gradient = look.stops.size() >= 2;
-    if (look.gradient) {
-        const qv::dm::DanmakuGradientLine g =
-            qv::dm::gradientLine(qv::dm::gradientAngle(color), static_cast<float>(look.width),
-                                 static_cast<float>(look.height), pad);
-        look.gradientStart = g.start;
-        look.gradientEnd = g.end;
-    }
-    return look;
 }
 
 }  // namespace
@@ -157,11 +125,12 @@ int main(int argc, char** argv) {
         std::unique_ptr<qv::dm::DanmakuTextLayout> laid =
             text->layout(words, qv::dm::kMaxDanmakuSurface, layout.lineHeight);
         const auto& dw = static_cast<const DirectWriteLayout&>(*laid);
-        const qv::dm::DanmakuLook look = lookOf(dw, layout.fontPx, colours[i % 5]);
+        const std::optional<qv::dm::DanmakuLook> look =
+            qv::dm::danmakuLook(dw, layout.fontPx, colours[i % 5]);
         CoverageMask mask;
-        if (!raster.draw(dw, look.width, look.height, look.origin, mask)) return 1;
+        if (!look || !raster.draw(dw, look->width, look->height, look->origin, mask)) return 1;
         auto s = std::make_unique<LayerSprite>();
-        s->image = paintDanmakuLook(mask, look);
+        s->image = paintDanmakuLook(mask, *look);
         spawnMs.push_back(nowMs() - t0);
         if (i < 40) {
             // All moving; none leaves the screen within a round.

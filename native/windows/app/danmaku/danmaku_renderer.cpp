@@ -3,7 +3,7 @@
 //   layout                       danmakuLayout, DanmakuRenderer::relayout
 //   opacity, media clock         DanmakuRenderer::step
 //   retire, re-animate           DanmakuRenderer::step, animateSprite
-//   spawn                        chooseLane, cleanDanmakuText, spawn (look, gradient)
+//   spawn                        chooseLane, cleanDanmakuText, danmakuLook, spawn
 //   commit                       DanmakuRenderer::step
 #include "native/windows/app/danmaku/danmaku_renderer.h"
 
@@ -85,6 +85,44 @@ DanmakuGradientLine gradientLine(double angleDegrees, float width, float height,
     const double hl = std::abs(s) * (cx - pad) + std::abs(c) * (cy - pad);
     return {{static_cast<float>(cx - s * hl), static_cast<float>(cy + c * hl)},
             {static_cast<float>(cx + s * hl), static_cast<float>(cy - c * hl)}};
+}
+
+std::optional<DanmakuLook> danmakuLook(const DanmakuTextLayout& layout, float fontPx,
+                                       std::string_view color) {
+    const float ow = std::max(1.0f, 0.052f * fontPx);
+    const float pad = std::ceil(ow + 2);
+    // In doubles and compared before any conversion: a measurer may report
+    // anything, NaN included.
+    const double w = 2.0 * pad + std::ceil(static_cast<double>(layout.width));
+    const double h = 2.0 * pad + std::ceil(static_cast<double>(layout.height));
+    if (!(2.0 * pad < std::min(w, h) && w <= kMaxDanmakuSurface && h <= kMaxDanmakuSurface)) {
+        return std::nullopt;
+    }
+    DanmakuLook look;
+    look.layout = &layout;
+    look.fontPx = fontPx;
+    look.width = static_cast<int32_t>(w);
+    look.height = static_cast<int32_t>(h);
+    look.origin = {pad, pad};
+    look.outlineWidth = ow;
+    const float d = 0.7071f * ow;
+    look.outline = {{{pad - d, pad - d},
+                     {pad, pad - ow},
+                     {pad + d, pad - d},
+                     {pad - ow, pad},
+                     {pad + ow, pad},
+                     {pad - d, pad + d},
+                     {pad, pad + ow},
+                     {pad + d, pad + d}}};
+    look.stops = parseGradient(color);
+    look.gradient = look.stops.size() >= 2;
+    if (look.gradient) {
+        const DanmakuGradientLine g =
+            gradientLine(gradientAngle(color), static_cast<float>(w), static_cast<float>(h), pad);
+        look.gradientStart = g.start;
+        look.gradientEnd = g.end;
+    }
+    return look;
 }
 
 // ---- the renderer -----------------------------------------------------------------
@@ -205,48 +243,17 @@ bool DanmakuRenderer::spawn(const DanmakuItem& item, double t) {
     if (!laidOut) return true;
 
     const float fontPx = layout_.fontPx;
-    const float ow = std::max(1.0f, 0.052f * fontPx);
-    const float pad = std::ceil(ow + 2);
-    // In doubles and compared before any conversion: a measurer may report
-    // anything, NaN included.
-    const double w = 2.0 * pad + std::ceil(static_cast<double>(laidOut->width));
-    const double h = 2.0 * pad + std::ceil(static_cast<double>(laidOut->height));
-    if (!(2.0 * pad < std::min(w, h) && w <= kMaxDanmakuSurface && h <= kMaxDanmakuSurface)) {
-        return true;
-    }
+    std::optional<DanmakuLook> look = danmakuLook(*laidOut, fontPx, item.color);
+    if (!look) return true;
+    look->text = text;
+    const double w = look->width;
     const double duration = scrolling ? (w + width_) / layout_.speed : kFixedDanmakuSeconds;
     const double end = item.time + duration;
     if (t >= end) return true;
 
-    DanmakuLook look;
-    look.text = text;
-    look.layout = laidOut.get();
-    look.fontPx = fontPx;
-    look.width = static_cast<int32_t>(w);
-    look.height = static_cast<int32_t>(h);
-    look.origin = {pad, pad};
-    look.outlineWidth = ow;
-    const float d = 0.7071f * ow;
-    look.outline = {{{pad - d, pad - d},
-                     {pad, pad - ow},
-                     {pad + d, pad - d},
-                     {pad - ow, pad},
-                     {pad + ow, pad},
-                     {pad - d, pad + d},
-                     {pad, pad + ow},
-                     {pad + d, pad + d}}};
-    look.stops = parseGradient(item.color);
-    look.gradient = look.stops.size() >= 2;
-    if (look.gradient) {
-        const DanmakuGradientLine g = gradientLine(gradientAngle(item.color), static_cast<float>(w),
-                                                   static_cast<float>(h), pad);
-        look.gradientStart = g.start;
-        look.gradientEnd = g.end;
-    }
-
     const float y = layout_.topMargin + static_cast<float>(lane) * layout_.lineHeight;
     DanmakuSprite sprite;
-    sprite.visual = devices_.backend->makeSprite(look, y);
+    sprite.visual = devices_.backend->makeSprite(*look, y);
     if (!sprite.visual) return false;
     sprite.start = item.time;
     sprite.end = end;

@@ -6,7 +6,7 @@
 //   DanmakuRenderer           lanes, sprites, the play cursor and the media clock
 //   renderDanmakuFrame        one step (the 100 ms tick, and after every change)
 //   resetDanmakuRenderer      all sprites off; the next frame resynchronises
-//   cleanDanmakuText, gradientAngle, gradientLine   the drawing rules
+//   cleanDanmakuText, gradientAngle, gradientLine, danmakuLook   the drawing rules
 //
 // The media clock runs from mpv's position, extrapolated with the wall clock
 // of the frame input and the playback rate, so motion is smooth between the
@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -82,6 +83,13 @@ struct DanmakuGradientLine {
     DanmakuPoint start, end;
 };
 DanmakuGradientLine gradientLine(double angleDegrees, float width, float height, float pad);
+
+// How a comment laid out at fontPx is drawn in `color`: its surface (the text
+// box with room for the outline around it), the outline's offsets and the
+// fill. Empty when the measured box is empty, not a number, or larger than a
+// surface may be. The caller sets `text`.
+std::optional<DanmakuLook> danmakuLook(const DanmakuTextLayout& layout, float fontPx,
+                                       std::string_view color);
 
 struct DanmakuLane {
     double scrollFreeAt = 0;  // a new scrolling comment may start from here

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -414,22 +415,10 @@ TEST(DanmakuDrawing, Direct2DDrawsTheOutlineAndTheFill) {
     EXPECT_GT(layout->width, 60);
     EXPECT_LT(layout->width, 160);
 
-    dm::DanmakuLook look;
-    look.layout = layout.get();
-    look.fontPx = 22;
-    const float pad = 4, ow = 0.052f * 22, d = 0.7071f * ow;
-    look.width = static_cast<int32_t>(2 * pad + std::ceil(layout->width));
-    look.height = static_cast<int32_t>(2 * pad + std::ceil(layout->height));
-    look.origin = {pad, pad};
-    look.outline = {{{pad - d, pad - d},
-                     {pad, pad - ow},
-                     {pad + d, pad - d},
-                     {pad - ow, pad},
-                     {pad + ow, pad},
-                     {pad - d, pad + d},
-                     {pad, pad + ow},
-                     {pad + d, pad + d}}};
-    look.stops = parseGradient("#FF8000");
+    // The look the renderer gives it, in orange.
+    std::optional<dm::DanmakuLook> made = dm::danmakuLook(*layout, 22, "#FF8000");
+    ASSERT_TRUE(made.has_value());
+    const dm::DanmakuLook& look = *made;
 
     ComPtr<IWICImagingFactory> wic;
     ASSERT_TRUE(SUCCEEDED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
