@@ -51,6 +51,7 @@
 #include "internal/winutil/handles.h"
 #include "internal/winutil/wide.h"
 #include "native/windows/app/canvas/framework/page_painter.h"
+#include "native/windows/app/canvas/toolkit/dib_surface_win.h"
 #include "native/windows/app/canvas/toolkit/gdi_canvas_win.h"
 #include "native/windows/app/canvas/toolkit/gdi_page_canvas_win.h"
 #include "native/windows/app/canvas/toolkit/hit_regions.h"
@@ -574,15 +575,8 @@ class FloorPainter {
     // A top-down 32-bit DIB section holding a premultiplied copy's pixels.
     static qv::winutil::GdiObject<HBITMAP> dibOf(Gdiplus::Bitmap& copy) {
         const int w = static_cast<int>(copy.GetWidth()), h = static_cast<int>(copy.GetHeight());
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof info.bmiHeader;
-        info.bmiHeader.biWidth = w;
-        info.bmiHeader.biHeight = -h;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
         void* bits = nullptr;
-        qv::winutil::GdiObject<HBITMAP> dib(
-            CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+        qv::winutil::GdiObject<HBITMAP> dib = qv::canvas::topDownDib(nullptr, w, h, &bits);
         if (!dib || !bits) return dib;
         Gdiplus::Rect all(0, 0, w, h);
         Gdiplus::BitmapData data{};

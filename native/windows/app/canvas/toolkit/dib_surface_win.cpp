@@ -10,15 +10,8 @@ bool DibSurface::prepare(int w, int h) {
     if (w < 1 || h < 1) return false;
     dc_.reset(CreateCompatibleDC(nullptr));
     if (!dc_) return false;
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = w;
-    info.bmiHeader.biHeight = -h;  // top-down
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
-    dib_.reset(CreateDIBSection(dc_.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    dib_ = topDownDib(dc_.get(), w, h, &bits);
     if (!dib_ || bits == nullptr) {
         release();
         return false;
@@ -30,6 +23,20 @@ bool DibSurface::prepare(int w, int h) {
     width_ = w;
     height_ = h;
     return true;
+}
+
+winutil::GdiObject<HBITMAP> topDownDib(HDC dc, int w, int h, void** bits) {
+    *bits = nullptr;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = w;
+    info.bmiHeader.biHeight = -h;  // top-down
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    winutil::GdiObject<HBITMAP> dib(CreateDIBSection(dc, &info, DIB_RGB_COLORS, bits, nullptr, 0));
+    if (!dib) *bits = nullptr;
+    return dib;
 }
 
 void DibSurface::release() {

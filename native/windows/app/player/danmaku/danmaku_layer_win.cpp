@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "internal/winutil/handles.h"
+#include "native/windows/app/canvas/toolkit/dib_surface_win.h"
 #include "native/windows/app/player/danmaku/danmaku_layer.h"
 #include "native/windows/app/player/danmaku/danmaku_text_win.h"
 #include "native/windows/app/player/player_objects.h"
@@ -232,14 +233,8 @@ bool DanmakuLayerWindow::resize(int32_t width, int32_t height) {
     bits_ = nullptr;
     width_ = height_ = 0;
     if (width <= 0 || height <= 0) return false;
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
     void* bits = nullptr;
-    dib_.reset(CreateDIBSection(dc_.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    dib_ = canvas::topDownDib(dc_.get(), width, height, &bits);
     if (!dib_ || bits == nullptr) {
         dib_.reset();
         return false;

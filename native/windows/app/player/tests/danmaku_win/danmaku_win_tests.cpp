@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "internal/winutil/handles.h"
+#include "native/windows/app/canvas/toolkit/dib_surface_win.h"
 #include "native/windows/app/danmaku/danmaku_list.h"
 #include "native/windows/app/danmaku/danmaku_renderer.h"
 #include "native/windows/app/player/danmaku/danmaku_backends_win.h"
@@ -258,15 +259,8 @@ struct LayerWin : DanmakuWin {
         const int w = v.right - v.left, h = v.bottom - v.top;
         winutil::WindowDc screen(nullptr);
         winutil::MemoryDc dc(CreateCompatibleDC(screen.get()));
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof info.bmiHeader;
-        info.bmiHeader.biWidth = w;
-        info.bmiHeader.biHeight = -h;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
         void* bits = nullptr;
-        winutil::GdiObject<HBITMAP> bmp(
-            CreateDIBSection(screen.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+        winutil::GdiObject<HBITMAP> bmp = canvas::topDownDib(screen.get(), w, h, &bits);
         Box b;
         if (!dc || !bmp || bits == nullptr) return b;
         {
