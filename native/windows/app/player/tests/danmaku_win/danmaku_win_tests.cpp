@@ -35,6 +35,7 @@
 #include "native/windows/app/player/player_objects.h"
 #include "native/windows/app/player/player_window.h"
 #include "native/windows/app/player/player_window_win.h"
+#include "native/windows/app/player/tests/support/player_windows_win.h"
 #include "native/windows/app/shell/model/app_state.h"
 #include "native/windows/app/shell/model/tests/fakes/fake_core.h"
 #include "native/windows/app/shell/model/tests/fakes/fake_platform.h"
@@ -44,52 +45,22 @@ namespace {
 
 using Microsoft::WRL::ComPtr;
 
-HWND hwnd(WindowHandle w) { return static_cast<HWND>(w); }
+using playertest::destroyPlayerWindows;
+using playertest::GdiplusRun;
+using playertest::hwnd;
+using playertest::pump;
+using playertest::showPlayerWindow;
 
+// The player's classes and the danmaku input host's and layer's.
 void registerClasses() {
+    playertest::registerPlayerClasses();
     static bool done = false;
     if (done) return;
     done = true;
     static winutil::GdiObject<HBRUSH> inputBrush(CreateSolidBrush(RGB(0x2C, 0x2C, 0x30)));
-    auto reg = [](const wchar_t* name, WNDPROC proc, HBRUSH background) {
-        WNDCLASSEXW wc{};
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = proc;
-        wc.hInstance = GetModuleHandleW(nullptr);
-        wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-        wc.hbrBackground = background;
-        wc.lpszClassName = name;
-        RegisterClassExW(&wc);
-    };
-    HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-    reg(L"QuorvexPlayer", playerWndProc, black);
-    reg(L"QuorvexVideo", videoWndProc, black);
-    reg(L"QuorvexSide", sideWndProc, nullptr);
-    reg(L"QuorvexOverlay", overlayWndProc, nullptr);
-    reg(L"QuorvexSpin", spinnerWndProc, nullptr);
-    reg(kDanmakuHostClass, danmakuHostWndProc, inputBrush.get());
-    reg(kDanmakuLayerClass, danmakuLayerWndProc, nullptr);
+    playertest::registerWindowClass(kDanmakuHostClass, danmakuHostWndProc, inputBrush.get());
+    playertest::registerWindowClass(kDanmakuLayerClass, danmakuLayerWndProc, nullptr);
 }
-
-void pump() {
-    MSG m;
-    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&m);
-        DispatchMessageW(&m);
-    }
-}
-
-struct GdiplusRun {
-    ULONG_PTR token = 0;
-    Gdiplus::Status status;
-    GdiplusRun() {
-        Gdiplus::GdiplusStartupInput input;
-        status = Gdiplus::GdiplusStartup(&token, &input, nullptr);
-    }
-    ~GdiplusRun() {
-        if (status == Gdiplus::Ok) Gdiplus::GdiplusShutdown(token);
-    }
-};
 
 struct ComRun {
     ComRun() { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
@@ -120,19 +91,12 @@ struct DanmakuWin : ::testing::Test {
         PlayerState& ps = playerState();
         ASSERT_NE(ps.playerWindow, nullptr);
         ASSERT_NE(ps.danmakuHost, nullptr);
-        ShowWindow(hwnd(ps.playerWindow), SW_SHOWNORMAL);
-        SetForegroundWindow(hwnd(ps.playerWindow));
-        pump();
+        showPlayerWindow();
     }
     void TearDown() override {
-        PlayerState& ps = playerState();
-        dm::clearDanmaku(ps.danmaku);
+        dm::clearDanmaku(playerState().danmaku);
         setDanmakuDevices(nullptr);
-        for (WindowHandle w :
-             {ps.danmakuHost, ps.spinnerWindow, ps.overlayWindow, ps.playerWindow}) {
-            if (w != nullptr) DestroyWindow(hwnd(w));
-        }
-        pump();
+        destroyPlayerWindows();
     }
     // The bar's input area as the control bar lays it out.
     void barWithInput() {

@@ -27,55 +27,18 @@
 #include "native/windows/app/player/player_objects.h"
 #include "native/windows/app/player/player_window.h"
 #include "native/windows/app/player/player_window_win.h"
+#include "native/windows/app/player/tests/support/player_windows_win.h"
 #include "native/windows/app/shell/model/app_state.h"
 #include "native/windows/app/shell/model/tests/fakes/fake_core.h"
 
 namespace qv::player {
 namespace {
 
-HWND hwnd(WindowHandle w) { return static_cast<HWND>(w); }
-
-void registerClasses() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    auto reg = [](const wchar_t* name, WNDPROC proc, HBRUSH background) {
-        WNDCLASSEXW wc{};
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = proc;
-        wc.hInstance = GetModuleHandleW(nullptr);
-        wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-        wc.hbrBackground = background;
-        wc.lpszClassName = name;
-        RegisterClassExW(&wc);
-    };
-    HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-    reg(L"QuorvexPlayer", playerWndProc, black);
-    reg(L"QuorvexVideo", videoWndProc, black);
-    reg(L"QuorvexSide", sideWndProc, nullptr);
-    reg(L"QuorvexOverlay", overlayWndProc, nullptr);
-    reg(L"QuorvexSpin", spinnerWndProc, nullptr);
-}
-
-void pump() {
-    MSG m;
-    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&m);
-        DispatchMessageW(&m);
-    }
-}
-
-struct GdiplusRun {
-    ULONG_PTR token = 0;
-    Gdiplus::Status status;
-    GdiplusRun() {
-        Gdiplus::GdiplusStartupInput input;
-        status = Gdiplus::GdiplusStartup(&token, &input, nullptr);
-    }
-    ~GdiplusRun() {
-        if (status == Gdiplus::Ok) Gdiplus::GdiplusShutdown(token);
-    }
-};
+using playertest::destroyPlayerWindows;
+using playertest::GdiplusRun;
+using playertest::hwnd;
+using playertest::pump;
+using playertest::showPlayerWindow;
 
 // The overlay's bitmap as a 32-bit BMP (colours premultiplied: over black).
 void saveOverlay(const char* name) {
@@ -136,7 +99,7 @@ struct OverlayWin : ::testing::Test {
     }
     void SetUp() override {
         ASSERT_EQ(gdiplus.status, Gdiplus::Ok);
-        registerClasses();
+        playertest::registerPlayerClasses();
         setCoreApi(&core);
         installPlayerWindow();
         AppState& app = AppState::instance();
@@ -162,17 +125,11 @@ struct OverlayWin : ::testing::Test {
         props.duration.store(1500);
         props.timePos.store(400);
         props.cacheTime.store(700);
-        ShowWindow(hwnd(ps.playerWindow), SW_SHOWNORMAL);
-        SetForegroundWindow(hwnd(ps.playerWindow));
-        pump();
+        showPlayerWindow();
     }
     void TearDown() override {
-        PlayerState& ps = playerState();
         releaseOverlayImage();
-        for (WindowHandle w : {ps.spinnerWindow, ps.overlayWindow, ps.playerWindow}) {
-            if (w != nullptr) DestroyWindow(hwnd(w));
-        }
-        pump();
+        destroyPlayerWindows();
     }
     int width() { return playerState().videoRectScreen.right - playerState().videoRectScreen.left; }
     int height() {

@@ -20,43 +20,18 @@
 #include "native/windows/app/player/player_window.h"
 #include "native/windows/app/player/overlay/overlay_win.h"
 #include "native/windows/app/player/player_window_win.h"
+#include "native/windows/app/player/tests/support/player_windows_win.h"
 #include "native/windows/app/shell/model/app_state.h"
 #include "native/windows/app/shell/model/tests/fakes/fake_core.h"
 
 namespace qv::player {
 namespace {
 
-HWND hwnd(WindowHandle w) { return static_cast<HWND>(w); }
-
-void registerClasses() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    auto reg = [](const wchar_t* name, WNDPROC proc, HBRUSH background) {
-        WNDCLASSEXW wc{};
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = proc;
-        wc.hInstance = GetModuleHandleW(nullptr);
-        wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-        wc.hbrBackground = background;
-        wc.lpszClassName = name;
-        RegisterClassExW(&wc);
-    };
-    HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-    reg(L"QuorvexPlayer", playerWndProc, black);
-    reg(L"QuorvexVideo", videoWndProc, black);
-    reg(L"QuorvexSide", sideWndProc, nullptr);
-    reg(L"QuorvexOverlay", overlayWndProc, nullptr);
-    reg(L"QuorvexSpin", spinnerWndProc, nullptr);
-}
-
-void pump() {
-    MSG m;
-    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&m);
-        DispatchMessageW(&m);
-    }
-}
+using playertest::destroyPlayerWindows;
+using playertest::GdiplusRun;
+using playertest::hwnd;
+using playertest::pump;
+using playertest::showPlayerWindow;
 
 RECT windowRect(WindowHandle w) {
     RECT r{};
@@ -113,20 +88,6 @@ void saveScreen(const char* name) {
     std::fclose(f);
 }
 
-// GDI+ for one test; declared before the world so that the world's GDI+
-// objects (the canvas caches) go before GDI+ stops.
-struct GdiplusRun {
-    ULONG_PTR token = 0;
-    Gdiplus::Status status;
-    GdiplusRun() {
-        Gdiplus::GdiplusStartupInput input;
-        status = Gdiplus::GdiplusStartup(&token, &input, nullptr);
-    }
-    ~GdiplusRun() {
-        if (status == Gdiplus::Ok) Gdiplus::GdiplusShutdown(token);
-    }
-};
-
 struct PlayerWindowWin : ::testing::Test {
     GdiplusRun gdiplus;
     FreshPlayer world;
@@ -137,23 +98,15 @@ struct PlayerWindowWin : ::testing::Test {
     }
     void SetUp() override {
         ASSERT_EQ(gdiplus.status, Gdiplus::Ok);
-        registerClasses();
+        playertest::registerPlayerClasses();
         setCoreApi(&core);
         installPlayerWindow();  // no mpv backend: nothing here starts mpv
         AppState::instance().settings = parseJson(R"({"volume":40,"speed":1.25})");
         createPlayerWindow();
         ASSERT_NE(playerState().playerWindow, nullptr);
-        ShowWindow(hwnd(playerState().playerWindow), SW_SHOWNORMAL);
-        SetForegroundWindow(hwnd(playerState().playerWindow));
-        pump();
+        showPlayerWindow();
     }
-    void TearDown() override {
-        PlayerState& ps = playerState();
-        for (WindowHandle w : {ps.spinnerWindow, ps.overlayWindow, ps.playerWindow}) {
-            if (w != nullptr) DestroyWindow(hwnd(w));
-        }
-        pump();
-    }
+    void TearDown() override { destroyPlayerWindows(); }
     void key(unsigned vk) {
         SendMessageW(hwnd(playerState().playerWindow), WM_KEYDOWN, vk, 0);
         pump();
