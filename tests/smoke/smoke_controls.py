@@ -18,7 +18,6 @@ kept in $QV_BINARY_DIR/smoke/flow-controls.
 
 import json
 import os
-import subprocess
 import sys
 import time
 
@@ -35,26 +34,36 @@ MINIMIZE, MAXIMIZE, CLOSE = 24, 25, 26
 PAUSE = '"cycle","pause"'
 
 
+def traced(app, name):
+    """The last "NAME {...}" state the smoke build traced, or None."""
+    last = None
+    for line in app.trace().splitlines():
+        if line.startswith(name + " {"):
+            last = line
+    if last is None:
+        return None
+    try:
+        return json.loads(last[len(name) + 1:])
+    except ValueError:
+        return None  # a line still being written
+
+
+def wait_traced(app, name, what, pred, timeout=20):
+    """The first traced "NAME {...}" state that pred accepts."""
+    return sw.wait_for(what, timeout, lambda: (lambda s: s if s and pred(s) else None)(
+        traced(app, name)))
+
+
 class Controls:
     def __init__(self, app, mpv_log):
         self.app = app
         self.mpv_log = mpv_log
 
     def state(self):
-        last = None
-        for line in self.app.trace().splitlines():
-            if line.startswith("overlay {"):
-                last = line
-        if last is None:
-            return None
-        try:
-            return json.loads(last[len("overlay "):])
-        except ValueError:
-            return None
+        return traced(self.app, "overlay")
 
     def wait_state(self, what, pred, timeout=20):
-        return sw.wait_for(what, timeout, lambda: (lambda s: s if s and pred(s) else None)(
-            self.state()))
+        return wait_traced(self.app, "overlay", what, pred, timeout)
 
     def region(self, group, index=0, timeout=20):
         def find():
@@ -116,33 +125,19 @@ class Controls:
         time.sleep(0.3)
 
 
-def start_compositor():
-    """xcompmgr blends the layered overlay over the video for the screenshots."""
-    try:
-        return subprocess.Popen(["xcompmgr", "-n"], stdout=subprocess.DEVNULL,
-                                stderr=subprocess.DEVNULL)
-    except OSError:
-        flows.log("no xcompmgr: the screenshots show the overlay unblended")
-        return None
-
-
 def run_controls(app, fake_mpv):
     mpv_log = play.install(app, fake_mpv, [("QV_FAKE_MPV_DURATION", "600")])
-    compositor = start_compositor()
-    try:
-        drive(app, mpv_log)
-    finally:
-        if compositor is not None:
-            compositor.kill()
-            compositor.wait()
+    play.with_compositor(lambda: drive(app, mpv_log))
 
 
 def opened(mpv_log):
     return play.read(mpv_log).splitlines().count("opened")
 
 
-def drive(app, mpv_log):
-    app.start()
+def open_player(app, mpv_log):
+    """From the home page, title 104 played from its detail page: the player
+    window, once the file is open and the overlay has painted, and its
+    controls."""
     button = play.open_title(app, play.VOD)
     app.mark()
     app.click(button)
@@ -152,6 +147,12 @@ def drive(app, mpv_log):
     sw.wait_for("the file to open", 30, lambda: opened(mpv_log) >= 1)
     c = Controls(app, mpv_log)
     c.wait_state("the overlay's first paint", lambda s: s["regions"])
+    return player, c
+
+
+def drive(app, mpv_log):
+    app.start()
+    player, c = open_player(app, mpv_log)
 
     # Fade in on a move, out after 3 s without one.
     x, y = c.centre()

@@ -47,16 +47,11 @@ TOP_MARGIN, LINE_HEIGHT = 42, 47
 
 
 def danmaku_state(app):
-    last = None
-    for line in app.trace().splitlines():
-        if line.startswith("danmaku {"):
-            last = line
-    return json.loads(last[len("danmaku "):]) if last else None
+    return controls.traced(app, "danmaku")
 
 
 def wait_danmaku(app, what, pred, timeout=20):
-    return sw.wait_for(what, timeout, lambda: (lambda s: s if s and pred(s) else None)(
-        danmaku_state(app)))
+    return controls.wait_traced(app, "danmaku", what, pred, timeout)
 
 
 def boxes(shot, video, colours):
@@ -141,35 +136,16 @@ def start_player(app, fake_mpv):
     return mpv_log
 
 
-def open_player(app, mpv_log):
-    button = play.open_title(app, play.VOD)
-    app.mark()
-    app.click(button)
-    player = sw.wait_for("the player window", 30, lambda: [
-        w for w in sw.windows_named(play.PLAYER_TITLE) if w not in app.windows])[0]
-    app.windows.append(player)
-    sw.wait_for("the file to open", 30, lambda: controls.opened(mpv_log) >= 1)
-    c = controls.Controls(app, mpv_log)
-    c.wait_state("the overlay's first paint", lambda s: s["regions"])
-    return player, c
-
-
 def run_danmaku(app, fake_mpv):
     mpv_log = start_player(app, fake_mpv)
-    compositor = controls.start_compositor()
-    try:
-        drive(app, mpv_log)
-    finally:
-        if compositor is not None:
-            compositor.kill()
-            compositor.wait()
+    play.with_compositor(lambda: drive(app, mpv_log))
 
 
 def drive(app, mpv_log):
     app.start()
     set_opacity_on_the_settings_page(app)
     app.nav(0)  # home, where the title's poster is
-    player, c = open_player(app, mpv_log)
+    player, c = controls.open_player(app, mpv_log)
     s = wait_danmaku(app, "the comments loaded and drawn",
                      lambda s: s["items"] > 100 and s["sprites"] > 0, timeout=30)
     flows.log("danmaku: %s" % s)
@@ -272,7 +248,7 @@ def run_failure(app, fake_mpv):
     mpv_log = start_player(app, fake_mpv)
     app.env.append(("QV_SMOKE_NO_DANMAKU_LAYER", "1"))
     app.start()
-    player, c = open_player(app, mpv_log)
+    player, c = controls.open_player(app, mpv_log)
     c.wait_state("the failure toast", lambda s: s["toast"] == "弹幕渲染失败，可重新开启弹幕重试",
                  timeout=30)
     s = wait_danmaku(app, "the layer switched off", lambda s: s["failed"])

@@ -80,14 +80,19 @@ def start_compositor():
         return None
 
 
-def run_play(app, fake_mpv):
+def with_compositor(step):
+    """step() with xcompmgr running (when it is there), stopped afterwards."""
     compositor = start_compositor()
     try:
-        play_flow(app, fake_mpv)
+        return step()
     finally:
         if compositor is not None:
             compositor.kill()
             compositor.wait()
+
+
+def run_play(app, fake_mpv):
+    with_compositor(lambda: play_flow(app, fake_mpv))
 
 
 def play_flow(app, fake_mpv):
