@@ -44,15 +44,9 @@ LayerImage paintDanmakuLook(const CoverageMask& text, const dm::DanmakuLook& loo
 // average of the area it covers.
 LayerImage scaleLayerImage(const LayerImage& image, float s);
 
-// The x offset from startX at wall time wallStart, slope pixels per wall
-// second, held at endX once `seconds` are over.
-struct LayerMotion {
-    float startX = 0;
-    float slope = 0;
-    double seconds = 0;
-    float endX = 0;
-    double wallStart = 0;
-};
+// The x offset as the renderer's motion has it, from wallStart on the
+// layer's own clock.
+using LayerMotion = dm::DanmakuMotion;
 
 struct LayerSprite {
     LayerImage image;

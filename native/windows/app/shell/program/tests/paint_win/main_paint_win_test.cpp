@@ -15,6 +15,7 @@
 #include "internal/winutil/handles.h"
 #include "native/windows/app/canvas/framework/page_painter.h"
 #include "native/windows/app/canvas/framework/text_fields.h"
+#include "native/windows/app/canvas/toolkit/dib_surface_win.h"
 #include "native/windows/app/canvas/toolkit/gdi_canvas_win.h"
 #include "native/windows/app/canvas/toolkit/gdi_page_canvas_win.h"
 #include "native/windows/app/canvas/toolkit/hit_regions.h"
@@ -276,15 +277,8 @@ std::vector<uint32_t> windowPixels(HWND window) {
     std::vector<uint32_t> out(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
     winutil::WindowDc screen(window);
     winutil::MemoryDc dc(CreateCompatibleDC(screen.get()));
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = w;
-    info.bmiHeader.biHeight = -h;  // top-down
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
     void* bits = nullptr;
-    winutil::GdiObject<HBITMAP> bitmap(
-        CreateDIBSection(screen.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    winutil::GdiObject<HBITMAP> bitmap = canvas::topDownDib(screen.get(), w, h, &bits);
     if (!dc || !bitmap || !bits) return {};
     {
         winutil::SelectGuard select(dc.get(), bitmap.get());
