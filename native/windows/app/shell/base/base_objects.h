@@ -47,8 +47,8 @@ struct BaseObjects {
     std::atomic<WindowHandle> uiWindow{nullptr};
     PostedClosures posted;
     ShellOpen shellOpen = systemShellOpen();
-    // Sent with every picture download; fixed at start-up.
-    std::wstring imageUserAgent = L"QuorvexPC";
+    // Sent with every picture download (UTF-8); fixed at start-up.
+    std::string imageUserAgent = "QuorvexPC";
     // The program's picture cache, made on first use on the UI thread
     // (image_cache_win.cpp); it belongs to the set that made it.
     std::shared_ptr<ImageCache> images;

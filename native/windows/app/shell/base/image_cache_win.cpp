@@ -44,7 +44,7 @@ Gdiplus::Bitmap* GdiPicture::keepCopy(const CopyKey& key, std::unique_ptr<Gdiplu
 
 namespace {
 
-std::wstring& userAgent() { return baseObjects().imageUserAgent; }
+std::string& userAgent() { return baseObjects().imageUserAgent; }
 
 // The decoded bitmap and its copies scaled for drawing, dropped together.
 class WindowsPicture final : public Picture {
@@ -116,7 +116,7 @@ class WindowsImageBackend final : public ImageBackend {
         if (uc.nScheme != INTERNET_SCHEME_HTTP && uc.nScheme != INTERNET_SCHEME_HTTPS) return {};
 
         winutil::InternetHandle session(
-            WinHttpOpen(userAgent().c_str(), WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
+            WinHttpOpen(winutil::toWide(userAgent()).c_str(), WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
                         WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
         if (!session) return {};
         WinHttpSetTimeouts(session.get(), 8000, 8000, 15000, 20000);
@@ -212,7 +212,7 @@ bool createImagesFolder(const std::string& folder) {
 }
 
 void setImageUserAgent(const std::string& ua) {
-    userAgent() = ua.empty() ? std::wstring(L"QuorvexPC") : winutil::toWide(ua);
+    userAgent() = ua.empty() ? std::string("QuorvexPC") : ua;
 }
 
 std::shared_ptr<ImageBackend> makeWindowsImageBackend() {

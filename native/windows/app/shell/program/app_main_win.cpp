@@ -27,6 +27,7 @@
 #include <string>
 
 #include "internal/winutil/handles.h"
+#include "internal/winutil/wide.h"
 #include "native/windows/app/canvas/framework/page_painter.h"
 #include "native/windows/app/canvas/framework/text_fields.h"
 #include "native/windows/app/canvas/toolkit/gdi_canvas_win.h"
@@ -244,7 +245,7 @@ int runUiThread(HINSTANCE instance, int showCommand, const ProgramOptions& optio
 
     if (char* error = coreApi().qv_init()) {
         std::string text = takeCoreString(error);
-        MessageBoxW(nullptr, utf8ToWide(text).c_str(), L"核心启动失败", MB_OK | MB_ICONERROR);
+        MessageBoxW(nullptr, winutil::toWide(text).c_str(), L"核心启动失败", MB_OK | MB_ICONERROR);
         return 1;
     }
 

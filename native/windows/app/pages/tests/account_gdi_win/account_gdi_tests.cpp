@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "internal/winutil/wide.h"
 #include "native/windows/app/canvas/framework/framework_objects.h"
 #include "native/windows/app/canvas/framework/page_painter.h"
 #include "native/windows/app/canvas/toolkit/gdi_page_canvas_win.h"
@@ -96,7 +97,7 @@ struct Shot : shelltest::AppStateEnvWith<FreshFramework> {
         const char* dir = std::getenv("QV_SCREENSHOT_DIR");
         CLSID png;
         if (dir && *dir && pngEncoder(png)) {
-            std::wstring path = utf8ToWide(std::string(dir) + "/" + name + ".png");
+            std::wstring path = winutil::toWide(std::string(dir) + "/" + name + ".png");
             EXPECT_EQ(bitmap.Save(path.c_str(), &png, nullptr), Gdiplus::Ok) << name;
         }
     }
