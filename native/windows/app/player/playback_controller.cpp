@@ -175,23 +175,18 @@ void AppState::playVod(const JsonValue& vod, int32_t line, int32_t index,
     const Episode& episode = playLine.episodes[static_cast<size_t>(index)];
     const int32_t number = episode.num >= 1 ? episode.num : index + 1;
 
-    // VIP gate; a limited-free title and the first free episodes play for everybody.
-    bool vipOnly = vod.firstPresent("is_vip", "isvip").asBool() &&
-                   !vod.firstPresent("limit_free", "limitfree").asBool() && !isVip();
-    if (vipOnly) {
-        int32_t freeEpisodes = vod.member("play_rule").member("free_episodes").asInt();
-        if (!(freeEpisodes >= 1 && number <= freeEpisodes)) {
-            if (ps.playerWindow != nullptr) showPlayerToast(kVipOnly);
-            if (!isLoggedIn()) {
-                showLoginDialog();
-            } else {
-                showErrorToast(kVipOnly);
-                requestNavigation(*this, Route{PageKind::Vip, "", 0});
-            }
-            if (window.playerShown()) window.bringMainToFront();
-            repaint();
-            return;
+    // VIP gate.
+    if (!isVip() && vipLockOf(vod).locks(number)) {
+        if (ps.playerWindow != nullptr) showPlayerToast(kVipOnly);
+        if (!isLoggedIn()) {
+            showLoginDialog();
+        } else {
+            showErrorToast(kVipOnly);
+            requestNavigation(*this, Route{PageKind::Vip, "", 0});
         }
+        if (window.playerShown()) window.bringMainToFront();
+        repaint();
+        return;
     }
 
     reportWatchTime();
