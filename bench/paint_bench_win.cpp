@@ -44,6 +44,7 @@
 #include "native/windows/app/canvas/toolkit/path_sink_win.h"
 #include "native/windows/app/canvas/toolkit/recording_canvas.h"
 #include "native/windows/app/canvas/toolkit/region_ids.h"
+#include "native/windows/app/shell/base/base_objects.h"
 #include "native/windows/app/shell/base/image_cache.h"
 #include "native/windows/app/shell/base/image_cache_win.h"
 #include "native/windows/app/shell/base/json_value.h"
@@ -801,10 +802,8 @@ int main(int argc, char** argv) {
     DestroyWindow(floorWindow);
     DestroyWindow(window);
     qv::discardPostedClosures();
-    qv::imageCache().clear();
     qv::canvas::releasePageCaches();
-    qv::releaseMainPaint();
-    qv::canvas::releaseCanvasCaches();
+    qv::baseObjects().graphics.release();
     Gdiplus::GdiplusShutdown(token);
     return status;
 }

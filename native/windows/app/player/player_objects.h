@@ -1,7 +1,7 @@
 // The player's process-wide objects in one set (see
 // shell/base/base_objects.h): the player's state, the properties mpv last
-// reported, the mpv seam, and the Windows program's mpv instance and spinner
-// image.
+// reported, the mpv seam, and the Windows program's mpv instance. The
+// spinner's image is a graphics object of the base set.
 #pragma once
 
 #include <memory>
@@ -15,8 +15,7 @@ namespace qv::player {
 
 class MpvBackend;
 class PlayerWindowOps;
-class MpvInstance;    // mpv_instance_win.h
-struct SpinnerImage;  // player_window_win.cpp
+class MpvInstance;  // mpv_instance_win.h
 
 struct PlayerObjects {
     PlayerState state;
@@ -28,7 +27,6 @@ struct PlayerObjects {
     // Windows tree, made on first use. The instance ends mpv and joins its
     // thread when its set ends.
     std::shared_ptr<MpvInstance> programMpv;
-    std::shared_ptr<SpinnerImage> spinner;
 };
 
 // The installed set; a default one until a set is installed.

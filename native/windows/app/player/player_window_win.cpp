@@ -64,13 +64,6 @@ struct SpinnerImage {
         height = h;
         return true;
     }
-    void release() {
-        selection.reset();
-        bitmap.reset();
-        dc.reset();
-        bits = nullptr;
-        width = height = 0;
-    }
 };
 
 namespace {
@@ -79,7 +72,7 @@ namespace {
 
 HWND hwnd(WindowHandle w) { return static_cast<HWND>(w); }
 
-SpinnerImage& spinnerImage() { return madeOnFirstUse(playerObjects().spinner); }
+SpinnerImage& spinnerImage() { return graphicsObject<SpinnerImage>(); }
 
 void repaintSidePanel() {
     PlayerState& ps = playerState();
@@ -448,8 +441,6 @@ void paintSpinner() {
     UpdateLayeredWindow(hwnd(ps.spinnerWindow), nullptr, &dst, &sz, image.dc.get(), &src, 0, &blend,
                         ULW_ALPHA);
 }
-
-void releasePlayerWindowObjects() { spinnerImage().release(); }
 
 // ---- window procedures -------------------------------------------------------------------
 

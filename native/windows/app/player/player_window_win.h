@@ -43,9 +43,6 @@ void paintSpinner();
 // The player window's DPI (the system's before it exists) over 96.
 float playerDpiScale();
 
-// Releases the spinner's image (the program's shut-down).
-void releasePlayerWindowObjects();
-
 }  // namespace qv::player
 
 #endif  // _WIN32

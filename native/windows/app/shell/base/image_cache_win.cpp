@@ -219,20 +219,33 @@ std::shared_ptr<ImageBackend> makeWindowsImageBackend() {
     return std::make_shared<WindowsImageBackend>();
 }
 
+namespace {
+
+// The program's cache as one of the set's graphics objects: its pictures go
+// with it, even while a download still holds the cache itself.
+struct ProgramPictures {
+    std::shared_ptr<ImageCache> cache;
+    ~ProgramPictures() { cache->clear(); }
+};
+
+std::shared_ptr<ProgramPictures> makeProgramPictures() {
+    // A download holds its cache until it ends: a set that ends meanwhile
+    // (a test's) does not take the cache away under the worker.
+    auto self = std::make_shared<std::weak_ptr<ImageCache>>();
+    auto pictures = std::make_shared<ProgramPictures>();
+    pictures->cache = std::make_shared<ImageCache>(
+        makeWindowsImageBackend(), [](Closure c) { postToUi(std::move(c)); },
+        [self](Closure c) {
+            return runDetached([keep = self->lock(), c = std::move(c)] { c(); });
+        });
+    *self = pictures->cache;
+    return pictures;
+}
+
+}  // namespace
+
 ImageCache& imageCache() {
-    std::shared_ptr<ImageCache>& cache = baseObjects().images;
-    if (!cache) {
-        // A download holds its cache until it ends: a set that ends meanwhile
-        // (a test's) does not take the cache away under the worker.
-        auto self = std::make_shared<std::weak_ptr<ImageCache>>();
-        cache = std::make_shared<ImageCache>(
-            makeWindowsImageBackend(), [](Closure c) { postToUi(std::move(c)); },
-            [self](Closure c) {
-                return runDetached([keep = self->lock(), c = std::move(c)] { c(); });
-            });
-        *self = cache;
-    }
-    return *cache;
+    return *baseObjects().graphics.get<ProgramPictures>(makeProgramPictures).cache;
 }
 
 }  // namespace qv

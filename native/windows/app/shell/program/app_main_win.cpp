@@ -4,14 +4,13 @@
 // the core, the window classes, the main window, the application state from
 // the core's stored login and settings, the image folder, the bootstrap
 // worker, the 500 ms timer, the updater's readiness answer. Shut-down (after
-// WM_DESTROY ended the loop): closures still queued are dropped, every GDI+
-// object is released, the online reporter stops, GDI+ goes, then COM, and the
-// process ends at once. A start-up that fails on the way shuts down what it
-// had started through the same owners.
+// WM_DESTROY ended the loop): closures still queued are dropped, the online
+// reporter stops, GDI+ goes (destroying the set's graphics objects first,
+// newest first), then COM, and the process ends at once. A start-up that
+// fails on the way shuts down what it had started through the same owners.
 //
 // The process-wide objects of every layer live in one FreshProgram on
-// runProgram's stack; the shut-down releases their GDI+ objects in order
-// before GDI+ stops, and ExitProcess ends the process with the set still
+// runProgram's stack; ExitProcess ends the process with the set still
 // installed.
 //
 // Sections: process objects | window classes | state from the core | runProgram
@@ -72,7 +71,7 @@ struct ProcessObjects {
 
 namespace {
 
-ProcessObjects& objects() { return madeOnFirstUse(programObjects().process); }
+ProcessObjects& objects() { return graphicsObject<ProcessObjects>(); }
 
 // The named fields' font: 16 px, not scaled with the DPI, made once.
 void makeFieldFont() {
@@ -80,13 +79,6 @@ void makeFieldFont() {
     objects().fieldFont.reset(CreateFontW(-16, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
                                           DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                                           CLEARTYPE_QUALITY, DEFAULT_PITCH, L"Microsoft YaHei UI"));
-}
-
-void releaseProcessObjects() {
-    ProcessObjects& o = objects();
-    o.fieldFont.reset();
-    o.inputBrush.reset();
-    o.panelBrush.reset();
 }
 
 // ---- window classes --------------------------------------------------------------------
@@ -261,10 +253,7 @@ int runUiThread(HINSTANCE instance, int showCommand, const ProgramOptions& optio
         0, kMainWindowClass, kMainWindowTitle, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT,
         CW_USEDEFAULT, dipToPixels(kMainWidthDip, systemDpi),
         dipToPixels(kMainHeightDip, systemDpi), nullptr, nullptr, instance, nullptr);
-    if (window == nullptr) {
-        releaseProcessObjects();
-        return 1;
-    }
+    if (window == nullptr) return 1;
     setDarkTitleBar(window);
 
     AppState& state = AppState::instance();
@@ -306,13 +295,8 @@ int runUiThread(HINSTANCE instance, int showCommand, const ProgramOptions& optio
     }
 
     // The main window and its children are gone; nothing more runs on the UI.
+    // The set's graphics objects go when the GDI+ session ends, on the way out.
     discardPostedClosures();
-    canvas::releasePageCaches();
-    releaseMainPaint();
-    imageCache().clear();
-    canvas::releaseCanvasCaches();
-    player::releasePlayerWindowObjects();
-    releaseProcessObjects();
     coreApi().qv_online_stop();
     return 0;
 }

@@ -8,8 +8,4 @@ namespace qv {
 // The back buffer every WM_PAINT of the main window draws into.
 BackBuffer& mainBackBuffer();
 
-// Gives back the back buffer and the logo picture: at shut-down, before
-// GdiplusShutdown. A later paint makes them again.
-void releaseMainPaint();
-
 }  // namespace qv

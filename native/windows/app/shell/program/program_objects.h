@@ -15,16 +15,13 @@ namespace canvas {
 class EditControlBackend;  // text_fields_win.cpp
 }
 
-// The Windows tree's own, each defined in its _win file.
-struct ProcessObjects;    // app_main_win.cpp: instance, brushes, field font, traces
-struct MainPaintObjects;  // main_paint_win.cpp: back buffer, logo, paint observer
-
+// The Windows tree's instance, brushes, field font and traces
+// (app_main_win.cpp) and the main window's back buffer, logo and paint
+// observer (main_paint_win.cpp) are graphics objects of the base set, so
+// that they go before GDI+ stops.
 struct ProgramObjects {
     MainWindowState mainWindow;
-    // Made on first use. Their GDI and GDI+ objects are released by the
-    // shut-down in runProgram's order, before GDI+ stops.
-    std::shared_ptr<ProcessObjects> process;
-    std::shared_ptr<MainPaintObjects> paint;
+    // Made on first use.
     std::shared_ptr<canvas::EditControlBackend> fieldBackend;
 };
 

@@ -88,7 +88,7 @@ struct Shot : shelltest::AppStateEnvWith<FreshFramework> {
     }
     void finish(const char* name) {
         // Without the symbol font (Wine has none) only the glyphs may fail.
-        const Gdiplus::FontFamily* symbols = pageSymbolFamily();
+        const Gdiplus::FontFamily* symbols = symbolFontFamily();
         bool glyphsMissing = !symbols || !symbols->IsAvailable();
         if (!(glyphsMissing && gdi.lastStatus == Gdiplus::InvalidParameter)) {
             EXPECT_EQ(gdi.lastStatus, Gdiplus::Ok) << name;

@@ -50,7 +50,7 @@ class GlyphsWhenAvailable : public PageCanvas {
         return inner_.measureWrapped(t, size, width);
     }
     void drawGlyph(char16_t ch, const Rect& r, Color c, float size) override {
-        if (canvasSymbolFamily()->IsAvailable()) inner_.drawGlyph(ch, r, c, size);
+        if (symbolFontFamily()->IsAvailable()) inner_.drawGlyph(ch, r, c, size);
     }
     void drawIcon(const std::vector<IconPart>& parts, Color c, float pen) override {
         inner_.drawIcon(parts, c, pen);

@@ -1,34 +1,26 @@
-// GDI+ for a whole test program: started before the first test, and after
-// the last one the page layer's and the canvas's objects released before it
-// stops, so none outlives it. Include once per test program.
+// GDI+ for a whole test program: a session started before the first test
+// and ended after the last one, which first destroys the graphics objects of
+// the set then installed, so none outlives it. Include once per test program.
 #pragma once
-
-#include <windows.h>
-
-#include <objidl.h>
-#include <gdiplus.h>
 
 #include <gtest/gtest.h>
 
-#include "native/windows/app/canvas/framework/page_painter.h"
-#include "native/windows/app/canvas/toolkit/gdi_canvas_win.h"
+#include <memory>
+
+#include "native/windows/app/shell/base/gdiplus_session_win.h"
 
 namespace qv::canvastest {
 
 class GdiplusEnvironment : public ::testing::Environment {
   public:
     void SetUp() override {
-        Gdiplus::GdiplusStartupInput in;
-        ASSERT_EQ(Gdiplus::GdiplusStartup(&token_, &in, nullptr), Gdiplus::Ok);
+        session_ = std::make_unique<GdiplusSession>();
+        ASSERT_TRUE(session_->ok());
     }
-    void TearDown() override {
-        canvas::releasePageCaches();
-        canvas::releaseCanvasCaches();
-        Gdiplus::GdiplusShutdown(token_);
-    }
+    void TearDown() override { session_.reset(); }
 
   private:
-    ULONG_PTR token_ = 0;
+    std::unique_ptr<GdiplusSession> session_;
 };
 
 inline const auto* const gdiplusEnv = ::testing::AddGlobalTestEnvironment(new GdiplusEnvironment);

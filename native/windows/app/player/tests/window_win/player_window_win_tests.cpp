@@ -19,6 +19,7 @@
 #include "native/windows/app/player/player_objects.h"
 #include "native/windows/app/player/player_window.h"
 #include "native/windows/app/player/player_window_win.h"
+#include "native/windows/app/shell/base/gdiplus_session_win.h"
 #include "native/windows/app/shell/model/app_state.h"
 #include "native/windows/app/shell/model/tests/fakes/fake_core.h"
 
@@ -112,22 +113,10 @@ void saveScreen(const char* name) {
     std::fclose(f);
 }
 
-// GDI+ for one test; declared before the world so that the world's GDI+
-// objects (the canvas caches) go before GDI+ stops.
-struct GdiplusRun {
-    ULONG_PTR token = 0;
-    Gdiplus::Status status;
-    GdiplusRun() {
-        Gdiplus::GdiplusStartupInput input;
-        status = Gdiplus::GdiplusStartup(&token, &input, nullptr);
-    }
-    ~GdiplusRun() {
-        if (status == Gdiplus::Ok) Gdiplus::GdiplusShutdown(token);
-    }
-};
-
 struct PlayerWindowWin : ::testing::Test {
-    GdiplusRun gdiplus;
+    // GDI+ for one test; declared before the world so that the world's
+    // graphics objects (the canvas caches) go before GDI+ stops.
+    GdiplusSession gdiplus;
     FreshPlayer world;
     shelltest::FakeCore core;
 
@@ -135,7 +124,7 @@ struct PlayerWindowWin : ::testing::Test {
         SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
     }
     void SetUp() override {
-        ASSERT_EQ(gdiplus.status, Gdiplus::Ok);
+        ASSERT_TRUE(gdiplus.ok());
         registerClasses();
         setCoreApi(&core);
         installPlayerWindow();  // no mpv backend: nothing here starts mpv

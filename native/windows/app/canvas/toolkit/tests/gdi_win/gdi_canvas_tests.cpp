@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "native/windows/app/canvas/toolkit/gdi_canvas_win.h"
+#include "native/windows/app/shell/base/gdiplus_session_win.h"
 
 namespace {
 
@@ -17,16 +18,13 @@ using qv::canvas::Rect;
 class GdiplusEnvironment : public ::testing::Environment {
   public:
     void SetUp() override {
-        Gdiplus::GdiplusStartupInput in;
-        ASSERT_EQ(Gdiplus::GdiplusStartup(&token_, &in, nullptr), Gdiplus::Ok);
+        session_ = std::make_unique<qv::GdiplusSession>();
+        ASSERT_TRUE(session_->ok());
     }
-    void TearDown() override {
-        qv::canvas::releaseCanvasCaches();
-        Gdiplus::GdiplusShutdown(token_);
-    }
+    void TearDown() override { session_.reset(); }
 
   private:
-    ULONG_PTR token_ = 0;
+    std::unique_ptr<qv::GdiplusSession> session_;
 };
 
 const auto* const gdiplusEnv = ::testing::AddGlobalTestEnvironment(new GdiplusEnvironment);
@@ -185,7 +183,7 @@ TEST(GdiCanvas, IconGlyphsDrawTheirShapes) {
 TEST(GdiCanvas, CachesAreMadeAgainAfterRelease) {
     const Gdiplus::FontFamily* before = qv::canvas::uiFontFamily();
     ASSERT_NE(before, nullptr);
-    qv::canvas::releaseCanvasCaches();
+    qv::baseObjects().graphics.release();
     const Gdiplus::FontFamily* after = qv::canvas::uiFontFamily();
     ASSERT_NE(after, nullptr);
     EXPECT_EQ(after->GetLastStatus(), Gdiplus::Ok);

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "internal/winutil/wide.h"
+#include <memory>
+
+#include "native/windows/app/shell/base/gdiplus_session_win.h"
 #include "native/windows/app/shell/base/image_cache_win.h"
 
 namespace {
@@ -10,13 +13,13 @@ namespace {
 class GdiplusEnvironment : public ::testing::Environment {
   public:
     void SetUp() override {
-        Gdiplus::GdiplusStartupInput in;
-        ASSERT_EQ(Gdiplus::GdiplusStartup(&token_, &in, nullptr), Gdiplus::Ok);
+        session_ = std::make_unique<qv::GdiplusSession>();
+        ASSERT_TRUE(session_->ok());
     }
-    void TearDown() override { Gdiplus::GdiplusShutdown(token_); }
+    void TearDown() override { session_.reset(); }
 
   private:
-    ULONG_PTR token_ = 0;
+    std::unique_ptr<qv::GdiplusSession> session_;
 };
 const auto* const env = ::testing::AddGlobalTestEnvironment(new GdiplusEnvironment);
 

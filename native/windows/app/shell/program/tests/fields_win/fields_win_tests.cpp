@@ -17,6 +17,7 @@
 #include "native/windows/app/canvas/toolkit/gdi_page_canvas_win.h"
 #include "native/windows/app/controller/actions.h"
 #include "native/windows/app/pages/page_table.h"
+#include "native/windows/app/shell/base/gdiplus_session_win.h"
 #include "native/windows/app/shell/model/tests/fakes/app_state_env.h"
 #include "native/windows/app/shell/program/program_objects.h"
 #include "native/windows/app/shell/program/text_fields_win.h"
@@ -50,8 +51,8 @@ HWND& sharedHost() {
 class WindowEnvironment : public ::testing::Environment {
   public:
     void SetUp() override {
-        Gdiplus::GdiplusStartupInput in;
-        ASSERT_EQ(Gdiplus::GdiplusStartup(&token_, &in, nullptr), Gdiplus::Ok);
+        session_ = std::make_unique<GdiplusSession>();
+        ASSERT_TRUE(session_->ok());
         wchar_t dir[MAX_PATH];
         GetTempPathW(MAX_PATH, dir);
         path_ = std::wstring(dir) + L"qv-fields-test.manifest";
@@ -84,15 +85,14 @@ class WindowEnvironment : public ::testing::Environment {
     void TearDown() override {
         releasePageCaches();
         DestroyWindow(sharedHost());
-        releaseCanvasCaches();
-        Gdiplus::GdiplusShutdown(token_);
+        session_.reset();
         DeactivateActCtx(0, cookie_);
         ReleaseActCtx(actctx_);
         DeleteFileW(path_.c_str());
     }
 
   private:
-    ULONG_PTR token_ = 0;
+    std::unique_ptr<GdiplusSession> session_;
     HANDLE actctx_ = INVALID_HANDLE_VALUE;
     ULONG_PTR cookie_ = 0;
     std::wstring path_;

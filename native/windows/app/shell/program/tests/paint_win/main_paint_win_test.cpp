@@ -39,13 +39,7 @@ using canvas::Rect;
 class GdiplusEnvironment : public ::testing::Environment {
   public:
     void SetUp() override { session_ = new GdiplusSession(); }
-    void TearDown() override {
-        canvas::releasePageCaches();
-        releaseMainPaint();
-        imageCache().clear();
-        canvas::releaseCanvasCaches();
-        delete session_;
-    }
+    void TearDown() override { delete session_; }
 
   private:
     GdiplusSession* session_ = nullptr;
