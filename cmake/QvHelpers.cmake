@@ -71,3 +71,25 @@ function(qv_sources var dir)
   endforeach()
   set(${var} ${out} PARENT_SCOPE)
 endfunction()
+
+# qv_ship_stripped(target): a Release build of a shipped Windows program
+# ships without its debug sections; they stay beside it as TARGET.exe.debug
+# for reading crash reports, named by the program's debug link. A test checks
+# both files.
+function(qv_ship_stripped target)
+  if(NOT QV_WINDOWS OR NOT CMAKE_BUILD_TYPE STREQUAL "Release")
+    return()
+  endif()
+  set(exe $<TARGET_FILE:${target}>)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_OBJCOPY} --only-keep-debug ${exe} ${exe}.debug
+    COMMAND ${CMAKE_OBJCOPY} --strip-debug --add-gnu-debuglink=${exe}.debug ${exe}
+    VERBATIM)
+  if(BUILD_TESTING)
+    find_program(QV_OBJDUMP NAMES x86_64-w64-mingw32-objdump REQUIRED)
+    add_test(NAME ${target}.stripped
+      COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${QV_OBJDUMP} -DEXE=${exe}
+              -P ${PROJECT_SOURCE_DIR}/cmake/check_stripped.cmake)
+    set_tests_properties(${target}.stripped PROPERTIES LABELS wine)
+  endif()
+endfunction()

@@ -15,11 +15,12 @@ done
 # Main-window paints and start-up to the first frame, under Wine (Windows tree).
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$(nproc)" --target qv_bench_paint QuorvexNativeSmoke \
-  qv_fake_mpv qv_bench_play_floor
+  qv_fake_mpv qv_bench_play_floor qv_bench_empty_window
 (export QV_BUILD_ROOT="$(pwd)/build"; . scripts/wine-env.sh; trap qv_stop_wine EXIT; qv_prepare_wine &&
   echo "== qv_bench_paint" && wine build/windows/native/windows/app/qv_bench_paint.exe &&
-  echo "== start-up" && /usr/bin/python3 bench/paint_bench_startup.py \
-    build/windows/native/windows/app/QuorvexNativeSmoke.exe build/windows &&
+  echo "== start-up and memory against an empty window" && /usr/bin/python3 bench/paint_bench_startup.py \
+    build/windows/native/windows/app/QuorvexNativeSmoke.exe \
+    build/windows/bench/qv_bench_empty_window.exe build/windows &&
   echo "== play click to first loadfile" && /usr/bin/python3 bench/play_bench.py \
     build/windows/native/windows/app/QuorvexNativeSmoke.exe build/windows/tests/fakempv/mpv.exe \
     build/windows/bench/qv_bench_play_floor.exe build/windows) || status=1

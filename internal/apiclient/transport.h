@@ -34,7 +34,7 @@ struct HttpRequest {
 };
 
 struct HttpResponse {
-    int status = 0;
+    int status = 0;   // set once the reply head is in, also when the body then fails
     Headers headers;  // as received; look-ups ignore case
     std::string body;
     bool truncated = false;       // the body was cut at maxBody

@@ -136,8 +136,10 @@ class CurlTransport final : public HttpTransport {
             out.status = int(status);
             return Error::other(req.method + " \"" + req.url + "\": body refused");
         }
-        if (rc != CURLE_OK && !(rc == CURLE_WRITE_ERROR && out.truncated))
+        if (rc != CURLE_OK && !(rc == CURLE_WRITE_ERROR && out.truncated)) {
+            if (x.headDone) out.status = x.headStatus;  // the reply had started
             return mapError(req, rc, int(osErrno), x.headDone, errbuf);
+        }
         out.status = int(status);
         if (shorterThanAnnounced(req, out))
             return failure(req, Failure::CutShort, "body shorter than its Content-Length");

@@ -9,6 +9,7 @@
 #include <windows.h>
 #include <winhttp.h>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -43,7 +44,7 @@ using Internet = winutil::InternetHandle;
 
 // ---- exchange state and callback ---------------------------------------------
 
-enum class Step { None, Sent, HeadersIn, Read, Failed };
+enum class Step { None, Sent, HeadersIn, DataIn, Read, Failed };
 
 // Shared by the sender and the callback. It lives until both are done with
 // it: the sender drops its share when it returns, the request handle when
@@ -53,8 +54,8 @@ struct Exchange {
     winutil::Handle event{CreateEventW(nullptr, FALSE, FALSE, nullptr)};
     Step step = Step::None;  // written by the callback before the event is set
     DWORD error = 0;
-    DWORD bytesRead = 0;
-    std::string body;  // the request body, kept alive until sent
+    DWORD bytesRead = 0;  // of the last read, or what a query found waiting
+    std::string body;     // the request body, kept alive until sent
     std::vector<char> buffer = std::vector<char>(64 * 1024);
 
     void retain() { refs.fetch_add(1); }
@@ -82,6 +83,9 @@ void CALLBACK onStatus(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info, 
             break;
         case WINHTTP_CALLBACK_STATUS_HEADERS_AVAILABLE:
             x->finish(Step::HeadersIn);
+            break;
+        case WINHTTP_CALLBACK_STATUS_DATA_AVAILABLE:
+            x->finish(Step::DataIn, 0, *static_cast<DWORD*>(info));
             break;
         case WINHTTP_CALLBACK_STATUS_READ_COMPLETE:
             x->finish(Step::Read, 0, length);
@@ -316,7 +320,17 @@ class WinHttpTransport final : public HttpTransport {
         }
 
         for (;;) {
-            if (!WinHttpReadData(request, x.buffer.data(), DWORD(x.buffer.size()), nullptr)) {
+            // Read only what has arrived: Wine completes a read only once its
+            // buffer is full, so a slow body would otherwise come in 64 KiB
+            // steps or not at all.
+            if (!WinHttpQueryDataAvailable(request, nullptr)) {
+                const DWORD err = GetLastError();
+                return failure(req, Failure::CutShort, winhttpDetail(err));
+            }
+            if (Error e = await(req, x, Step::DataIn, start, true)) return e;
+            if (x.bytesRead == 0) return Error::none();
+            const DWORD want = std::min(x.bytesRead, DWORD(x.buffer.size()));
+            if (!WinHttpReadData(request, x.buffer.data(), want, nullptr)) {
                 const DWORD err = GetLastError();
                 return failure(req, Failure::CutShort, winhttpDetail(err));
             }

@@ -1,6 +1,6 @@
-// The file system on Windows: Win32 calls on UTF-16 paths. Examination uses
-// the attributes, because std::filesystem on mingw reports a link or junction
-// as what it points to.
+// The file system on Windows: Win32 calls on UTF-16 paths. Examination reads
+// the attributes and the reparse tag itself, because std::filesystem on mingw
+// reports a link or junction as what it points to.
 #include <windows.h>
 
 #include "internal/winupdate/file_system.h"
@@ -78,8 +78,29 @@ class WinFileSystem final : public FileSystem {
             }
             return {EntryKind::Missing, failed("examine", p, err)};
         }
+        // The path's attributes alone miss links on some file systems; the
+        // entry itself, opened without following it, carries its reparse tag.
+        // (Wine shows a link to a folder only in the path's attributes.)
+        Handle h(CreateFileW(p.c_str(), FILE_READ_ATTRIBUTES,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING,
+                             FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        if (!h) {
+            DWORD err = GetLastError();
+            if (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND) {
+                return {EntryKind::Missing, ""};
+            }
+            return {EntryKind::Missing, failed("examine", p, err)};
+        }
+        FILE_ATTRIBUTE_TAG_INFO tag{};
+        if (!GetFileInformationByHandleEx(h.get(), FileAttributeTagInfo, &tag, sizeof tag)) {
+            return {EntryKind::Missing, failed("examine", p, GetLastError())};
+        }
+        attrs |= tag.FileAttributes;
         // Links and junctions are reparse points; devices show as such too.
-        if (attrs & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) {
+        if (tag.ReparseTag != 0 ||
+            (attrs & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) ||
+            GetFileType(h.get()) != FILE_TYPE_DISK) {
             return {EntryKind::Other, ""};
         }
         if (attrs & FILE_ATTRIBUTE_DIRECTORY) return {EntryKind::Directory, ""};

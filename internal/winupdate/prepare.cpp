@@ -159,13 +159,9 @@ Prepared prepare(apiclient::HttpTransport& http, apiclient::Clock& clock, FileSy
             return fail("下载地址无效");
         }
         bool headIn = false;  // a 200 reply's body has started
-        bool notOk = false;   // the reply is not a 200: its body is not wanted
         std::string stopped;  // why we stopped the body
         hr.onBody = [&](int code, const apiclient::Headers& headers, std::string_view piece) {
-            if (code != 200) {
-                notOk = true;
-                return false;
-            }
+            if (code != 200) return false;  // only a 200 reply's body is wanted
             if (!headIn) {
                 headIn = true;
                 if (stopped = startFile(headers); !stopped.empty()) return false;
@@ -193,7 +189,15 @@ Prepared prepare(apiclient::HttpTransport& http, apiclient::Clock& clock, FileSy
         apiclient::HttpResponse resp;
         const apiclient::Error e = http.send(hr, resp);
         if (!stopped.empty()) return fail(stopped);
-        if (e && !notOk) return fail(headIn ? "更新下载中断，请重试" : kNoConnection);
+        // The reply has started once its head is in (the transport then sets
+        // the status): a later failure, the time limit included, interrupts
+        // the download. Other replies go on to their status below.
+        if (e && resp.status == 0) return fail(kNoConnection);
+        if (e && resp.status == 200) {
+            if (announcedLength(resp.headers) > static_cast<int64_t>(kSizeLimit))
+                return fail(kTooLarge);
+            return fail("更新下载中断，请重试");
+        }
 
         if (isRedirect(resp.status)) {
             const std::string location = resp.header("Location");

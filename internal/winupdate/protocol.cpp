@@ -45,6 +45,10 @@ std::optional<Request> readRequest(const std::function<size_t(char*, size_t)>& r
     }
 }
 
+bool fromParent(int64_t claimed, uint32_t actualParent) {
+    return claimed > 0 && actualParent != 0 && claimed == static_cast<int64_t>(actualParent);
+}
+
 std::string readinessText(std::string_view firstBytes) {
     std::string_view s = firstBytes.substr(0, kReadyLineLimit);
     s = s.substr(0, s.find('\n'));

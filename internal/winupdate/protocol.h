@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -29,6 +30,10 @@ std::string encodeStatusLine(const Status& s);
 // decodes its first JSON value. Null when the input is larger or not a
 // request.
 std::optional<Request> readRequest(const std::function<size_t(char*, size_t)>& read);
+
+// Whether a request that names `claimed` as its sender came from our actual
+// parent process: the whole value must match, not only its low 32 bits.
+bool fromParent(int64_t claimed, uint32_t actualParent);
 
 // The first line of what the restarted program wrote (at most 128 bytes,
 // up to a line feed), trimmed of white space at both ends.

@@ -121,9 +121,10 @@ UnpackResult unpack(FileSystem& fs, ReadFile& package, std::string_view sha256Te
             out.error = err;
             return out;
         }
+        // One byte past the declared size is enough to tell it lied.
         uint64_t written = 0;
         std::string copyErr = zip->extract(
-            e, left + 1, [&](const char* p, size_t n) { return file->write(p, n); }, written);
+            e, e.size + 1, [&](const char* p, size_t n) { return file->write(p, n); }, written);
         const bool closed = file->close();
         if (!copyErr.empty() || !closed || written > left || written != e.size) {
             out.error = "解压失败：" + name;

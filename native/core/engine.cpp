@@ -40,17 +40,26 @@ std::string start() {
     std::string err;
     std::unique_ptr<config::Store> store = config::Store::load(err);
     if (!store) return err;
-    if (store->snapshot().deviceId.empty() || store->brokenFile()) {
-        // A first run, or a broken file that is replaced by a fresh one (its
-        // readable device id kept). A failed write leaves the state in memory;
-        // the next start tries again.
-        store->update([](config::State& s) {
-            if (s.deviceId.empty()) s.deviceId = device::NewDeviceID();
-        });
-    }
     auto* e = new Engine;  // lives as long as the process
     e->store = std::move(store);
-    e->replaceClient(newClient(*e->store));
+    // A failed write below leaves the state in memory; the next start tries
+    // again.
+    if (e->store->snapshot().deviceId.empty()) {
+        // A first run (or a broken file without a readable id): the id and
+        // the fresh file come from a thread of their own; the client is built
+        // once the id is there.
+        e->deviceIdMade = std::async(std::launch::async, [e] {
+                              const std::string id = device::NewDeviceID();
+                              e->store->update([&id](config::State& s) {
+                                  if (s.deviceId.empty()) s.deviceId = id;
+                              });
+                              e->replaceClient(newClient(*e->store));
+                          }).share();
+    } else {
+        // A broken file is replaced by a fresh one that keeps its device id.
+        if (e->store->brokenFile()) e->store->update([](config::State&) {});
+        e->replaceClient(newClient(*e->store));
+    }
     theEngine.store(e, std::memory_order_release);
     return "";
 }
@@ -95,6 +104,8 @@ void qv_online_active(int active) {
 void qv_online_stop(void) {
     core::Engine* e = core::engine();
     if (e == nullptr) return;
+    // Called as the program ends: a first run's file is written by then.
+    e->awaitDeviceId();
     e->reporter.stop();
 }
 

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <exception>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
@@ -25,8 +26,19 @@ struct Engine {
     std::unique_ptr<config::Store> store;
     // Idle until the first good bootstrap starts it.
     OnlineReporter reporter;
+    // A first run's device id, its write and the client that carries it are
+    // made beside the caller of qv_init (strong randomness is slow to gather
+    // the first time); set once by qv_init, before the engine is published.
+    std::shared_future<void> deviceIdMade;
 
+    // Returns once the device id is in the store and in the client.
+    void awaitDeviceId() const {
+        if (deviceIdMade.valid()) deviceIdMade.wait();
+    }
+    // Every call that reaches the service comes through here, so none goes
+    // out without the device id.
     std::shared_ptr<apiclient::Client> currentClient() const {
+        awaitDeviceId();
         std::shared_lock lock(mu);
         return client;
     }

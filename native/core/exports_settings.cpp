@@ -31,6 +31,7 @@ std::string saveSettings(Engine& e, const std::string& text) {
     if (!err.empty()) return kSaveFailed;
     if (old.encryption != "on" ||
         trimUnicodeSpace(old.entryUrl) != trimUnicodeSpace(next->entryUrl)) {
+        e.awaitDeviceId();  // after the first run's client, never before it
         e.replaceClient(newClient(*e.store));
     }
     return config::settingsJson(e.store->settings());

@@ -16,6 +16,11 @@ Routes:
   GET /chunked/NAME           the same without Content-Length
   GET /redirect/N/REST        302 to /redirect/N-1/REST, and /redirect/0/REST to /REST
   GET /status/CODE            that status with a short body
+  GET /headonly/LENGTH        a 200 head announcing LENGTH bytes, then the connection closes
+  GET /trickle/N/NAME         DIR/files/NAME with its length, its first N pieces of 10 bytes
+                              each held back until GET /go/NAME lets it go on (a piece not
+                              let go within GATE_WAIT seconds ends the connection)
+  GET /go/NAME                lets one held piece of /trickle/.../NAME go
 """
 import argparse
 import http.server
@@ -28,6 +33,18 @@ import threading
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import tlsca  # noqa: E402
+
+TRICKLE_PIECE = 10
+# Long enough for any client that reads as data comes; a client that waits
+# for more gets a cut body instead of a hang.
+GATE_WAIT = 60.0
+_gates = {}
+_gates_lock = threading.Lock()
+
+
+def gate(name):
+    with _gates_lock:
+        return _gates.setdefault(name, threading.Semaphore(0))
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -62,6 +79,18 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.wfile.write(data)
             self.close_connection = True
             return None
+        if len(parts) == 2 and parts[0] == "headonly" and parts[1].isdigit():
+            self.send_response(200)
+            self.send_header("Content-Length", parts[1])
+            self.send_header("Connection", "close")
+            self.end_headers()
+            self.close_connection = True
+            return None
+        if len(parts) >= 3 and parts[0] == "trickle" and parts[1].isdigit():
+            return self._trickle(int(parts[1]), "/".join(parts[2:]))
+        if len(parts) >= 2 and parts[0] == "go":
+            gate("/".join(parts[1:])).release()
+            return self._send(200, b"go")
         if len(parts) >= 3 and parts[0] == "redirect" and parts[1].isdigit():
             n = int(parts[1])
             rest = "/".join(parts[2:])
@@ -70,6 +99,27 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if len(parts) == 2 and parts[0] == "status" and parts[1].isdigit():
             return self._send(int(parts[1]), b"status")
         return self._send(404, b"unknown route")
+
+
+    def _trickle(self, pieces, name):
+        path = os.path.join(self.files, name)
+        if not os.path.isfile(path):
+            return self._send(404, b"no such file")
+        data = open(path, "rb").read()
+        self.send_response(200)
+        self.send_header("Content-Length", str(len(data)))
+        self.send_header("Connection", "close")
+        self.end_headers()
+        self.close_connection = True
+        at = 0
+        for _ in range(pieces):
+            self.wfile.write(data[at:at + TRICKLE_PIECE])
+            self.wfile.flush()
+            at += TRICKLE_PIECE
+            if not gate(name).acquire(timeout=GATE_WAIT):
+                return None
+        self.wfile.write(data[at:])
+        return None
 
 
 def serve(state):

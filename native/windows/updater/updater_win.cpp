@@ -208,7 +208,7 @@ int main() {
         return got;
     });
     // Only the program that started us may ask; anyone else gets nothing.
-    if (!req || req->parent <= 0 || static_cast<DWORD>(req->parent) != parentProcessId()) return 0;
+    if (!req || !winupdate::fromParent(req->parent, parentProcessId())) return 0;
     if (std::string e = run(*req); !e.empty()) writeStatus({"error", 0, 0, e});
     return 0;
 }

@@ -265,6 +265,14 @@ TEST_F(PrepareTest, ServerAndSizeFailures) {
     cut.failAfter = Error{apiclient::ErrorKind::UnexpectedEof, "GET: unexpected EOF"};
     Reply unknownLength = ok();
     unknownLength.headers.clear();
+    // The head arrives, then no body before the time limit or the hang-up.
+    Reply headThenTimeLimit = ok();
+    headThenTimeLimit.pieces.clear();
+    headThenTimeLimit.failAfter = Error::network("GET: deadline exceeded");
+    Reply headThenHangUp = headThenTimeLimit;
+    headThenHangUp.failAfter = Error{apiclient::ErrorKind::UnexpectedEof, "GET: unexpected EOF"};
+    Reply tooLargeThenTimeLimit = headThenTimeLimit;
+    tooLargeThenTimeLimit.headers = {{"Content-Length", "536870913"}};
     struct Case {
         const char* name;
         std::optional<Reply> reply;  // none: nothing listens
@@ -275,6 +283,10 @@ TEST_F(PrepareTest, ServerAndSizeFailures) {
         {"404", notFound, "更新下载失败 (HTTP 404)", ""},
         {"announced over 512 MB", announcedTooLarge, "更新包超过 512 MB", ""},
         {"cut short", cut, "更新下载中断，请重试", "download"},
+        {"head, then the time limit", headThenTimeLimit, "更新下载中断，请重试", ""},
+        {"head, then hung up", headThenHangUp, "更新下载中断，请重试", ""},
+        {"over 512 MB announced, then the time limit", tooLargeThenTimeLimit, "更新包超过 512 MB",
+         ""},
         {"no length announced", unknownLength, "", R"("total":-1})"},
     };
     for (const Case& c : cases) {
@@ -345,6 +357,24 @@ TEST(ReadRequest, FirstValueWithinSixtyFourKiB) {
     EXPECT_FALSE(from(fits + " "));
     EXPECT_FALSE(from(R"({"Parent":"7"})"));
     EXPECT_FALSE(from("not json"));
+}
+
+TEST(Sender, OnlyTheParentsWholeIdIsAccepted) {
+    struct Case {
+        const char* name;
+        int64_t claimed;
+        uint32_t parent;
+        bool want;
+    } cases[] = {
+        {"the parent", 4242, 4242, true},
+        {"another process", 4243, 4242, false},
+        {"plus 2^32", 4242 + (int64_t(1) << 32), 4242, false},
+        {"minus 2^32", 4242 - (int64_t(1) << 32), 4242, false},
+        {"none claimed", 0, 4242, false},
+        {"parent unknown", 0, 0, false},
+        {"largest id", 0xffffffffLL, 0xffffffffu, true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(fromParent(c.claimed, c.parent), c.want) << c.name;
 }
 
 TEST(Readiness, TrimsAndCutsAtTheLineOrTheLimit) {

@@ -120,6 +120,10 @@ def main(out):
     patch_central_size(z("logo-smaller"), "logo_lumavo.png", -100)
     write_zip(z("logo-larger"), regular(ALL))
     patch_central_size(z("logo-larger"), "logo_lumavo.png", +100)
+    # 8 MiB of zeros (a few KiB deflated) declared as 1 KiB.
+    bomb = dict(FILES, **{"logo_lumavo.png": bytes(8 << 20)})
+    write_zip(z("logo-bomb"), regular(ALL, bomb))
+    patch_central_size(z("logo-bomb"), "logo_lumavo.png", 1024 - (8 << 20))
     write_zip(z("logo-crc"), regular(ALL))
     patch_crc(z("logo-crc"), "logo_lumavo.png")
     open(z("not-a-zip"), "wb").write(b"this is not an archive\n" * 100)

@@ -173,6 +173,13 @@ TEST_F(UnpackTest, BudgetCoversAllExtractedFiles) {
     }
 }
 
+TEST_F(UnpackTest, AnEntryIsCutOneByteAfterItsDeclaredSize) {
+    // Declares 1 KiB, expands to 8 MiB: at most one byte more reaches the disk.
+    UnpackResult r = run("logo-bomb");
+    EXPECT_EQ(r.error, "解压失败：logo_lumavo.png");
+    EXPECT_LE(fs::file_size(out_->path() / "new" / "logo_lumavo.png"), 1025u);
+}
+
 TEST_F(UnpackTest, AnExistingFileIsNeverOverwritten) {
     testenv::writeBytes(out_->path() / "new" / "logo_lumavo.png", "already here");
     UnpackResult r = run("full");

@@ -88,6 +88,14 @@ TEST_F(RequestScenario, TwoThreadsGetCompleteIndependentResults) {
     for (const auto& g : gotHot) EXPECT_EQ(g, hot);
 }
 
+using FirstRunScenario = ChildScenario;
+
+// What a first run's worker does right after qv_init returns.
+TEST_F(FirstRunScenario, BootstrapAtOnce) {
+    ASSERT_EQ(take(qv_init()), "");
+    bootstrap();
+}
+
 void startOn(const FakeWorld& world, const std::string& settings, const std::string& filter) {
     testenv::TempHome home;
     testenv::writeBytes(home.statePath(), R"({"device_id":"00112233445566778899aabbccddeeff",
@@ -103,6 +111,23 @@ TEST(Service, ConcurrentRequests) {
     ASSERT_EQ(world.error, "");
     ASSERT_FALSE(world.domains.empty());
     startOn(world, "{}", "RequestScenario.*");
+}
+
+TEST(Service, AFirstRunsFirstRequestsCarryTheStoredDeviceId) {
+    FakeWorld world;
+    ASSERT_EQ(world.error, "");
+    ASSERT_FALSE(world.domains.empty());
+    testenv::TempHome home;
+    testenv::writeBytes(home.statePath(), R"({"domain":")" + world.domains[0] + R"("})");
+    ASSERT_EQ(runChild("FirstRunScenario.*"), 0);
+    const std::string id =
+        nlohmann::json::parse(testenv::readBytes(home.statePath())).value("device_id", "");
+    ASSERT_EQ(id.size(), 32u) << "the first run's id is stored";
+    const auto log = world.stats()["log"];
+    ASSERT_FALSE(log.empty());
+    for (const auto& entry : log) {
+        EXPECT_EQ(entry["headers"].value("X-Device-Id", "<none>"), id) << entry["path"];
+    }
 }
 
 TEST(Service, ClientRebuild) {

@@ -48,7 +48,9 @@ void AppState::goForward() {
 
 void AppState::restoreRoute(const Route& target) {
     route = target;
-    scrollOffsets[route.key()] = 0;
+    // The page comes back where the user left it (an offset is made at 0 the
+    // first time its route is shown), like a step back.
+    scrollOffsets.try_emplace(route.key(), 0);
     loadPage();
     repaint();
 }

@@ -45,6 +45,12 @@ void rebuildPageState(AppState& s) {
         fresh.mineOnly = old.mineOnly;
         fresh.detailLine = old.detailLine;
         fresh.episodeRange = old.episodeRange;
+        // The page stays on screen until the new replies replace it, so the
+        // view does not collapse to a loading line under the user.
+        fresh.data1 = old.data1;
+        fresh.data2 = old.data2;
+        fresh.data3 = old.data3;
+        fresh.pageTotal = old.pageTotal;
     }
     // A dialog that acts on this page's context (the request being edited or
     // boosted, the plan being bought, what a confirmation deletes) keeps it

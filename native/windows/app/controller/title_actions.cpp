@@ -194,6 +194,9 @@ void onDeleteHistory(AppState& s, const Action& a) {
 void onVoteComment(AppState& s, const Action& a) {
     if (!passLoginGate(s)) return;
     int32_t commentId = a.arg1;
+    // One vote at a time per comment: a second click (a double click) before
+    // the reply would count the same vote twice.
+    if (!s.page.commentVotesPending.insert(commentId).second) return;
     std::string vote = a.text;
     std::string previous = s.page.commentVotes[commentId];
     int32_t generation = s.page.pageGeneration;
@@ -203,6 +206,7 @@ void onVoteComment(AppState& s, const Action& a) {
         apiRequest("DELETE", path, {}, {}, [state, generation, commentId, vote](ApiResponse r) {
             AppState& st = *state;
             if (!isCurrent(st, generation)) return;
+            st.page.commentVotesPending.erase(commentId);
             if (!r.succeeded()) return st.showErrorToast(r.message);
             if (vote == "like") {
                 --st.page.commentLikeDelta[commentId];
@@ -218,6 +222,7 @@ void onVoteComment(AppState& s, const Action& a) {
                [state, generation, commentId, vote, previous](ApiResponse r) {
                    AppState& st = *state;
                    if (!isCurrent(st, generation)) return;
+                   st.page.commentVotesPending.erase(commentId);
                    if (!r.succeeded()) return st.showErrorToast(r.message);
                    if (!previous.empty()) {
                        if (previous == "like") {

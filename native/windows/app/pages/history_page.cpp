@@ -24,6 +24,7 @@ namespace {
 
 constexpr float kCardHeight = 98;
 constexpr float kGap = 10;
+constexpr int32_t kRecordsPerPage = 24;
 
 std::vector<JsonValue> historyRecords(const JsonValue& data) {
     const JsonValue& records = data.member("records");
@@ -114,11 +115,43 @@ void paintHistoryPage(PagePainter& p) {
     int32_t rows = (count + columns - 1) / columns;
     p.cursorY +=
         static_cast<float>(rows) * p.dip(kCardHeight) + static_cast<float>(rows - 1) * p.dip(kGap);
-    p.drawPager(page.pageNumber, page.pageTotal, 24, false);
+    p.drawPager(page.pageNumber, page.pageTotal, kRecordsPerPage, false);
 }
 
 // ---- the page's load ----------------------------------------------------------------
 
-void loadHistory(AppState& s) { loadPagedList(s, "/watch-time/history", "24"); }
+namespace {
+
+void requestHistoryPage(AppState& s, int32_t generation);
+
+// A later page that came back empty past the last page (its last record was
+// deleted, or others were meanwhile) shows the last page instead, as the
+// comment pager does; everything else is an ordinary list reply.
+void onHistoryLoaded(AppState* state, int32_t generation, const ApiResponse& r) {
+    AppState& s = *state;
+    if (generation != s.page.pageGeneration) return;
+    if (r.succeeded() && s.page.pageNumber > 1 && historyRecords(r.data).empty()) {
+        int64_t total = std::max<int64_t>(0, r.data.member("total").asInt64());
+        int64_t lastPage = std::max<int64_t>(1, (total + kRecordsPerPage - 1) / kRecordsPerPage);
+        if (lastPage < s.page.pageNumber) {
+            s.page.pageNumber = static_cast<int32_t>(lastPage);
+            requestHistoryPage(s, generation);
+            return;
+        }
+    }
+    onListLoaded(state, generation, r);
+}
+
+void requestHistoryPage(AppState& s, int32_t generation) {
+    AppState* state = &s;
+    apiRequest("GET", "/watch-time/history",
+               {{"page", std::to_string(s.page.pageNumber)},
+                {"per_page", std::to_string(kRecordsPerPage)}},
+               {}, [state, generation](ApiResponse r) { onHistoryLoaded(state, generation, r); });
+}
+
+}  // namespace
+
+void loadHistory(AppState& s) { requestHistoryPage(s, s.page.pageGeneration); }
 
 }  // namespace qv::pages

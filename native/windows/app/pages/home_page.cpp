@@ -152,6 +152,11 @@ void paintCarousel(PagePainter& p, const JsonValue& data, bool isChannel) {
     page.carouselCount = positions;
 
     const float top = p.cursorY;
+    // The arrows show while the pointer is anywhere over the band, also over
+    // the gap between two slides and over the other slide.
+    if (positions > 1) {
+        p.addHoverBand(p.contentRect(0, top, p.width, height), regions::kCarouselBand);
+    }
     for (int32_t k = 0; k < step; ++k) {
         int32_t number = (offset + k) % n;
         Rect r = p.contentRect(static_cast<float>(k) * (slideWidth + gap), top, slideWidth, height);

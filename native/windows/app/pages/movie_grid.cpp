@@ -189,7 +189,7 @@ void paintMovieGrid(PagePainter& p, const std::vector<MovieCard>& cards, bool tr
         p.drawText(Rect{x, y + ph + p.dip(26), w, p.dip(16)},
                    secondLine(card, captions, static_cast<size_t>(i)), kGrey, p.dip(12));
         p.addRegion(Rect{x, y, w, ph + p.dip(46)}, Action(ActionKind::OpenVideo, card.id),
-                    regions::kMovieCards[card.id]);
+                    regions::kMovieCards.folded(card.id));
     }
 
     int32_t rows = (drawn + columns - 1) / columns;

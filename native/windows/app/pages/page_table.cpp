@@ -1,5 +1,7 @@
 #include "native/windows/app/pages/page_table.h"
 
+#include <algorithm>
+
 #include "native/windows/app/pages/page_loads.h"
 
 namespace qv::pages {
@@ -55,6 +57,16 @@ const PageRow* pageRow(PageKind kind) {
 
 void paintPage(PagePainter& p) {
     if (const PageRow* row = pageRow(p.app->route.page); row && row->paint) row->paint(p);
+}
+
+bool pageAwaitsData(const AppState& state) {
+    return state.page.pageLoading || state.page.commentsLoading;
+}
+
+void settleScrollOffset(AppState& state, const std::string& key, int32_t maxScroll) {
+    int32_t& stored = state.scrollOffsets[key];
+    if (pageAwaitsData(state)) return;
+    stored = std::min(stored, maxScroll);
 }
 
 void paintModalAndToast(PagePainter& p, float clientWidth, float clientHeight) {

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "native/windows/app/canvas/framework/page_painter.h"
 #include "native/windows/app/shell/model/app_state.h"
@@ -30,6 +31,17 @@ const PageRow* pageRow(PageKind kind);
 // Paints the content area for the current route's page kind; kinds outside
 // the table paint nothing.
 void paintPage(canvas::PagePainter& painter);
+
+// Whether the current page still waits for what decides its length: its
+// main reply, or on the detail page the comment page.
+bool pageAwaitsData(const AppState& state);
+
+// After a paint of the current page (route key) whose content allows a
+// scroll of at most maxScroll: a page that got shorter pulls its stored
+// offset back. A paint while the page awaits its data leaves the offset
+// alone: its empty slots say nothing of how long the page will be, and the
+// user's place (after Back, a reload, the comment pager) must survive them.
+void settleScrollOffset(AppState& state, const std::string& key, int32_t maxScroll);
 
 // The layers over every page: the open dialog (the page's regions are
 // dropped first, so nothing under it can be clicked or hovered), then the

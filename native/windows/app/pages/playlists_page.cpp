@@ -59,8 +59,8 @@ std::vector<int32_t> pagerEntries(int32_t page, int32_t pages) {
 }
 
 int32_t playlistPages(const JsonValue& reply) {
-    int32_t total = reply.member("total").asInt();
-    if (total >= 1) return (total + 23) / 24;
+    int64_t total = reply.member("total").asInt();
+    if (total >= 1) return static_cast<int32_t>((total + 23) / 24);
     return reply.member("total_pages").asInt();
 }
 

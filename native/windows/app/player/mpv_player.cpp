@@ -48,6 +48,7 @@ void startPlayback(const std::string& url, double start, const std::string& titl
         ps.danmaku.generation = app.playGeneration;
         ps.danmakuRenderFailed = false;
         ps.danmakuListRequested = false;
+        dm::clearDanmaku(ps.danmaku);
     }
 
     app.playerError.clear();

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "native/windows/app/danmaku/danmaku_list.h"
 #include "native/windows/app/player/mpv_player.h"
 #include "native/windows/app/player/playback.h"
 #include "native/windows/app/player/player_window.h"
@@ -460,6 +461,7 @@ void closePlayer(AppState& state) {
 
     state.playGeneration += 1;
     ps.danmaku.generation = -1;
+    dm::clearDanmaku(ps.danmaku);
 
     ps.cancelSwitch();
     coreApi().qv_cdn_load("", "", "", 0);
@@ -492,10 +494,10 @@ void applyPlayerVolume(AppState&, int32_t volume) {
 
 void applyDanmakuSettings(AppState& state) {
     player::PlayerState& ps = player::playerState();
-    ps.danmakuEnabled = state.settingEnabled("danmaku_enabled");
-    JsonValue size = state.settings.member("danmaku_font_size");
-    if (!size.isNull()) ps.danmakuFontSize = size.asInt();
-    ps.danmakuColorSpec = state.settingString("danmaku_color", "#FFFFFF");
+    dm::DanmakuSettings settings = dm::danmakuSettingsFrom(state.settings);
+    ps.danmakuEnabled = settings.enabled;
+    ps.danmakuFontSize = settings.fontSize;
+    ps.danmakuColorSpec = std::move(settings.colorSpec);
     player::playerWindow().requestOverlayRedraw();
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "native/windows/app/danmaku/danmaku_schedule.h"
 #include "native/windows/app/shell/base/json_value.h"
 #include "native/windows/app/shell/base/platform.h"
 
@@ -100,11 +101,8 @@ struct PopupMenuItem {
     std::function<void()> action;
 };
 
-// The comments of one play generation. Only the generation lives here so far;
-// the schedule's items and its renderer join it with the danmaku code.
-struct DanmakuSchedule {
-    int32_t generation = -1;  // -1 at program start and after the player closed
-};
+// The comments of one play generation with their renderer (danmaku/).
+using DanmakuSchedule = dm::DanmakuSchedule;
 
 struct PlayerState {
     // --- windows ---

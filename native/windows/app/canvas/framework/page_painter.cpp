@@ -95,30 +95,16 @@ void updateHover(WindowHandle mainWindow, AppState& state, int32_t x, int32_t y)
     if (!mainWindow) return;
     // Only the regions left and entered change their look, so only their
     // rects are repainted: a whole paint costs over ten times a card's. The
-    // regions they lie on go too, as a look may follow the pointer over them
-    // (a carousel's arrows show while it is anywhere over the slide, also
-    // when it comes straight onto one arrow). A dialog's backdrop
-    // (CancelDialog, the whole window) is skipped, as repainting it would
-    // flicker the form; only dialogs register that kind. The user menu's
-    // close-anywhere region (CloseDialog) is the whole window and is
-    // repainted whole, as its entries sit on it.
-    const auto& regions = hitRegions();
-    auto repaint = [&](const HitRegion& r) {
-        if (r.action.kind == ActionKind::None || r.action.kind == ActionKind::CancelDialog) return;
-        PixelRect p = hoverRepaintRect(r.rect);
-        shellPlatform().invalidateRect(mainWindow, p.left, p.top, p.right, p.bottom);
-    };
-    auto repaintAt = [&](int32_t index, int32_t px, int32_t py) {
-        if (index < 0 || index >= static_cast<int32_t>(regions.size())) return;
-        const HitRegion& hovered = regions[static_cast<size_t>(index)];
-        repaint(hovered);
-        for (const HitRegion& r : regions) {
-            if (&r != &hovered && r.rect.contains(static_cast<float>(px), static_cast<float>(py)))
-                repaint(r);
+    // regions they lie on go too, as a look may follow the pointer over them.
+    // The user menu's close-anywhere region (CloseDialog) is the whole window
+    // and is repainted whole, as its entries sit on it.
+    auto repaint = [mainWindow](int32_t index, int32_t px, int32_t py) {
+        for (const PixelRect& r : hoverRepaints(hitRegions(), index, px, py)) {
+            shellPlatform().invalidateRect(mainWindow, r.left, r.top, r.right, r.bottom);
         }
     };
-    repaintAt(old, oldX, oldY);
-    repaintAt(i, x, y);
+    repaint(old, oldX, oldY);
+    repaint(i, x, y);
 }
 
 void releasePageCaches() {

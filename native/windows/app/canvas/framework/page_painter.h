@@ -52,9 +52,8 @@ int32_t hitTest(int32_t x, int32_t y);
 void finishPaint(PagePainter& painter);
 
 // The main window's mouse move: stores the point in the state, and when the
-// hovered region changed asks for a repaint of the old and new regions' rects
-// grown to whole pixels (regions of kind 0, such as a dialog's box, and a
-// dialog's backdrop, CancelDialog, are skipped).
+// hovered region changed asks for a repaint of what leaving the old region
+// and entering the new one changes (hoverRepaints of hit_regions.h).
 void updateHover(WindowHandle mainWindow, AppState& state, int32_t x, int32_t y);
 
 // Releases what the page layer holds between paints: the named fields (their

@@ -21,6 +21,27 @@ PixelRect hoverRepaintRect(const Rect& r) {
                      static_cast<int32_t>(std::ceil(r.y + r.height)) + 1};
 }
 
+std::vector<PixelRect> hoverRepaints(const std::vector<HitRegion>& regions, int32_t index,
+                                     int32_t x, int32_t y) {
+    std::vector<PixelRect> out;
+    if (index < 0 || index >= static_cast<int32_t>(regions.size())) return out;
+    auto add = [&out](const HitRegion& r) {
+        if (r.hoverArea.width > 0 && r.hoverArea.height > 0) {
+            out.push_back(hoverRepaintRect(r.hoverArea));
+        } else if (r.action.kind != ActionKind::None && r.action.kind != ActionKind::CancelDialog) {
+            out.push_back(hoverRepaintRect(r.rect));
+        }
+    };
+    const HitRegion& hovered = regions[static_cast<std::size_t>(index)];
+    add(hovered);
+    for (const HitRegion& r : regions) {
+        if (&r != &hovered && r.rect.contains(static_cast<float>(x), static_cast<float>(y))) {
+            add(r);
+        }
+    }
+    return out;
+}
+
 int32_t sliderValueAt(const Rect& slider, float inset, float x) {
     float span = slider.width - 2 * inset;
     float t = span > 0 ? (x - slider.x - inset) / span : 0.0f;

@@ -15,6 +15,10 @@ struct HitRegion {
     Rect rect;  // window pixels
     Action action;
     int32_t id = 0;  // names the region for its painter (region_ids.h); nothing dispatches on it
+    // What a hover change on the region repaints when that is more than its
+    // rect: a look that follows the pointer over a whole band (a carousel's
+    // arrows) is repainted with all of it. Empty for most regions.
+    Rect hoverArea{};
 };
 
 // Index of the topmost region (later ones lie on top) that contains the
@@ -29,6 +33,16 @@ struct PixelRect {
 // The rectangle a hover change repaints for a region: floor/ceil outwards,
 // then one more pixel on every side.
 PixelRect hoverRepaintRect(const Rect& r);
+
+// What the pointer entering or leaving regions[index] at (x, y) repaints:
+// the region and every region under the point (a look may follow the
+// pointer over those), each as hoverRepaintRect of its hover area, or of its
+// rect when it has none. Regions of kind None without a hover area (a
+// dialog's box) and a dialog's backdrop (CancelDialog, the whole window)
+// repaint nothing: repainting them would flicker the form. No index (-1):
+// nothing.
+std::vector<PixelRect> hoverRepaints(const std::vector<HitRegion>& regions, int32_t index,
+                                     int32_t x, int32_t y);
 
 // The slider value of a point x on the danmaku opacity slider: 20 to 100 in
 // steps of 5, from the slider's rect and its inset.

@@ -30,6 +30,12 @@ void Painter::addRegion(const Rect& r, Action action, int32_t id) {
     regions.push_back(HitRegion{r, std::move(action), id});
 }
 
+void Painter::addHoverBand(const Rect& r, int32_t id) {
+    std::size_t before = regions.size();
+    addRegion(r, Action(), id);
+    if (regions.size() > before) regions.back().hoverArea = r;
+}
+
 void Painter::appendRegion(const Rect& r, Action action, int32_t id) {
     regions.push_back(HitRegion{r, std::move(action), id});
 }

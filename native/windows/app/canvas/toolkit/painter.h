@@ -91,6 +91,11 @@ class Painter {
     void addRegion(const Rect& r, Action action, int32_t id);
     // Records without those tests (header buttons lie outside the page area).
     void appendRegion(const Rect& r, Action action, int32_t id);
+    // Records a band whose look follows the pointer anywhere over it (a
+    // carousel's arrows), under the regions recorded after it: the pointer
+    // entering or leaving the band, or any region on it, repaints all of it.
+    // A click on the band alone runs nothing. Same tests as addRegion.
+    void addHoverBand(const Rect& r, int32_t id);
     // Clips regions[first..] vertically to the canvas's visible clip.
     void clipRegionsToView(std::size_t first);
 

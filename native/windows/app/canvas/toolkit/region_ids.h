@@ -16,6 +16,13 @@ struct Range {
     int32_t first;
     int32_t count;
     constexpr int32_t operator[](int32_t index) const { return first + index; }
+    // An index the service chooses (a title id): folded into the range, so
+    // no id can overflow it or reach a neighbouring range.
+    constexpr int32_t folded(int64_t index) const {
+        int64_t place = index % count;
+        if (place < 0) place += count;
+        return first + static_cast<int32_t>(place);
+    }
     constexpr int32_t end() const { return first + count; }
 };
 
@@ -78,6 +85,7 @@ inline constexpr Range kSectionLinks{10000, 10000};
 inline constexpr Range kCarouselSlides{5000, 100};
 inline constexpr int32_t kCarouselPrevious = 5100;
 inline constexpr int32_t kCarouselNext = 5101;
+inline constexpr int32_t kCarouselBand = 5102;
 inline constexpr Range kCarouselDots{5200, 100};
 inline constexpr Range kHotList{6000, 10};
 inline constexpr int32_t kAdvert = 6100;
@@ -154,7 +162,7 @@ inline constexpr Range kRequestFilms{38700, 100};
 inline constexpr Range kRequestEdits{38800, 100};
 inline constexpr Range kRequestDeletes{38900, 100};
 
-// ---- movie cards: index = the title id ----
+// ---- movie cards: index = the title id (folded) ----
 inline constexpr Range kMovieCards{100000, 1 << 30};
 
 // Every id and range above, singles as ranges of one.
@@ -204,6 +212,7 @@ inline constexpr std::array kAll{
     kCarouselSlides,
     Range{kCarouselPrevious, 1},
     Range{kCarouselNext, 1},
+    Range{kCarouselBand, 1},
     kCarouselDots,
     kHotList,
     Range{kAdvert, 1},

@@ -173,8 +173,9 @@ float Painter::drawErrorRow(std::string_view message) {
 }
 
 void Painter::drawPager(int32_t page, int32_t total, int32_t pageSize, bool more) {
-    int32_t pages = 0;
-    if (total > 0 && pageSize > 0) pages = (total + pageSize - 1) / pageSize;
+    // 64 bits: a total near the 32-bit limit must not wrap.
+    int64_t pages = 0;
+    if (total > 0 && pageSize > 0) pages = (int64_t{total} + pageSize - 1) / pageSize;
     if (pages > 0) more = page < pages;
     if (!(page > 1 || more)) return;
 

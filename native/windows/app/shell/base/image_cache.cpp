@@ -52,7 +52,12 @@ Picture* ImageCache::getImage(std::string_view raw) {
     if (address.empty()) return nullptr;
     {
         std::lock_guard lock(mu_);
-        if (auto it = index_.find(address); it != index_.end()) return it->second->picture.get();
+        if (auto it = index_.find(address); it != index_.end()) {
+            // A picture in use moves to the front, so the one evicted is the
+            // one asked for least recently (splice keeps the iterators valid).
+            entries_.splice(entries_.begin(), entries_, it->second);
+            return it->second->picture.get();
+        }
         if (pending_.count(address) || failed_.count(address)) return nullptr;
         pending_.insert(address);
     }

@@ -2,7 +2,8 @@
 // get nothing until the picture is ready; the first ask starts one download
 // thread, which reads the disk copy or fetches the address, and hands the
 // bytes to the UI thread, where they are decoded and entered in the table.
-// The table keeps at most 180 pictures in load order; disk copies stay.
+// The table keeps at most 180 pictures, the least recently used going first;
+// disk copies stay.
 //
 // The platform work (files, HTTP, decoding) sits behind ImageBackend, so the
 // table's rules run in native tests; image_cache_win.cpp has the real one.
@@ -99,7 +100,7 @@ class ImageCache {
     std::string folder_;
 
     mutable std::mutex mu_;
-    std::list<Entry> entries_;  // newest first
+    std::list<Entry> entries_;  // most recently used first
     std::unordered_map<std::string, std::list<Entry>::iterator> index_;
     std::unordered_set<std::string> pending_;
     std::unordered_set<std::string> failed_;

@@ -148,6 +148,7 @@ struct UiState {
     std::map<int32_t, int32_t> commentLikeDelta;
     std::map<int32_t, int32_t> commentDislikeDelta;
     std::map<int32_t, std::string> commentVotes;
+    std::set<int32_t> commentVotesPending;  // comments whose vote request is out
     int32_t requestId = 0;
     int32_t boostCoins = 1;
     bool playlistPublic = true;

@@ -81,8 +81,10 @@ void fetchCached(AppState* state, int32_t generation, const std::string& path,
         if (maxAgeSeconds > age) {
             if (generation != state->page.pageGeneration) return;
             if (JsonValue* target = state->page.slot(slot)) *target = entry->data;
-            state->page.pageLoading = false;
-            state->page.pageError.clear();
+            if (slot == kMainSlot) {
+                state->page.pageLoading = false;
+                state->page.pageError.clear();
+            }
             state->repaint();
             return;
         }
@@ -96,25 +98,39 @@ void onCachedFetchReply(AppState* state, int32_t generation, const std::string& 
                         ApiResponse response) {
     if (generation != state->page.pageGeneration) return;
     if (!response.succeeded()) {
-        handlePageResponse(*state, generation, response);
+        if (slot == kMainSlot) {
+            handlePageResponse(*state, generation, response);
+        } else {
+            // The page still waits for its main reply; only an expired
+            // login is the user's business now.
+            handleExpiredLogin(*state, response);
+            state->repaint();
+        }
         return;
     }
     state->cacheResponse(key, response.data);
     if (JsonValue* target = state->page.slot(slot)) *target = response.data;
-    state->page.pageLoading = false;
-    state->page.pageError.clear();
+    if (slot == kMainSlot) {
+        state->page.pageLoading = false;
+        state->page.pageError.clear();
+    }
     state->repaint();
+}
+
+void handleExpiredLogin(AppState& state, const ApiResponse& response) {
+    if (response.code != 401 && response.httpStatus != 401 &&
+        response.errorType != "auth_required") {
+        return;
+    }
+    state.auth = parseJson(takeCoreString(coreApi().qv_auth()));
+    state.profile = JsonValue();
+    state.showLoginDialog();
+    state.showErrorToast("请先登录");
 }
 
 void handlePageResponse(AppState& state, int32_t generation, const ApiResponse& response) {
     if (generation != state.page.pageGeneration) return;
-    if (response.code == 401 || response.httpStatus == 401 ||
-        response.errorType == "auth_required") {
-        state.auth = parseJson(takeCoreString(coreApi().qv_auth()));
-        state.profile = JsonValue();
-        state.showLoginDialog();
-        state.showErrorToast("请先登录");
-    }
+    handleExpiredLogin(state, response);
     state.page.pageLoading = false;
     if (state.page.data1.isNull()) {
         state.page.pageError = response.message.empty() ? "加载失败" : response.message;

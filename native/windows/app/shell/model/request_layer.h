@@ -71,6 +71,11 @@ void runApiTask(const ApiRequestTask& task);
 // the recent-watch list and the order list belong to one user.
 bool isPerUserReply(const AppState& state, std::string_view path);
 
+// The first slot holds a page's main data: only its reply (or its cached
+// copy) ends the page's loading state and decides its error text; the other
+// slots are filled as they come.
+inline constexpr int kMainSlot = 1;
+
 // A page-load request through the response cache (UI thread), for the page
 // load of generation: a reply younger than maxAgeSeconds is put into the
 // slot (1 to 3) at once, otherwise a GET is sent.
@@ -78,9 +83,14 @@ void fetchCached(AppState* state, int32_t generation, const std::string& path,
                  const ApiParams& params, int slot, double maxAgeSeconds);
 
 // The reply of a cached fetch: stored in the cache and the slot when current
-// and successful; failures go to handlePageResponse.
+// and successful; failures of the main slot go to handlePageResponse.
 void onCachedFetchReply(AppState* state, int32_t generation, const std::string& key, int slot,
                         ApiResponse response);
+
+// An expired login (401, or the error type "auth_required"): the login is
+// read again from the core, the profile dropped, the login dialog opened
+// with the toast "请先登录". Other replies change nothing.
+void handleExpiredLogin(AppState& state, const ApiResponse& response);
 
 // The shared failure path of page loads: drops a stale reply, opens the login
 // dialog on an expired login, sets the page error when the page has no data.

@@ -265,6 +265,8 @@ int runUiThread(HINSTANCE instance, int showCommand, const ProgramOptions& optio
     canvas::setFieldOwner(window);
     makeFieldFont();
     canvas::setFieldFont(objects().fieldFont.get());
+    // Made now, hidden, so the first paint only places it.
+    canvas::createTextField("search", false);
     if (options.traceActions) setActionTrace(traceToStandardError);
     if (options.traceFocus) canvas::setFocusTrace(traceFocusToStandardError);
     objects().firstFramesTraced = options.traceFirstFrames;

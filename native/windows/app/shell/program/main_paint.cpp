@@ -223,10 +223,8 @@ void paintContent(PagePainter& p, ContentClip& clip, float W, float H, float bar
         paintStartScreen(p);
     }
     clip.restore();
-    // A page that got shorter (a reload with fewer items) is pulled back here.
-    // The page may have added routes to the offsets, so look the key up again.
-    int32_t& stored = app.scrollOffsets[key];
-    stored = std::min(stored, p.maxScroll());
+    // The page may have added routes to the offsets, so it looks the key up again.
+    pages::settleScrollOffset(app, key, p.maxScroll());
     mainWindowState().paintedKey = key;
     mainWindowState().paintedMaxScroll = p.maxScroll();
 }

@@ -12,6 +12,7 @@
 #include "native/windows/app/canvas/toolkit/hit_regions.h"
 #include "native/windows/app/controller/actions.h"
 #include "native/windows/app/player/mpv_player.h"
+#include "native/windows/app/player/player_state.h"
 #include "native/windows/app/shell/base/image_cache.h"
 #include "native/windows/app/shell/base/platform.h"
 #include "native/windows/app/shell/base/workers.h"
@@ -133,6 +134,9 @@ void teardown(HWND window, AppState& state) {
     coreApi().qv_online_active(0);
     mainWindowState().lastOnlineActive = false;
     player::stopMpv();
+    // The danmaku layer goes with the windows it draws on.
+    player::playerState().danmaku.generation = -1;
+    dm::clearDanmaku(player::playerState().danmaku);
     state.playerWindow = nullptr;
     // Poster fetches may still be running: the cache takes its own mutex.
     imageCache().clear();

@@ -88,6 +88,8 @@ TEST_F(UpdaterProtocol, OnlyItsParentGetsAnAnswer) {
     other.parent = 4;  // some other process
     Request none = request();
     none.parent = 0;
+    Request wrapped = request();
+    wrapped.parent += int64_t(1) << 32;  // the same low 32 bits
     const std::string big = encodeRequest(request());
     struct Case {
         const char* name;
@@ -95,6 +97,7 @@ TEST_F(UpdaterProtocol, OnlyItsParentGetsAnAnswer) {
     } cases[] = {
         {"another process", encodeRequest(other)},
         {"no parent", encodeRequest(none)},
+        {"the parent's id plus 2^32", encodeRequest(wrapped)},
         {"not a request", "this is not JSON"},
         {"over 64 KiB",
          big.substr(0, big.size() - 1) + ",\"pad\":\"" + std::string(65536, 'x') + "\"}"},

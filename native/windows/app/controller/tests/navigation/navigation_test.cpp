@@ -176,7 +176,7 @@ TEST(History, RestoreRouteReplacesThePageWithoutAHistoryStep) {
     env.state.modal = ModalKind::EditProfile;
     env.state.restoreRoute({});
     EXPECT_EQ(env.state.route.key(), "0::0");
-    EXPECT_EQ(env.state.scrollOffsets["0::0"], 0);
+    EXPECT_EQ(env.state.scrollOffsets["0::0"], 90) << "the page comes back where it was left";
     EXPECT_EQ(env.state.backStack.size(), 1u);
     EXPECT_EQ(env.state.modal, ModalKind::EditProfile);
     EXPECT_EQ(env.state.lastPageGeneration, 2);

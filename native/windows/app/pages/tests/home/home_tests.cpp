@@ -291,6 +291,69 @@ TEST(HomePage, ArrowsShowOnHoverAndDotsMarkThePosition) {
     EXPECT_NE(env.regionWithId(regions::kCarouselPrevious), nullptr);
 }
 
+// Two slides side by side: the arrows show while the pointer is anywhere over
+// the band (the gap between the slides too), and every move that shows or
+// hides them repaints where they are, or they would stay drawn or missing.
+TEST(HomePage, TwoUpArrowsAreRepaintedWheneverTheyShowOrHide) {
+    HomeEnv env;
+    env.setWidth(1200);  // slides 592 wide: 228..820 and 836..1428, band 76..476
+    env.setData(R"({"carousel_items":)" + arrayOf({slide(1, "A"), slide(2, "B"), slide(3, "C")}) +
+                "}");
+    const Rect arrows[] = {{236, 252, 36, 48}, {228 + 1200 - 44, 252, 36, 48}};
+    auto paintAt = [&env](float x, float y) {
+        env.repaint();
+        env.setWidth(1200);
+        env.painter.mouseX = x;
+        env.painter.mouseY = y;
+        pages::paintPage(env.painter);
+        bool shown = env.canvas.ofKind(DrawOp::Kind::Icon).size() == 2;
+        finishPaint(env.painter);
+        return shown;
+    };
+    struct Step {
+        const char* name;
+        float x, y;
+        bool shown;
+    };
+    const Step walk[] = {
+        {"onto the gap", 828, 150, true},           {"out above the gap", 828, 40, false},
+        {"onto the second slide", 1000, 150, true}, {"out to the right", 1500, 150, false},
+        {"onto the first slide", 500, 300, true},   {"across to the second", 1000, 300, true},
+        {"down out of the band", 1000, 600, false},
+    };
+    bool shown = paintAt(-1, -1);
+    ASSERT_FALSE(shown);
+    std::size_t seen = env.platform.partialRepaints().size();
+    for (const Step& step : walk) {
+        SCOPED_TRACE(step.name);
+        updateHover(env.window, env.state, static_cast<int32_t>(step.x),
+                    static_cast<int32_t>(step.y));
+        std::vector<shelltest::FakeShellPlatform::PartialRepaint> all =
+            env.platform.partialRepaints();
+        std::vector<PixelRect> repainted;
+        for (std::size_t i = seen; i < all.size(); ++i) {
+            repainted.push_back(PixelRect{all[i].left, all[i].top, all[i].right, all[i].bottom});
+        }
+        seen = all.size();
+        bool now = paintAt(step.x, step.y);
+        EXPECT_EQ(now, step.shown);
+        if (now != shown) {
+            for (const Rect& a : arrows) {
+                bool covered =
+                    std::any_of(repainted.begin(), repainted.end(), [&](const PixelRect& r) {
+                        return a.x >= static_cast<float>(r.left) &&
+                               a.y >= static_cast<float>(r.top) &&
+                               a.x + a.width <= static_cast<float>(r.right) &&
+                               a.y + a.height <= static_cast<float>(r.bottom);
+                    });
+                EXPECT_TRUE(covered) << "the arrow at x " << a.x << " is not repainted";
+            }
+        }
+        shown = now;
+    }
+    EXPECT_EQ(env.repaints(), 0) << "never the whole window";
+}
+
 TEST(HomePage, ContinueWatchingFromTheRecentRecords) {
     HomeEnv env;
     env.setData("{}");

@@ -107,6 +107,32 @@ TEST(MovieGrid, CardPlacesRegionsAndTheCursor) {
     }
 }
 
+// Title ids are the service's: one of any size still names its card inside
+// the cards' own range, and opens that title.
+TEST(MovieGrid, AnyTitleIdNamesItsCardWithinTheCardRange) {
+    struct Case {
+        const char* name;
+        const char* json;
+        int32_t opens;
+    };
+    const Case cases[] = {
+        {"an ordinary id", R"({"id":42,"title":"a"})", 42},
+        {"just below the 32-bit limit", R"({"id":2147483000,"title":"b"})", 2147483000},
+        {"the 32-bit limit", R"({"id":2147483647,"title":"c"})", 2147483647},
+        {"beyond it (read saturated)", R"({"id":5000000000,"title":"d"})", 2147483647},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GridEnv env;
+        env.paint({cardJson(c.json)});
+        auto regions = env.regionsOf(ActionKind::OpenVideo);
+        ASSERT_EQ(regions.size(), 1u);
+        EXPECT_EQ(regions[0]->action, Action(ActionKind::OpenVideo, c.opens));
+        EXPECT_GE(regions[0]->id, regions::kMovieCards.first);
+        EXPECT_LT(regions[0]->id, regions::kMovieCards.end());
+    }
+}
+
 TEST(MovieGrid, ALargestWidthKeepsCardsNarrow) {
     GridEnv env;
     env.paint(cardsOf(3), false, nullptr, 230);

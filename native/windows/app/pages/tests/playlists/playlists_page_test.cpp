@@ -62,6 +62,8 @@ TEST(PlaylistPager, PagesFromTheReply) {
     const Case cases[] = {{R"({"total":25})", 2},
                           {R"({"total":24})", 1},
                           {R"({"total":0,"total_pages":3})", 3},
+                          {R"({"total":2147483647})", 89478486},
+                          {R"({"total":9000000000})", 89478486},
                           {R"({})", 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reply);

@@ -431,6 +431,7 @@ TEST_F(PlaybackTest, CloseEndsEverything) {
     window.clear();
     core.cdn.clear();
     int32_t before = app.playGeneration;
+    dm::addDanmaku(playerState().danmaku, dm::DanmakuItem(1, 0, u"own", "#FFFFFF"));
     closePlayer(app);
     EXPECT_EQ(requestsTo("POST /watch-time/update").size(), 1u);
     EXPECT_EQ(window, (Lines{"windowed", "hide"}));
@@ -440,6 +441,7 @@ TEST_F(PlaybackTest, CloseEndsEverything) {
     EXPECT_FALSE(playerState().mpvActive || playerState().loading);
     EXPECT_EQ(app.position, 0);
     EXPECT_EQ(playerState().danmaku.generation, -1);
+    EXPECT_TRUE(playerState().danmaku.items.empty());
 }
 
 TEST_F(PlaybackTest, SyncCopiesWhatMpvObserved) {
@@ -489,6 +491,19 @@ TEST_F(PlaybackTest, StoredSettingsReachThePlayer) {
     EXPECT_FALSE(player::playerState().danmakuEnabled);
     EXPECT_EQ(player::playerState().danmakuFontSize, 30);
     EXPECT_EQ(player::playerState().danmakuColorSpec, "#FF0000");
+
+    // Out-of-range sizes are clamped; a missing size is the default, not the last one.
+    app.settings = parseJson(R"({"danmaku_font_size":8,"danmaku_color":""})");
+    applyDanmakuSettings(app);
+    EXPECT_TRUE(player::playerState().danmakuEnabled);
+    EXPECT_EQ(player::playerState().danmakuFontSize, 14);
+    EXPECT_EQ(player::playerState().danmakuColorSpec, "#FFFFFF");
+    app.settings = parseJson(R"({"danmaku_font_size":99})");
+    applyDanmakuSettings(app);
+    EXPECT_EQ(player::playerState().danmakuFontSize, 40);
+    app.settings = parseJson("{}");
+    applyDanmakuSettings(app);
+    EXPECT_EQ(player::playerState().danmakuFontSize, 22);
 }
 
 }  // namespace

@@ -126,6 +126,26 @@ TEST_F(PlayerOps, StartPlaybackHandsTheInstanceItsLaunch) {
     EXPECT_EQ(ps.danmaku.generation, 3);
 }
 
+// A node switch restarts mpv in the same play generation and keeps the
+// comments; a new play generation starts from an empty schedule.
+TEST_F(PlayerOps, OnlyANewPlayGenerationEmptiesTheDanmakuSchedule) {
+    PlayerState& ps = playerState();
+    startPlayback("https://a.test/1080.m3u8", 0, "Title");
+    dm::addDanmaku(ps.danmaku, dm::DanmakuItem(1, 0, u"own", "#FFFFFF"));
+    ps.danmakuListRequested = true;
+    startPlayback("https://b.test/1080.m3u8", 0, "Title");
+    EXPECT_EQ(ps.danmaku.items.size(), 1u);
+    EXPECT_TRUE(ps.danmakuListRequested);
+
+    AppState::instance().playGeneration = 4;
+    ps.danmakuRenderFailed = true;
+    startPlayback("https://a.test/1080.m3u8", 0, "Title");
+    EXPECT_TRUE(ps.danmaku.items.empty());
+    EXPECT_EQ(ps.danmaku.generation, 4);
+    EXPECT_FALSE(ps.danmakuListRequested);
+    EXPECT_FALSE(ps.danmakuRenderFailed);
+}
+
 TEST_F(PlayerOps, AQualityOutsideTheListTellsTheWatchNothing) {
     AppState::instance().sourceIndex = 5;
     startPlayback("https://a.test/x.mp4", -4, "Own title");

@@ -2,6 +2,7 @@
 // sizes, colours, cursor steps and the regions they record.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 
 #include "native/windows/app/canvas/framework/tests/support/page_env.h"
@@ -202,6 +203,22 @@ TEST(Pager, Table) {
         {"last page of three", 3, 70, 24, true, {"上一页", "3 / 3"}, {3000}, 56},
         {"middle page", 2, 70, 24, false, {"上一页", "2 / 3", "下一页"}, {3000, 3001}, 56},
         {"page 1 of a total that fits one page", 1, 7, 24, true, {}, {}, 0},
+        {"a total near the 32-bit limit",
+         1,
+         INT32_MAX,
+         20,
+         false,
+         {"上一页", "1 / 107374183", "下一页"},
+         {3001},
+         56},
+        {"the last page of that total",
+         107374183,
+         INT32_MAX,
+         20,
+         false,
+         {"上一页", "107374183 / 107374183"},
+         {3000},
+         56},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

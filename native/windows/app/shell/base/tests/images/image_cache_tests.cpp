@@ -152,23 +152,42 @@ TEST(ImageCache, UndecodableDiskCopyFailsThisRunAndIsRemoved) {
     EXPECT_EQ(h.backend->removed, std::vector<std::string>{h.path("https://a/p.png")});
 }
 
-TEST(ImageCache, KeepsAtMost180InLoadOrderAndReloadsFromDisk) {
-    Harness h;
+// 181 pictures load one after the other; with the first one asked for again
+// after every load, it stays and the least recently used one goes instead.
+// The evicted one comes back from its disk copy, not the network.
+TEST(ImageCache, KeepsAtMost180LeastRecentlyUsedAndReloadsFromDisk) {
+    struct Case {
+        const char* name;
+        bool firstInUse;
+        int evicted;
+    };
+    const Case cases[] = {
+        {"nothing asked for again: the first loaded goes", false, 0},
+        {"the first one in use: the second goes", true, 1},
+    };
     auto url = [](int i) { return "https://a/" + std::to_string(i) + ".png"; };
-    for (int i = 0; i < 181; ++i) {
-        h.backend->web[url(i)] = kPng;
-        h.cache.getImage(url(i));
-        h.runAll();
-        // Asking for the first one does not move it: the list stays in load order.
-        if (i < 180) {
-            EXPECT_NE(h.cache.getImage(url(0)), nullptr) << i;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Harness h;
+        for (int i = 0; i < 181; ++i) {
+            h.backend->web[url(i)] = kPng;
+            h.cache.getImage(url(i));
+            h.runAll();
+            if (c.firstInUse) {
+                EXPECT_NE(h.cache.getImage(url(0)), nullptr) << i;
+            }
         }
+        EXPECT_EQ(h.cache.size(), 180u);
+        for (int i = 0; i < 181; ++i) {
+            if (i == c.evicted) continue;
+            EXPECT_NE(h.cache.getImage(url(i)), nullptr) << i;
+        }
+        EXPECT_EQ(h.cache.getImage(url(c.evicted)), nullptr) << "evicted";
+        h.runAll();
+        EXPECT_NE(h.cache.getImage(url(c.evicted)), nullptr);
+        EXPECT_EQ(h.backend->downloads.size(), 181u)
+            << "reloaded from its disk file, not the network";
     }
-    EXPECT_EQ(h.cache.size(), 180u);
-    EXPECT_EQ(h.cache.getImage(url(0)), nullptr) << "the first one loaded was evicted";
-    h.runAll();
-    EXPECT_NE(h.cache.getImage(url(0)), nullptr);
-    EXPECT_EQ(h.backend->downloads.size(), 181u) << "reloaded from its disk file, not the network";
 }
 
 TEST(ImageCache, OutOfRangeDiskCopyIsFetchedAgain) {

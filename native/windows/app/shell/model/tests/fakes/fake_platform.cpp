@@ -62,6 +62,17 @@ std::size_t FakeShellPlatform::runUiQueue() {
     }
 }
 
+void FakeShellPlatform::runUiMessage(std::size_t index) {
+    Closure* message = nullptr;
+    {
+        std::lock_guard lock(mu_);
+        if (index >= posts_.size()) return;
+        message = posts_[index];
+        posts_.erase(posts_.begin() + static_cast<std::ptrdiff_t>(index));
+    }
+    runPostedClosure(message);
+}
+
 std::size_t FakeShellPlatform::runTasks() {
     std::size_t ran = 0;
     for (;;) {

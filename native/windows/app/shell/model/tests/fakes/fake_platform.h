@@ -36,6 +36,9 @@ class FakeShellPlatform : public ShellPlatform {
     // WM_RUN_CLOSURE, oldest first, including messages posted meanwhile.
     // Returns how many messages were handled.
     std::size_t runUiQueue();
+    // Runs the queued message at index now, taking it out of the queue, so a
+    // test can hand the UI thread its replies in any order.
+    void runUiMessage(std::size_t index);
     // Runs queued worker tasks in start order on this thread, including
     // tasks they start, until none is left. Returns how many ran.
     std::size_t runTasks();

@@ -357,6 +357,44 @@ TEST(PagePath, FailuresExpiredLoginsAndPagesThatKeepTheirData) {
     }
 }
 
+// Only the first slot is the page's main data: a reply of another slot,
+// fresh from the cache, stored or failed, leaves the page loading and without
+// an error text; an expired login still asks for the login.
+TEST(PagePath, OnlyTheMainSlotEndsTheLoad) {
+    struct Case {
+        const char* name;
+        int slot;
+        const char* envelope;  // null: a fresh cache entry answers
+        bool loading;
+        const char* pageError;
+        bool loginOpened;
+    };
+    const Case cases[] = {
+        {"main slot from the cache", 1, nullptr, false, "", false},
+        {"second slot from the cache", 2, nullptr, true, "", false},
+        {"third slot stored", 3, R"({"code":200,"data":[1]})", true, "", false},
+        {"second slot failed", 2, R"({"code":500,"message":"忙"})", true, "", false},
+        {"second slot, expired login", 2, R"({"code":401})", true, "", true},
+        {"main slot failed", 1, R"({"code":500,"message":"忙"})", false, "忙", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PageEnv env;
+        env.login();
+        env.core.replies["qv_auth"] = R"({"token":""})";
+        if (c.envelope) {
+            env.envelopes["/part"] = c.envelope;
+        } else {
+            env.state.cacheResponse("/part", parseJson("[1]"));
+        }
+        env.fetch("/part", {}, c.slot, 60);
+        env.settle();
+        EXPECT_EQ(env.state.page.pageLoading, c.loading);
+        EXPECT_EQ(env.state.page.pageError, c.pageError);
+        EXPECT_EQ(env.state.modal, c.loginOpened ? ModalKind::Login : ModalKind::None);
+    }
+}
+
 TEST(PagePath, AStaleFailureChangesNothingAndDoesNotRepaint) {
     PageEnv env;
     handlePageResponse(env.state, 5, parseApiResponse(R"({"code":401})"));

@@ -318,6 +318,33 @@ TEST(MainPaint, ScrollIsPulledBackToThePagesEnd) {
     }
 }
 
+// A page still waiting for its data is short only for now: the user's place
+// is kept for when it arrives.
+TEST(MainPaint, ScrollOfAPageThatAwaitsItsDataIsLeftAlone) {
+    struct Case {
+        const char* name;
+        bool pageLoading, commentsLoading;
+        int32_t want;
+    };
+    const Case cases[] = {
+        {"main reply outstanding", true, false, 600},
+        {"comment page outstanding", false, true, 600},
+        {"everything there", false, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PaintEnv env;
+        env.state.ready = true;
+        env.state.connecting = false;
+        env.state.route = Route{PageKind::Search, "", 0};  // an empty page
+        env.state.page.pageLoading = c.pageLoading;
+        env.state.page.commentsLoading = c.commentsLoading;
+        env.state.scrollOffsets["3::0"] = 600;
+        env.paint();
+        EXPECT_EQ(env.state.scrollOffsets["3::0"], c.want);
+    }
+}
+
 TEST(MainPaint, MiniPlayerBar) {
     PaintEnv env;
     env.state.playbackOpen = true;
@@ -538,7 +565,7 @@ void enterFavouritesLoggedIn(AppState& s) {
     s.forwardStack.push_back(Route{PageKind::History, "", 0});
 }
 
-void enterHome(AppState& s) {
+void enterHomeWithSlides(AppState& s, int slides) {
     s.ready = true;
     s.connecting = false;
     s.route = Route{PageKind::Home, "", 0};
@@ -554,12 +581,22 @@ void enterHome(AppState& s) {
                 "\",\"cover\":\"\",\"is_vip\":" + (i % 3 == 0 ? "1" : "0") +
                 ",\"tags\":[\"4K\"],\"classify_id\":2,\"updated_episodes\":12,\"vod_total\":24}";
     }
-    s.page.data1 = parseJson(
-        "{\"carousel_items\":[{\"movie_id\":2000,\"movie_name\":\"推荐\",\"cover\":\"\","
-        "\"promo_text\":\"独播\",\"description\":\"简介\",\"rating\":8.6},{\"movie_id\":2001,"
-        "\"movie_name\":\"推荐 2\",\"cover\":\"\",\"rating\":8.0}],\"ranking_items\":[" +
-        hot + "],\"home_modules\":[{\"module_name\":\"模块\",\"vods\":[" + vods + "]}]}");
+    std::string carousel =
+        "{\"movie_id\":2000,\"movie_name\":\"推荐\",\"cover\":\"\","
+        "\"promo_text\":\"独播\",\"description\":\"简介\",\"rating\":8.6}";
+    for (int i = 1; i < slides; ++i) {
+        carousel += ",{\"movie_id\":" + std::to_string(2000 + i) + ",\"movie_name\":\"推荐 " +
+                    std::to_string(i + 1) + "\",\"cover\":\"\",\"rating\":8.0}";
+    }
+    s.page.data1 =
+        parseJson("{\"carousel_items\":[" + carousel + "],\"ranking_items\":[" + hot +
+                  "],\"home_modules\":[{\"module_name\":\"模块\",\"vods\":[" + vods + "]}]}");
 }
+
+void enterHome(AppState& s) { enterHomeWithSlides(s, 2); }
+
+// Three slides two at a time: two positions, so arrows over both slides.
+void enterHomeTwoUp(AppState& s) { enterHomeWithSlides(s, 3); }
 
 void enterPage(AppState& s, PageKind kind) {
     s.ready = true;
@@ -612,18 +649,20 @@ void enterFilter(AppState& s) {
     s.page.filters["classify"] = "1";
 }
 
-// A hover change repaints only the rects of the regions left and entered and
-// of those they lie on (updateHover): every operation that the hover adds,
-// drops or changes must lie inside one of them, or its pixels would go stale.
+// A hover change repaints only what hoverRepaints names for the regions left
+// and entered (updateHover): every operation that the hover adds, drops or
+// changes must lie inside it, or its pixels would go stale.
 TEST(HoverLooks, StayInsideWhatTheHoverRepaints) {
     struct Scene {
         const char* name;
         void (*enter)(AppState&);
+        float width = 1280;
     };
     const Scene scenes[] = {
         {"favourites, logged out", enterFavourites},
         {"favourites, logged in, with history", enterFavouritesLoggedIn},
         {"home page", enterHome},
+        {"home page, two slides side by side", enterHomeTwoUp, 1600},
         {"search", enterSearch},
         {"watch history", enterHistory},
         {"account", enterAccount},
@@ -635,6 +674,7 @@ TEST(HoverLooks, StayInsideWhatTheHoverRepaints) {
     for (const Scene& scene : scenes) {
         SCOPED_TRACE(scene.name);
         PaintEnv env;
+        env.width = scene.width;
         scene.enter(env.state);
         env.state.mouseX = env.state.mouseY = -1;
         env.paint();
@@ -659,13 +699,8 @@ TEST(HoverLooks, StayInsideWhatTheHoverRepaints) {
             env.state.mouseY = y;
             env.paint();
             ++checked;
-            std::vector<canvas::PixelRect> repainted;
-            for (const HitRegion& r : regions) {
-                if (r.action.kind == ActionKind::None || r.action.kind == ActionKind::CancelDialog)
-                    continue;
-                if (&r == &region || r.rect.contains(static_cast<float>(x), static_cast<float>(y)))
-                    repainted.push_back(canvas::hoverRepaintRect(r.rect));
-            }
+            std::vector<canvas::PixelRect> repainted =
+                canvas::hoverRepaints(regions, static_cast<int32_t>(i), x, y);
             std::map<std::string, int> count = baseCount;
             std::map<std::string, Rect> added;
             for (const DrawOp& op : env.canvas.ops) {

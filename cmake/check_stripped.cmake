@@ -1,0 +1,16 @@
+# cmake -DOBJDUMP=... -DEXE=... -P check_stripped.cmake: EXE has no debug
+# sections and a debug link; EXE.debug holds the debug information.
+execute_process(COMMAND ${OBJDUMP} -h ${EXE} OUTPUT_VARIABLE shipped RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "cannot read ${EXE}")
+endif()
+if(shipped MATCHES "\\.debug_")
+  message(FATAL_ERROR "${EXE} still carries debug sections")
+endif()
+if(NOT shipped MATCHES "\\.gnu_debuglink")
+  message(FATAL_ERROR "${EXE} has no debug link")
+endif()
+execute_process(COMMAND ${OBJDUMP} -h ${EXE}.debug OUTPUT_VARIABLE symbols RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0 OR NOT symbols MATCHES "\\.debug_info")
+  message(FATAL_ERROR "${EXE}.debug does not hold the debug information")
+endif()
