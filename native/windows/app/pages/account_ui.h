@@ -1,5 +1,5 @@
-// What the dialogs and the account and commerce pages share: colours given
-// as #RRGGBB with an alpha, the dialog frame and link, and the pure rules
+// What the dialogs and the account and commerce pages share: a few colours,
+// the dialog frame and link, and the pure rules
 // behind what the dialogs show (tested without painting).
 #pragma once
 
@@ -13,10 +13,7 @@
 
 namespace qv::pages {
 
-// #RRGGBB at an alpha (0..255) as the canvas's 0xAABBGGRR.
-constexpr canvas::Color rgb(uint32_t rrggbb, uint32_t alpha = 255) {
-    return (alpha << 24) | ((rrggbb & 0xff) << 16) | (rrggbb & 0xff00) | ((rrggbb >> 16) & 0xff);
-}
+using canvas::rgb;
 
 inline constexpr canvas::Color kDialogFill = rgb(0x161A23);
 inline constexpr canvas::Color kErrorRed = rgb(0xFF5A5F);

@@ -356,14 +356,9 @@ void updateSpinner() {
 
 namespace {
 
-Gdiplus::Color argb(uint32_t rgb, int alpha) {
-    return Gdiplus::Color(static_cast<BYTE>(alpha), (rgb >> 16) & 0xff, (rgb >> 8) & 0xff,
-                          rgb & 0xff);
-}
-
-// Colour of the toolkit (0xAABBGGRR) from #RRGGBB and an alpha.
-canvas::Color toolkitColor(uint32_t rgb, uint32_t alpha) {
-    return (alpha << 24) | ((rgb & 0xff) << 16) | (rgb & 0xff00) | ((rgb >> 16) & 0xff);
+// GDI+'s colour of #RRGGBB at an alpha.
+Gdiplus::Color argb(uint32_t rrggbb, uint32_t alpha) {
+    return Gdiplus::Color(canvas::toArgb(canvas::rgb(rrggbb, alpha)));
 }
 
 void drawSpinnerCard(Gdiplus::Graphics& g, float s, uint64_t now) {
@@ -373,7 +368,7 @@ void drawSpinnerCard(Gdiplus::Graphics& g, float s, uint64_t now) {
     canvas::GdiCanvas c(&g);
     const canvas::Rect card{0, 0, kSpinnerWidthDip * s, kSpinnerHeightDip * s};
     c.fillLinearGradient(card, {0xE4261F39u, 0xE00E111Au}, 20 * s, 25);
-    c.strokeRoundRect(card, toolkitColor(0xFFFFFF, 38), 20 * s, 1 * s);
+    c.strokeRoundRect(card, canvas::rgb(0xFFFFFF, 38), 20 * s, 1 * s);
 
     GraphicsState saved = g.Save();
     g.TranslateTransform(38 * s, 36 * s);
@@ -405,10 +400,10 @@ void drawSpinnerCard(Gdiplus::Graphics& g, float s, uint64_t now) {
     auto fitted = [&](const std::string& text, float size, int style) {
         return spinnerTextSize(size, c.measureText(text, size, style), box);
     };
-    c.drawText({74 * s, y, box, 24 * s}, status, toolkitColor(0xFFFFFF, 255),
+    c.drawText({74 * s, y, box, 24 * s}, status, canvas::rgb(0xFFFFFF, 255),
                fitted(status, 15 * s, 1), 0, 1);
     if (!speed.empty()) {
-        c.drawText({74 * s, 39 * s, box, 19 * s}, speed, toolkitColor(0xC9BFFF, 255),
+        c.drawText({74 * s, 39 * s, box, 19 * s}, speed, canvas::rgb(0xC9BFFF, 255),
                    fitted(speed, 13 * s, 0), 0, 0);
     }
 }

@@ -238,6 +238,9 @@ class AppState {
     std::string quality;
     double position = 0;
     double duration = 0;
+    // Why this play found nothing to play (no address, no mpv): it keeps
+    // `playing` false and bars node switching. The player window shows it
+    // through PlayerState::errorText, which also holds mpv's own failures.
     std::string playerError;
     int32_t playGeneration = 0;
     double lastReportedPosition = 0;
