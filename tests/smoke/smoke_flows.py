@@ -41,6 +41,8 @@ log = sw.log
 # Region ids (native/windows/app/canvas/toolkit/region_ids.h).
 SIDEBAR = 10
 SUGGESTIONS = (200, 300)
+DIALOG_BOX = 401
+DIALOG_CLOSE = 402
 DIALOG_SUBMIT = 403
 EMAIL_CODE = 410
 LOGIN_SUBMIT = 411
@@ -48,6 +50,7 @@ TO_REGISTER = 412
 TO_LOGIN = 414
 CONFIRM_OK = 430
 FORM_SUBMIT = 440
+FORM_CANCEL = 441
 COIN_PLUS = 442
 SEARCH_CHIPS = (4000, 4100)
 HISTORY_CARDS = (4100, 4200)
@@ -671,6 +674,48 @@ def run_account(app):
     app.click_region("the confirmation's OK", lambda r: r["id"] == CONFIRM_OK)
     app.wait_gone("the confirmation to close", lambda r: r["id"] == CONFIRM_OK)
     app.shot("settings-reset")
+
+    # A profile refresh that fails keeps the profile the app holds: the
+    # balance still pays the plan instead of asking for its full price.
+    app.switches({"set_balance": {"user": uid, "balance": 100}})
+    app.mark()
+    app.nav(NAV_ACCOUNT)
+    app.wait_call("the account page's profile", lambda c: c["path"] == "/users/me")
+    app.switches({"reply": {"status": 503, "path": "/app/v1/users/me"}})
+    app.mark()
+    app.nav(NAV_VIP)
+    app.wait_call("the failed profile", lambda c: c["path"] == "/users/me"
+                  and c["status"] == 503)
+    plan = app.wait_region("a VIP plan", lambda r: in_range(r, VIP_PLANS), 30)
+    app.settle()
+    app.shot("vip-profile-failed")
+    app.click(plan)
+    submit = app.wait_region("the purchase dialog", lambda r: r["id"] == FORM_SUBMIT)
+    box = app.wait_region("the dialog box", lambda r: r["id"] == DIALOG_BOX)
+    app.shot("vip-dialog-profile-failed")
+    if box["h"] > 470 * submit["h"] / 36:
+        raise Failure("the purchase is short of a balance the app knew: %s" % box)
+    app.click_region("the purchase's cancel button", lambda r: r["id"] == FORM_CANCEL)
+    app.switches({"reply": None})
+
+    # A request the service refuses with 401 ends the login in the app as
+    # well: the header offers the login again and the login dialog opens.
+    app.nav(NAV_PLAYLISTS)
+    app.click_region("the own playlists tab", lambda r: r["id"] == PLAYLISTS_MINE)
+    card = app.wait_region("the own playlist", lambda r: in_range(r, PLAYLIST_CARDS), 30)
+    app.click(card)
+    like = app.wait_region("the like button", lambda r: r["id"] == LIKE_PLAYLIST, 30)
+    like_path = "/playlists/%s/like" % created["id"]
+    app.switches({"reply": {"status": 401, "error_type": "auth_required",
+                            "path": "/app/v1" + like_path, "times": 1}})
+    app.mark()
+    app.click(like)
+    app.wait_call("the refused like", lambda c: c["path"] == like_path and c["status"] == 401)
+    app.wait_region("the login dialog", lambda r: r["id"] == LOGIN_SUBMIT)
+    app.shot("like-refused")
+    app.click_region("the dialog's close glyph", lambda r: r["id"] == DIALOG_CLOSE)
+    app.wait_region("the login button in the header", lambda r: r["id"] == LOGIN_BUTTON)
+    app.shot("like-refused-logged-out")
 
 
 def run_once(mode, exe, out, binary_dir, flow):

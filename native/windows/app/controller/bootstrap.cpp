@@ -58,7 +58,7 @@ void handleBootstrapReply(const BootstrapReply& reply) {
     s.bootstrapRunning = false;
     if (!reply.manual) {
         s.bootstrapError = bootstrapFailure(reply.bootstrapText);
-        s.auth = parseJson(reply.authText);
+        s.adoptAuth(parseJson(reply.authText));
         s.connecting = false;
         s.ready = s.bootstrapError.empty();
     }

@@ -30,4 +30,8 @@ Navigator& controllerNavigator();
 // number, filters, tabs, line and range).
 void reloadKeepingState(AppState& state);
 
+// After the logged-in account changed: the current page loaded afresh, so no
+// list, tab, mark or filter of the previous user's stays on it.
+void reloadForAccount(AppState& state);
+
 }  // namespace qv::controller

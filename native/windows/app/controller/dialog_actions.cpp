@@ -36,16 +36,10 @@ JsonValue requestRecord(const AppState& s, int32_t id) {
 
 JsonValue textMember(const std::string& text) { return makeJsonString(text); }
 
-// A reply handler of a dialog that stays open on failure.
-void failInDialog(AppState& s, const ApiResponse& r) {
-    s.formError = r.message;
-    s.repaint();
-}
-
 void openConfirm(AppState& s, const char* text, ConfirmAction action) {
     s.page.confirmText = text;
     s.page.confirmAction = action;
-    s.modal = ModalKind::Confirm;
+    s.openDialog(ModalKind::Confirm);
     s.repaint();
 }
 
@@ -65,12 +59,10 @@ void submitNewPlaylist(AppState& s) {
     s.formBusy = true;
     s.repaint();
     AppState* state = &s;
-    apiRequest("POST", "/playlists", {}, body.toJson(), [state](ApiResponse r) {
+    DialogTicket ticket = DialogTicket::of(s);
+    apiRequest("POST", "/playlists", {}, body.toJson(), [state, ticket](ApiResponse r) {
         AppState& st = *state;
-        st.formBusy = false;
-        if (!r.succeeded()) return failInDialog(st, r);
-        st.modal = ModalKind::None;
-        st.showSuccessToast("片单已创建");
+        if (!settleForm(st, ticket, r, "片单已创建")) return;
         if (st.route.page == PageKind::Playlists) {
             st.page.tab = "my";
             st.page.pageNumber = 1;
@@ -88,13 +80,9 @@ void submitEditProfile(AppState& s) {
     s.formBusy = true;
     s.repaint();
     AppState* state = &s;
-    apiRequest("PUT", "/users/me", {}, body.toJson(), [state](ApiResponse r) {
-        AppState& st = *state;
-        st.formBusy = false;
-        if (!r.succeeded()) return failInDialog(st, r);
-        st.modal = ModalKind::None;
-        st.showSuccessToast("资料已更新");
-        st.reloadProfile({});
+    DialogTicket ticket = DialogTicket::of(s);
+    apiRequest("PUT", "/users/me", {}, body.toJson(), [state, ticket](ApiResponse r) {
+        if (settleForm(*state, ticket, r, "资料已更新")) state->reloadProfile({});
     });
 }
 
@@ -118,13 +106,9 @@ void submitChangePassword(AppState& s) {
     s.formBusy = true;
     s.repaint();
     AppState* state = &s;
-    apiRequest("PUT", "/users/me/change-password", {}, body.toJson(), [state](ApiResponse r) {
-        AppState& st = *state;
-        st.formBusy = false;
-        if (!r.succeeded()) return failInDialog(st, r);
-        st.modal = ModalKind::None;
-        st.showSuccessToast("密码已修改");
-    });
+    DialogTicket ticket = DialogTicket::of(s);
+    apiRequest("PUT", "/users/me/change-password", {}, body.toJson(),
+               [state, ticket](ApiResponse r) { settleForm(*state, ticket, r, "密码已修改"); });
 }
 
 void submitMovieRequest(AppState& s) {
@@ -160,27 +144,19 @@ void submitMovieRequest(AppState& s) {
     s.formBusy = true;
     s.repaint();
     AppState* state = &s;
+    DialogTicket ticket = DialogTicket::of(s);
     if (isNew) {
         setJsonMember(body, "coin_cost", makeJsonInteger(coins));
-        apiRequest("POST", "/requests", {}, body.toJson(), [state](ApiResponse r) {
-            AppState& st = *state;
-            st.formBusy = false;
-            if (!r.succeeded()) return failInDialog(st, r);
-            st.modal = ModalKind::None;
-            st.showSuccessToast("求片已提交");
-            st.reloadProfile({});
-            reloadKeepingState(st);
+        apiRequest("POST", "/requests", {}, body.toJson(), [state, ticket](ApiResponse r) {
+            if (!settleForm(*state, ticket, r, "求片已提交")) return;
+            state->reloadProfile({});
+            reloadKeepingState(*state);
         });
         return;
     }
     apiRequest("PUT", "/requests", {{"id", std::to_string(requestId)}}, body.toJson(),
-               [state](ApiResponse r) {
-                   AppState& st = *state;
-                   st.formBusy = false;
-                   if (!r.succeeded()) return failInDialog(st, r);
-                   st.modal = ModalKind::None;
-                   st.showSuccessToast("求片已更新");
-                   reloadKeepingState(st);
+               [state, ticket](ApiResponse r) {
+                   if (settleForm(*state, ticket, r, "求片已更新")) reloadKeepingState(*state);
                });
 }
 
@@ -198,16 +174,16 @@ void submitCoinBoost(AppState& s) {
     s.formBusy = true;
     s.repaint();
     AppState* state = &s;
-    apiRequest("POST", "/requests/" + std::to_string(requestId) + "/upvote", {}, body.toJson(),
-               [state, coins](ApiResponse r) {
-                   AppState& st = *state;
-                   st.formBusy = false;
-                   if (!r.succeeded()) return failInDialog(st, r);
-                   st.modal = ModalKind::None;
-                   st.showSuccessToast("已投入 " + std::to_string(coins) + " 金币");
-                   st.reloadProfile({});
-                   reloadKeepingState(st);
-               });
+    DialogTicket ticket = DialogTicket::of(s);
+    apiRequest(
+        "POST", "/requests/" + std::to_string(requestId) + "/upvote", {}, body.toJson(),
+        [state, ticket, coins](ApiResponse r) {
+            if (!settleForm(*state, ticket, r, "已投入 " + std::to_string(coins) + " 金币")) {
+                return;
+            }
+            state->reloadProfile({});
+            reloadKeepingState(*state);
+        });
 }
 
 void submitConfirm(AppState& s) {
@@ -254,8 +230,7 @@ void onNewRequest(AppState& s, const Action&) {
     s.page.requestId = 0;
     s.page.data2 = JsonValue();
     s.page.dialogPrefill = true;
-    s.modal = ModalKind::MovieRequest;
-    s.formError.clear();
+    s.openDialog(ModalKind::MovieRequest);
     s.repaint();
 }
 
@@ -271,8 +246,7 @@ void onBoostRequest(AppState& s, const Action& a) {
                       makeJsonInteger(record.firstPresent("upvote_count", "upvoteCount").asInt()));
         s.page.data2 = shown;
     }
-    s.modal = ModalKind::CoinBoost;
-    s.formError.clear();
+    s.openDialog(ModalKind::CoinBoost);
     s.repaint();
 }
 
@@ -282,9 +256,8 @@ void onEditRequest(AppState& s, const Action& a) {
     if (record.isNull()) return;
     s.page.data2 = record;
     s.page.dialogPrefill = true;
-    s.modal = ModalKind::MovieRequest;
     s.page.requestId = a.arg1;
-    s.formError.clear();
+    s.openDialog(ModalKind::MovieRequest);
     s.repaint();
 }
 
@@ -305,8 +278,7 @@ void onResetSettings(AppState& s, const Action&) {
 }
 
 void onEditProfile(AppState& s, const Action&) {
-    s.modal = ModalKind::EditProfile;
-    s.formError.clear();
+    s.openDialog(ModalKind::EditProfile);
     setFieldText("prof_nick", s.profile.member("nickname").asString());
     setFieldText("prof_email", s.profile.member("email").asString());
     setFieldText("prof_qq", s.profile.member("qq").asString());
@@ -358,6 +330,24 @@ void onCancelDialog(AppState& s, const Action&) {
         s.closeModal();
     }
     s.repaint();
+}
+
+bool settleForm(AppState& s, const DialogTicket& sentFrom, const ApiResponse& r,
+                const std::string& success) {
+    s.formBusy = false;
+    bool open = sentFrom.isOpen(s);
+    if (!r.succeeded()) {
+        if (open) {
+            s.formError = r.message;
+            s.repaint();
+        } else {
+            s.showErrorToast(r.message);
+        }
+        return false;
+    }
+    if (open) s.closeModal();
+    s.showSuccessToast(success);
+    return true;
 }
 
 // ---- page context -------------------------------------------------------------------------

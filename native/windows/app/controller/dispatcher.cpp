@@ -54,34 +54,19 @@ namespace {
 
 void onShowLogin(AppState& s, const Action&) { s.showLoginDialog(); }
 
-// A logout leaves nothing of the previous user's payment or forms behind.
-void forgetUserForms(AppState& s) {
-    s.payShort = false;
-    s.payShortGroupId = 0;
-    s.payShortDuration.clear();
-    s.payShortPrice = 0;
-    s.payShortGroupName.clear();
-    s.payShortDurationName.clear();
-    s.page.orderId.clear();
-    s.formError.clear();
-    if (s.modal != ModalKind::Login && s.modal != ModalKind::Update) s.modal = ModalKind::None;
-    for (const char* name : {"pl_title", "pl_desc", "prof_nick", "prof_email", "prof_qq",
-                             "prof_avatar", "pw_old", "pw_new", "pw_new2", "req_title", "req_desc",
-                             "req_year", "req_region", "req_director", "req_actors", "req_coin"}) {
-        setFieldText(name, "");
-    }
-}
-
 void logoutTask(AppState* state) {
     takeCoreString(coreApi().qv_logout());
     std::string authText = takeCoreString(coreApi().qv_auth());
     postToUi([state, authText] {
         AppState& s = *state;
-        s.auth = parseJson(authText);
-        s.profile = JsonValue();
-        forgetUserForms(s);
+        // Forgets everything of the user who left (adoptAuth).
+        bool changed = s.adoptAuth(parseJson(authText));
         s.showToast(ToastKind::Neutral, "已退出登录");
-        if (pageNeedsLogin(s.route.page)) s.restoreRoute(Route{});
+        if (pageNeedsLogin(s.route.page)) {
+            s.restoreRoute(Route{});
+        } else if (changed) {
+            reloadForAccount(s);
+        }
         s.repaint();
     });
 }
@@ -177,8 +162,9 @@ void onMiniShowPlayer(AppState& s, const Action&) { showPlayerWindow(s); }
 void onMiniClosePlayer(AppState& s, const Action&) { closePlayer(s); }
 
 void onChangePassword(AppState& s, const Action&) {
-    s.modal = ModalKind::ChangePassword;
-    s.formError.clear();
+    s.openDialog(ModalKind::ChangePassword);
+    // Never a password of an earlier opening, however that one was closed.
+    for (const char* name : {"pw_old", "pw_new", "pw_new2"}) setFieldText(name, "");
     s.repaint();
 }
 

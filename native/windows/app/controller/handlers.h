@@ -78,6 +78,25 @@ void submitVipPurchase(AppState& s);
 
 // ---- shared helpers --------------------------------------------------------------
 
+// The dialog a request was sent from: its kind and the dialog generation then.
+struct DialogTicket {
+    ModalKind kind = ModalKind::None;
+    int32_t generation = 0;
+
+    static DialogTicket of(const AppState& s) { return {s.modal, s.dialogGeneration}; }
+    // That dialog is still the one open (not closed, nor closed and opened again).
+    bool isOpen(const AppState& s) const {
+        return s.modal == kind && s.dialogGeneration == generation;
+    }
+};
+
+// A form's reply, for the dialog that sent it: clears formBusy; on failure
+// the message goes to the dialog's error line, on success the dialog closes
+// and the success toast shows. A dialog closed since is left alone, and so
+// is whichever is open now: the outcome shows as a toast. True on success.
+bool settleForm(AppState& s, const DialogTicket& sentFrom, const ApiResponse& r,
+                const std::string& success);
+
 // The login gate: true when someone is logged in; otherwise the login dialog
 // opens and the caller drops its action.
 bool passLoginGate(AppState& s);

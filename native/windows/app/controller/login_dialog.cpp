@@ -7,6 +7,7 @@
 //   the form        AppState::submitLoginForm, sendEmailCode
 #include <memory>
 
+#include "native/windows/app/controller/controller.h"
 #include "native/windows/app/controller/fields.h"
 #include "native/windows/app/shell/model/request_layer.h"
 #include "native/windows/app/shell/base/text_helpers.h"
@@ -40,31 +41,51 @@ struct AuthTask {
     std::string code;
     LoginMode mode = LoginMode::Login;
     bool remember = true;
+    int32_t dialog = 0;  // the dialog generation of the form sent
 };
 
-void onAuthResult(AppState* state, const std::string& reply, LoginMode mode) {
+// The login dialog that sent the form is still the one open.
+bool sameDialog(const AppState& s, int32_t dialog) {
+    return s.modal == ModalKind::Login && s.dialogGeneration == dialog;
+}
+
+void onAuthResult(AppState* state, const std::string& reply, LoginMode mode, int32_t dialog) {
     AppState& s = *state;
     s.submitting = false;
     JsonValue parsed = parseJson(reply);
     bool isLogin = mode == LoginMode::Login;
     if (parsed.member("ok").asBool()) {
-        s.auth = parsed.member("auth");
-        if (s.modal == ModalKind::Login) s.closeModal();
+        // Someone else was logged in: nothing of theirs stays on the page.
+        if (s.adoptAuth(parsed.member("auth"))) controller::reloadForAccount(s);
+        if (sameDialog(s, dialog)) s.closeModal();
         s.showSuccessToast(isLogin ? "登录成功" : "注册成功");
         s.reloadProfile([state] {
             if (pageNeedsLogin(state->route.page)) state->loadPage();
         });
     } else {
         std::string message = parsed.member("message").asString();
-        s.authError = message.empty() ? (isLogin ? "登录失败" : "注册失败") : message;
+        if (message.empty()) message = isLogin ? "登录失败" : "注册失败";
+        if (sameDialog(s, dialog)) {
+            s.authError = message;
+        } else {
+            s.showErrorToast(message);
+        }
     }
     s.repaint();
 }
 
-void onPasswordResetResult(AppState* state, const ApiResponse& r, const std::string& email) {
+void onPasswordResetResult(AppState* state, const ApiResponse& r, const std::string& email,
+                           int32_t dialog) {
     AppState& s = *state;
     s.submitting = false;
-    if (r.succeeded()) {
+    if (!sameDialog(s, dialog)) {
+        // The dialog is gone: the outcome still reaches the user.
+        if (r.succeeded()) {
+            s.showSuccessToast("密码已重置，请用新密码登录");
+        } else {
+            s.showErrorToast(r.message.empty() ? "密码重置失败，请重试" : r.message);
+        }
+    } else if (r.succeeded()) {
         s.setLoginMode(LoginMode::Login);
         controller::setFieldText("login_user", email);
         s.showSuccessToast("密码已重置，请用新密码登录");
@@ -84,8 +105,8 @@ void runAuthTask(const AuthTask& t) {
         setJsonMember(body, "new_password", makeJsonString(t.password));
         std::string reply = takeCoreString(
             coreApi().qv_request("POST", "/users/reset-password", "", body.toJson().c_str()));
-        postToUi([state, response = parseApiResponse(reply), email = t.email] {
-            onPasswordResetResult(state, response, email);
+        postToUi([state, response = parseApiResponse(reply), email = t.email, dialog = t.dialog] {
+            onPasswordResetResult(state, response, email, dialog);
         });
         return;
     }
@@ -95,7 +116,7 @@ void runAuthTask(const AuthTask& t) {
                   coreApi().qv_login(t.user.c_str(), t.password.c_str(), t.remember ? 1 : 0))
             : takeCoreString(coreApi().qv_register(t.user.c_str(), t.email.c_str(),
                                                    t.password.c_str(), t.code.c_str()));
-    postToUi([state, reply, mode] { onAuthResult(state, reply, mode); });
+    postToUi([state, reply, mode, dialog = t.dialog] { onAuthResult(state, reply, mode, dialog); });
 }
 
 void onEmailCodeSent(AppState* state, LoginMode mode, int32_t generation, const std::string& email,
@@ -141,6 +162,7 @@ void AppState::submitLoginForm() {
     task->code = trimCopy(controller::fieldText("login_code"));
     task->mode = loginMode;
     task->remember = rememberLogin;
+    task->dialog = dialogGeneration;
     submitting = true;
     passwordVisible = false;
     repaint();

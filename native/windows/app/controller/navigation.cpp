@@ -57,9 +57,15 @@ void AppState::restoreRoute(const Route& target) {
 
 namespace controller {
 
+void reloadForAccount(AppState& state) {
+    state.loadPage();
+    state.repaint();
+}
+
 Navigator& controllerNavigator() {
     struct ByHistory final : Navigator {
         void navigate(AppState& state, const Route& route) override { state.navigate(route); }
+        void reloadForAccount(AppState& state) override { controller::reloadForAccount(state); }
     };
     static ByHistory navigator;
     return navigator;

@@ -6,7 +6,6 @@
 // while an order is created or queried.
 #include <algorithm>
 #include <cctype>
-#include <cmath>
 #include <cstdint>
 
 #include "internal/codec/text.h"
@@ -22,8 +21,6 @@ namespace qv::controller {
 
 namespace {
 
-constexpr double kBalanceTolerance = 0.001;
-
 std::string lowerAscii(std::string text) {
     for (char& c : text) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -31,22 +28,14 @@ std::string lowerAscii(std::string text) {
     return text;
 }
 
-void onVipPurchased(AppState* state, const std::string& groupName, const std::string& durationName,
-                    const ApiResponse& r) {
-    AppState& s = *state;
-    s.formBusy = false;
-    if (!r.succeeded()) {
-        s.formError = r.message;
-        s.repaint();
-        return;
-    }
-    s.modal = ModalKind::None;
+void onVipPurchased(AppState* state, const DialogTicket& ticket, const std::string& groupName,
+                    const std::string& durationName, const ApiResponse& r) {
     int32_t days = r.data.firstPresent("vipDays", "vip_days").asInt();
     std::string length = days > 36499 ? std::string("永久")
                          : days > 0   ? std::to_string(days) + " 天"
                                       : durationName;
-    s.showSuccessToast("已开通 " + groupName + "，时长 " + length);
-    s.reloadProfile([state] { state->loadPage(); });
+    if (!settleForm(*state, ticket, r, "已开通 " + groupName + "，时长 " + length)) return;
+    state->reloadProfile([state] { state->loadPage(); });
 }
 
 // A payment page is opened only over https: the user types payment details there.
@@ -55,8 +44,11 @@ bool isSecureLink(const std::string& link) {
     return codec::equalsIgnoringAsciiCase(codec::trimSpaceBytes(link).substr(0, 8), "https://");
 }
 
-void onRechargeCreated(AppState* state, const ApiResponse& r) {
+// Payment replies belong to the account that made the order: after a change
+// of account they are dropped (the order's state was forgotten with it).
+void onRechargeCreated(AppState* state, int32_t account, const ApiResponse& r) {
     AppState& s = *state;
+    if (account != s.accountGeneration) return;
     s.paymentState = 0;
     if (!r.succeeded()) {
         s.showErrorToast(r.message);
@@ -78,8 +70,9 @@ void onRechargeCreated(AppState* state, const ApiResponse& r) {
     s.repaint();
 }
 
-void onPaymentQueried(AppState* state, const ApiResponse& r) {
+void onPaymentQueried(AppState* state, int32_t account, const ApiResponse& r) {
     AppState& s = *state;
+    if (account != s.accountGeneration) return;
     s.paymentState = 0;
     if (!r.succeeded()) {
         s.showErrorToast(r.message);
@@ -132,8 +125,9 @@ void onPay(AppState& s, const Action& a) {
     s.paymentState = 1;
     s.repaint();
     AppState* state = &s;
+    int32_t account = s.accountGeneration;
     apiRequest("POST", "/payment/recharge", {}, body.toJson(),
-               [state](ApiResponse r) { onRechargeCreated(state, r); });
+               [state, account](ApiResponse r) { onRechargeCreated(state, account, r); });
 }
 
 void onQueryPayment(AppState& s, const Action&) {
@@ -145,8 +139,9 @@ void onQueryPayment(AppState& s, const Action&) {
     s.paymentState = 2;
     s.repaint();
     AppState* state = &s;
+    int32_t account = s.accountGeneration;
     apiRequest("POST", "/payment/query", {}, body.toJson(),
-               [state](ApiResponse r) { onPaymentQueried(state, r); });
+               [state, account](ApiResponse r) { onPaymentQueried(state, account, r); });
 }
 
 void onSelectVipPlan(AppState& s, const Action& a) {
@@ -154,8 +149,7 @@ void onSelectVipPlan(AppState& s, const Action& a) {
     if (plan.isNull()) return;
     if (!passLoginGate(s)) return;
     s.page.data3 = plan;
-    s.modal = ModalKind::VipPurchase;
-    s.formError.clear();
+    s.openDialog(ModalKind::VipPurchase);
     s.repaint();
 }
 
@@ -174,8 +168,7 @@ void submitVipPurchase(AppState& s) {
         return;
     }
     double price = plan.member("price").asNumber();
-    double balance = s.profile.member("balance").asNumber();
-    if (price > balance + kBalanceTolerance) {
+    if (s.shortfallUnits(price) > 0) {
         s.payShort = true;
         s.payShortGroupId = plan.member("groupId").asInt();
         s.payShortDuration = plan.member("duration").asString();
@@ -195,9 +188,10 @@ void submitVipPurchase(AppState& s) {
     s.formBusy = true;
     s.repaint();
     AppState* state = &s;
+    DialogTicket ticket = DialogTicket::of(s);
     apiRequest("POST", "/users/purchase-vip", {}, body.toJson(),
-               [state, groupName, durationName](ApiResponse r) {
-                   onVipPurchased(state, groupName, durationName, r);
+               [state, ticket, groupName, durationName](ApiResponse r) {
+                   onVipPurchased(state, ticket, groupName, durationName, r);
                });
 }
 

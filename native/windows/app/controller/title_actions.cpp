@@ -162,8 +162,7 @@ void onPostComment(AppState& s, const Action&) {
 
 void onNewPlaylist(AppState& s, const Action&) {
     if (!passLoginGate(s)) return;
-    s.modal = ModalKind::NewPlaylist;
-    s.formError.clear();
+    s.openDialog(ModalKind::NewPlaylist);
     s.repaint();
 }
 

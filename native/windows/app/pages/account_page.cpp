@@ -18,6 +18,7 @@
 #include "native/windows/app/pages/page_loads.h"
 #include "native/windows/app/pages/page_replies.h"
 #include "native/windows/app/pages/page_table.h"
+#include "native/windows/app/shell/base/money.h"
 #include "native/windows/app/shell/base/records.h"
 #include "native/windows/app/shell/model/request_layer.h"
 
@@ -215,7 +216,7 @@ void paintBalanceCard(PagePainter& p, const Rect& r) {
     p.drawGlyph(u'\uE8C7', Rect{g, r.y + p.dip(12), p.dip(18), p.dip(34)}, soft, p.dip(16));
     p.drawText(Rect{g + p.dip(24), r.y + p.dip(12), p.dip(60), p.dip(34)}, "账户余额", soft,
                p.dip(13));
-    std::string balance = "¥" + formatMoney(a.profile.member("balance").asNumber());
+    std::string balance = "¥" + formatCents(a.balanceCents());
     float room = b - g - p.dip(88);
     p.drawTextAligned(Rect{g + p.dip(88), r.y + p.dip(12), room, p.dip(34)}, balance, kWhite,
                       fitted(p, balance, p.dip(25), room), 2, true);

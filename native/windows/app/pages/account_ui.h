@@ -52,7 +52,7 @@ void paintUpdateDialog(canvas::PagePainter& p, float clientWidth, float clientHe
 
 // The plan the purchase dialog shows, as the purchase action chose it.
 const JsonValue& purchasePlan(const AppState& state);
-// Whether the chosen plan costs more than the balance (by more than 0.001).
+// Whether the chosen plan costs more than the balance, counted in cents.
 bool purchaseShort(const AppState& state);
 // The integer at the start of a text: optional blanks and sign, then digits;
 // 0 when there are none; saturates instead of overflowing.

@@ -5,13 +5,13 @@
 //
 // Sections: rules | bodies by kind | the common part
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <limits>
 #include <string>
 
 #include "native/windows/app/canvas/toolkit/region_ids.h"
 #include "native/windows/app/pages/account_ui.h"
+#include "native/windows/app/shell/base/money.h"
 #include "native/windows/app/shell/base/text_helpers.h"
 #include "native/windows/app/shell/model/field_texts.h"
 
@@ -22,9 +22,7 @@ using namespace canvas::colors;
 
 namespace {
 
-constexpr double kBalanceTolerance = 0.001;
-
-std::string money(double amount) { return "¥" + formatMoney(amount); }
+std::string money(int64_t cents) { return "¥" + formatCents(cents); }
 
 std::string field(const char* name) { return fieldTexts().text(name); }
 
@@ -66,9 +64,7 @@ Nominal nominalOf(const AppState& a) {
 const JsonValue& purchasePlan(const AppState& state) { return state.page.data3; }
 
 bool purchaseShort(const AppState& state) {
-    double price = purchasePlan(state).member("price").asNumber();
-    double balance = state.profile.member("balance").asNumber();
-    return price > balance + kBalanceTolerance;
+    return state.shortfallUnits(purchasePlan(state).member("price").asNumber()) > 0;
 }
 
 int32_t leadingInteger(std::string_view text) {
@@ -154,8 +150,8 @@ void paintPurchaseRow(PagePainter& p, const Rect& card, float y, std::string_vie
 void paintVipPurchase(PagePainter& p, const Rect& box, float& y) {
     const AppState& a = *p.app;
     const JsonValue& plan = purchasePlan(a);
-    double price = plan.member("price").asNumber();
-    double balance = a.profile.member("balance").asNumber();
+    int64_t price = centsOf(plan.member("price").asNumber());
+    int64_t balance = a.balanceCents();
     p.drawText(Rect{box.x + p.dip(24), box.y + p.dip(64), box.width - p.dip(48), p.dip(20)},
                "请确认以下订单信息", kGrey, p.dip(13));
     Rect card{box.x + p.dip(24), box.y + p.dip(92), box.width - p.dip(48), p.dip(176)};
@@ -170,11 +166,12 @@ void paintVipPurchase(PagePainter& p, const Rect& box, float& y) {
     p.fillRoundRect(Rect{card.x + p.dip(14), divider, card.width - p.dip(28), 1}, kBorder, 0);
     float y3 = divider + p.dip(12);
     paintPurchaseRow(p, card, y3, "当前余额", money(balance));
-    paintPurchaseRow(p, card, y3 + p.dip(32), "支付后余额", money(std::max(balance - price, 0.0)));
+    paintPurchaseRow(p, card, y3 + p.dip(32), "支付后余额",
+                     money(std::max<int64_t>(balance - price, 0)));
     y = card.y + card.height + p.dip(12);
 
     if (purchaseShort(a)) {
-        auto need = static_cast<int64_t>(std::max(0.0, std::ceil(price - balance)));
+        int64_t need = a.shortfallUnits(plan.member("price").asNumber());
         Rect note{box.x + p.dip(24), y, box.width - p.dip(48), p.dip(52)};
         p.fillRoundRect(note, rgb(0xF59E0B, 31), p.dip(12));
         p.strokeRoundRect(note, rgb(0xF59E0B, 89), p.dip(12), 1);

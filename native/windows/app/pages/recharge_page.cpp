@@ -15,6 +15,7 @@
 #include "native/windows/app/pages/page_loads.h"
 #include "native/windows/app/pages/page_replies.h"
 #include "native/windows/app/pages/page_table.h"
+#include "native/windows/app/shell/base/money.h"
 #include "native/windows/app/shell/base/text_helpers.h"
 #include "native/windows/app/shell/model/request_layer.h"
 
@@ -120,7 +121,7 @@ void paintRechargeHeader(PagePainter& p, int32_t shortfall) {
     p.drawGlyph(u'\uE8C7', tile, rgb(0xFFFFFF, 230), p.dip(26));
     p.drawText(Rect{c.x + p.dip(28), b + p.dip(28), c.width - p.dip(136), p.dip(18)},
                "当前余额  ACCOUNT BALANCE", rgb(0xFFFFFF, 166), p.dip(12));
-    std::string balance = "¥" + formatMoney(a.profile.member("balance").asNumber());
+    std::string balance = "¥" + formatCents(a.balanceCents());
     float room = c.width - p.dip(136);
     float size = p.dip(42);
     float bw = p.measureText(balance, size, true);

@@ -98,8 +98,8 @@ Color requestRankColor(int32_t rank, bool byVotes) {
 
 // Display only: the service decides who may change or delete a request.
 bool ownRequest(const AppState& a, const JsonValue& r) {
-    if (a.page.mineOnly) return true;
     if (!a.isLoggedIn()) return false;
+    if (a.page.mineOnly) return true;
     int64_t owner = r.firstPresent("user_id", "userId").asInt64();
     return owner != 0 && owner == a.userId();
 }

@@ -4,8 +4,6 @@
 //
 // Sections: plan cards (rules, card) | benefits | orders | page
 #include <algorithm>
-#include <cmath>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -16,6 +14,7 @@
 #include "native/windows/app/pages/page_replies.h"
 #include "native/windows/app/pages/page_table.h"
 #include "native/windows/app/pages/vip_page.h"
+#include "native/windows/app/shell/base/money.h"
 #include "native/windows/app/shell/base/text_helpers.h"
 #include "native/windows/app/shell/model/request_layer.h"
 
@@ -40,10 +39,10 @@ std::vector<PlanCard> planCards(const JsonValue& groups) {
             card.subtitle = "一次购买，终身享受";
         }
         if (key == "quarter" && plan.groupPosition == 0) card.badge = "最受欢迎";
+        int64_t cents = centsOf(plan.price);
         if (d.months >= 2) {
-            char buffer[64];
-            std::snprintf(buffer, sizeof buffer, "%.2f", plan.price / d.months);
-            card.subtitle = std::string("平均 ¥") + buffer + " / 月";
+            // A month's share to the nearest cent (prices are never negative).
+            card.subtitle = "平均 ¥" + formatCents((cents + d.months / 2) / d.months) + " / 月";
         } else if (key == "month") {
             card.subtitle = "灵活选择，随时续费";
         }
@@ -51,8 +50,9 @@ std::vector<PlanCard> planCards(const JsonValue& groups) {
             double month =
                 vipPlanPrice(list[static_cast<std::size_t>(plan.groupPosition)], kPlanDurations[0]);
             if (month > 0) {
-                double saving = std::round(month * 12 - plan.price);
-                if (saving > 0) card.badge = "省¥" + std::to_string(static_cast<int64_t>(saving));
+                // Whole units, half a unit up.
+                int64_t saving = (centsOf(month) * 12 - cents + 50) / 100;
+                if (saving > 0) card.badge = "省¥" + std::to_string(saving);
             }
         }
         cards.push_back(std::move(card));
@@ -203,8 +203,7 @@ void paintVipPlanCard(PagePainter& p, const Rect& r, const PlanCard& card, int32
 
     bool month = duration == "month";
     float f = r.y + p.dip(78);
-    char price[48];
-    std::snprintf(price, sizeof price, "%.2f", card.plan.price);
+    std::string price = formatCents(centsOf(card.plan.price));
     float priceSize = fittedSize(p, price, p.dip(32), r.width - p.dip(32) - p.dip(month ? 46 : 16));
     float pw = p.measureText(price, priceSize, true);
     float yen = std::max(p.dip(16), p.measureText("¥", p.dip(16), true) + p.dip(2));
@@ -404,8 +403,7 @@ void paintVipPage(PagePainter& p) {
     p.drawTextAligned(Rect{left + w - p.dip(240), t + p.dip(36), p.dip(208), p.dip(18)}, "账户余额",
                       rgb(0xFFFFFF, 191), p.dip(13), 2);
     p.drawTextAligned(Rect{left + w - p.dip(280), t + p.dip(58), p.dip(248), p.dip(36)},
-                      "¥" + formatMoney(a.profile.member("balance").asNumber()), kWhite, p.dip(28),
-                      2, true);
+                      "¥" + formatCents(a.balanceCents()), kWhite, p.dip(28), 2, true);
     float bw = p.dip(32) + p.measureText("去充值", p.dip(13), true);
     Rect recharge{left + w - p.dip(32) - bw, t + p.dip(108), bw, p.dip(34)};
     p.fillRoundRect(recharge, kWhite, p.dip(17));

@@ -8,6 +8,8 @@
 //   6. Gradient stops
 #include "native/windows/app/shell/base/text_helpers.h"
 
+#include "native/windows/app/shell/base/money.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -235,40 +237,12 @@ std::string formatCount(int32_t count) {
 }
 
 std::string formatMoney(double amount) {
-    // Rounded from the shortest text that reads back as the amount, half away
-    // from zero: 1.005 shows 1.01 and 0.29 shows 0.29, as the amount was written.
+    // From 2^53 on a double has no fraction: the digits need no cents.
+    if (std::isfinite(amount) && std::fabs(amount) < 9e15) return formatCents(centsOf(amount));
     char buf[400];
     auto r = std::to_chars(buf, buf + sizeof buf, amount, std::chars_format::fixed);
-    std::string_view s(buf, static_cast<size_t>(r.ptr - buf));
-    if (!std::isfinite(amount)) return std::string(s);
-    bool negative = !s.empty() && s[0] == '-';
-    if (negative) s.remove_prefix(1);
-    size_t dot = s.find('.');
-    std::string whole(s.substr(0, dot));
-    std::string frac =
-        dot == std::string_view::npos ? std::string() : std::string(s.substr(dot + 1));
-    bool roundUp = frac.size() > 2 && frac[2] >= '5';
-    frac.resize(2, '0');
-    std::string digits = whole + frac;
-    if (roundUp) {
-        size_t k = digits.size();
-        while (k > 0) {
-            --k;
-            if (digits[k] == '9') {
-                digits[k] = '0';
-            } else {
-                ++digits[k];
-                break;
-            }
-            if (k == 0) digits.insert(digits.begin(), '1');
-        }
-    }
-    bool zero = digits.find_first_not_of('0') == std::string::npos;
-    std::string out = negative && !zero ? "-" : "";
-    out.append(digits, 0, digits.size() - 2);
-    out.push_back('.');
-    out.append(digits, digits.size() - 2, 2);
-    return out;
+    std::string text(buf, static_cast<size_t>(r.ptr - buf));
+    return std::isfinite(amount) ? text + ".00" : text;
 }
 
 // ---------------------------------------------------------------------------

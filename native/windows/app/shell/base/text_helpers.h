@@ -4,7 +4,7 @@
 //   windowTextUtf8                   (Windows only, text_helpers_win.cpp)
 //   LocalClock                       local time zone and clock, replaceable in tests
 //   formatDate, formatDateTime, isFutureTime
-//   formatDuration, formatCount, formatMoney
+//   formatDuration, formatCount, formatMoney (amounts through money.h)
 //   htmlToText
 //   GradientStop, parseGradient      colour stops of a bullet-comment colour text
 //

@@ -4,7 +4,7 @@
 //   identity accessors      isLoggedIn ... isVip
 //   version accessors       updateAvailable, updateRequired, updateHasPackage
 //   settings accessors      settingEnabled, settingString
-//   rechargeAmounts
+//   money                   balanceCents, shortfallUnits, rechargeAmounts
 //   login dialog accessors  loginFieldError, emailCodeCooldown
 //   toasts
 #include "native/windows/app/shell/model/app_state.h"
@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "native/windows/app/shell/base/money.h"
 #include "native/windows/app/shell/base/text_helpers.h"
 #include "native/windows/app/shell/base/workers.h"
 #include "native/windows/app/shell/model/field_texts.h"
@@ -171,6 +172,12 @@ bool rechargeAmountOf(const JsonValue& amount, double& out) {
 
 }  // namespace
 
+int64_t AppState::balanceCents() const { return centsOf(profile.member("balance").asNumber()); }
+
+int64_t AppState::shortfallUnits(double price) const {
+    return wholeUnitsUp(centsOf(price) - balanceCents());
+}
+
 RechargeChoices AppState::rechargeAmounts() const {
     RechargeChoices choices;
     const JsonValue& list = page.data1.member("site_settings").member("vip_recharge_list");
@@ -188,14 +195,10 @@ RechargeChoices AppState::rechargeAmounts() const {
     if (choices.amounts.empty()) choices.amounts = {10, 30, 50, 100, 200, 500};
 
     if (payShort) {
-        // Money is kept in cents before rounding up: 99.9 - 49.9 is 50 units,
-        // not the 51 that the binary difference 50.00000000000001 would give.
-        double cents = std::round((payShortPrice - profile.member("balance").asNumber()) * 100.0);
-        if (cents > 0) {
-            double units = std::ceil(cents / 100.0);
-            choices.shortfall = units >= 2147483647.0 ? 2147483647 : static_cast<int32_t>(units);
-            std::erase_if(choices.amounts,
-                          [units](int32_t a) { return static_cast<double>(a) <= units; });
+        int64_t units = shortfallUnits(payShortPrice);
+        if (units > 0) {
+            choices.shortfall = static_cast<int32_t>(std::min<int64_t>(units, 2147483647));
+            std::erase_if(choices.amounts, [units](int32_t a) { return a <= units; });
             if (units <= kMaxRechargeAmount) {
                 choices.amounts.insert(choices.amounts.begin(), choices.shortfall);
             }

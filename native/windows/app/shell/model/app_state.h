@@ -11,8 +11,8 @@
 // The operations live with their subjects. In this layer: accessors and
 // toasts (app_state.cpp), requests and the response cache (request_layer.cpp,
 // response_cache.cpp), settings (settings_cache.cpp) and the login dialog's
-// state (login_dialog.cpp). The operations that load pages or run actions
-// belong to the layers above and are defined there; this layer never calls
+// state (login_dialog.cpp), the account that is logged in (account.cpp). The operations that load
+// pages or run actions belong to the layers above and are defined there; this layer never calls
 // them: navigation and the start-up bootstrap (controller/navigation.cpp,
 // controller/bootstrap.cpp), the page load (controller), the comment list
 // (pages).
@@ -177,6 +177,9 @@ class AppState {
     std::string bootstrapError;
     JsonValue auth;
     JsonValue profile;
+    // Raised whenever the logged-in account changes (adoptAuth): replies of
+    // work started for an earlier account are dropped.
+    int32_t accountGeneration = 0;
     JsonValue env;
     JsonValue update;
     JsonValue settings;
@@ -191,6 +194,9 @@ class AppState {
 
     // --- dialogs ---
     ModalKind modal = ModalKind::None;
+    // Raised by every opening of a dialog (openDialog): a reply of a dialog
+    // closed meanwhile leaves the one open now alone.
+    int32_t dialogGeneration = 0;
     LoginMode loginMode = LoginMode::Login;
     bool submitting = false;
     bool passwordVisible = false;
@@ -282,6 +288,12 @@ class AppState {
     bool updateHasPackage() const;
     bool settingEnabled(const char* key) const;
     std::string settingString(const char* key, const std::string& fallback) const;
+    // The profile's "balance" in cents (0 when missing): money is compared
+    // and shown from cents only (shell/base/money.h).
+    int64_t balanceCents() const;
+    // Whole currency units the balance lacks to pay price; 0 when it covers
+    // it. The purchase dialog and the recharge page both ask this.
+    int64_t shortfallUnits(double price) const;
     RechargeChoices rechargeAmounts() const;
     std::string loginFieldError(const std::string& fieldName) const;
     int32_t emailCodeCooldown() const;
@@ -307,7 +319,23 @@ class AppState {
     // writer; onStored as for storeSettings.
     void resetSettings(Closure onStored = {});
 
+    // --- the account (account.cpp) ---
+    // Makes next (an Auth object of the core; anything else is ignored) the
+    // login held. When it names another account than the one held, the
+    // account generation is raised; when someone was logged in before,
+    // everything of that user is forgotten (the profile, pay-short mode and
+    // order, the form texts, the user's dialogs, the response cache) and true
+    // is returned: the caller then loads the page afresh for the new account.
+    bool adoptAuth(const JsonValue& next);
+    // A reply said the service refused the login. When the core has dropped
+    // it the app follows: adoptAuth, the page reloaded through the navigator,
+    // the login dialog and "请先登录".
+    void loginRefused();
+
     // --- the login dialog's state (login_dialog.cpp) ---
+    // Opens a dialog: raises the dialog generation, empties the error line,
+    // closes the user menu.
+    void openDialog(ModalKind kind);
     void showLoginDialog();
     void closeModal();
     void setLoginMode(LoginMode mode);

@@ -10,14 +10,21 @@
 #include "native/windows/app/shell/base/workers.h"
 #include "native/windows/app/shell/model/app_state.h"
 #include "native/windows/app/shell/model/field_texts.h"
+#include "native/windows/app/shell/model/navigator.h"
 
 namespace qv {
+
+void AppState::openDialog(ModalKind kind) {
+    modal = kind;
+    ++dialogGeneration;
+    formError.clear();
+    userMenuOpen = false;
+}
 
 void AppState::showLoginDialog() {
     if (updateInstalling || updateRequired()) return;
     if (modal == ModalKind::Login || submitting) return;
-    modal = ModalKind::Login;
-    userMenuOpen = false;
+    openDialog(ModalKind::Login);
     fieldTexts().setText("login_user", "");
     fieldTexts().setText("login_email", "");
     setLoginMode(LoginMode::Login);
@@ -31,6 +38,9 @@ void AppState::closeModal() {
         setLoginMode(LoginMode::Login);
         fieldTexts().setText("login_user", "");
         fieldTexts().setText("login_email", "");
+    } else if (modal == ModalKind::ChangePassword) {
+        // Passwords are never kept for the next opening.
+        for (const char* name : {"pw_old", "pw_new", "pw_new2"}) fieldTexts().setText(name, "");
     }
     modal = ModalKind::None;
     userMenuOpen = false;
@@ -66,22 +76,29 @@ void AppState::setLoginMode(LoginMode mode) {
 
 void AppState::reloadProfile(Closure continuation) {
     AppState* state = this;
-    bool started = runAsync([state, continuation] {
+    int32_t account = accountGeneration;
+    bool started = runAsync([state, account, continuation] {
         std::string reply = takeCoreString(coreApi().qv_refresh_profile());
-        postToUi([state, reply, continuation] { onProfileRefreshed(*state, reply, continuation); });
+        postToUi([state, reply, account, continuation] {
+            onProfileRefreshed(*state, reply, account, continuation);
+        });
     });
     // Without a worker the profile stays as it is; the continuation still runs.
     if (!started && continuation) continuation();
 }
 
-void onProfileRefreshed(AppState& state, const std::string& reply, const Closure& continuation) {
+void onProfileRefreshed(AppState& state, const std::string& reply, int32_t accountGeneration,
+                        const Closure& continuation) {
+    // Started for an account that has changed since: nothing of it applies.
+    if (accountGeneration != state.accountGeneration) return;
     JsonValue parsed = parseJson(reply);
     // The core always answers with the login it holds; anything else is no
     // answer and must not log the user out.
-    if (parsed.member("auth").isObject()) {
-        state.auth = parsed.member("auth");
-        state.profile = parsed.member("profile");
-    }
+    if (state.adoptAuth(parsed.member("auth"))) requestAccountReload(state);
+    // A refresh that failed (network, a reply other than 200) has no profile:
+    // the one held stays, balance and all.
+    const JsonValue& profile = parsed.member("profile");
+    if (!profile.isNull() && state.isLoggedIn()) state.profile = profile;
     if (parsed.member("expired").asBool()) {
         state.profile = JsonValue();
         state.showErrorToast("登录已过期，请重新登录");

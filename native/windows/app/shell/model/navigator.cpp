@@ -11,4 +11,8 @@ void requestNavigation(AppState& state, const Route& route) {
     if (Navigator* n = navigator()) n->navigate(state, route);
 }
 
+void requestAccountReload(AppState& state) {
+    if (Navigator* n = navigator()) n->reloadForAccount(state);
+}
+
 }  // namespace qv

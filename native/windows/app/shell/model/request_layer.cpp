@@ -57,6 +57,9 @@ void runApiTask(const ApiRequestTask& task) {
 void apiRequest(const std::string& method, const std::string& path, const ApiParams& params,
                 const std::string& body, ApiCallback callback) {
     ApiCallback forward = [callback = std::move(callback)](ApiResponse response) {
+        // The app follows a refused login before any handler sees the reply,
+        // so nothing of the user it belonged to stays on screen.
+        if (isLoginRefusal(response)) AppState::instance().loginRefused();
         if (callback) callback(std::move(response));
     };
     auto task = std::make_shared<ApiRequestTask>(
@@ -117,13 +120,18 @@ void onCachedFetchReply(AppState* state, int32_t generation, const std::string& 
     state->repaint();
 }
 
+bool isLoginRefusal(const ApiResponse& response) {
+    return response.code == 401 || response.httpStatus == 401 ||
+           response.errorType == "auth_required";
+}
+
 void handleExpiredLogin(AppState& state, const ApiResponse& response) {
-    if (response.code != 401 && response.httpStatus != 401 &&
-        response.errorType != "auth_required") {
-        return;
-    }
-    state.auth = parseJson(takeCoreString(coreApi().qv_auth()));
-    state.profile = JsonValue();
+    if (!isLoginRefusal(response)) return;
+    int32_t generation = state.page.pageGeneration;
+    state.loginRefused();
+    // The page was loaded afresh for the new account: it asks again itself.
+    if (generation != state.page.pageGeneration) return;
+    // A login the core still holds keeps its profile; the page asks for one all the same.
     state.showLoginDialog();
     state.showErrorToast("请先登录");
 }
@@ -131,6 +139,8 @@ void handleExpiredLogin(AppState& state, const ApiResponse& response) {
 void handlePageResponse(AppState& state, int32_t generation, const ApiResponse& response) {
     if (generation != state.page.pageGeneration) return;
     handleExpiredLogin(state, response);
+    // The page was loaded afresh for the new account: this reply is of the old one.
+    if (generation != state.page.pageGeneration) return;
     state.page.pageLoading = false;
     if (state.page.data1.isNull()) {
         state.page.pageError = response.message.empty() ? "加载失败" : response.message;

@@ -58,9 +58,14 @@ std::string buildJsonBody(const ApiParams& params);
 // message of a failure that has none.
 ApiResponse parseApiResponse(std::string_view envelope);
 
+// The reply says the service wants a login: 401 (as the code or the HTTP
+// status) or the error type "auth_required".
+bool isLoginRefusal(const ApiResponse& response);
+
 // UI thread; returns at once. The callback (may be empty: fire and forget)
 // runs later on the UI thread, unless the main window is gone by then. When
-// no worker can be started it gets a failed response the same way.
+// no worker can be started it gets a failed response the same way. A reply
+// that refuses the login first goes to AppState::loginRefused.
 void apiRequest(const std::string& method, const std::string& path, const ApiParams& params,
                 const std::string& body, ApiCallback callback);
 
@@ -87,9 +92,10 @@ void fetchCached(AppState* state, int32_t generation, const std::string& path,
 void onCachedFetchReply(AppState* state, int32_t generation, const std::string& key, int slot,
                         ApiResponse response);
 
-// An expired login (401, or the error type "auth_required"): the login is
-// read again from the core, the profile dropped, the login dialog opened
-// with the toast "请先登录". Other replies change nothing.
+// An expired login (isLoginRefusal): AppState::loginRefused (when the core
+// has dropped the login, the user is forgotten and the page loaded afresh),
+// then, unless the page was loaded afresh, the login dialog with the toast
+// "请先登录". Other replies change nothing.
 void handleExpiredLogin(AppState& state, const ApiResponse& response);
 
 // The shared failure path of page loads: drops a stale reply, opens the login

@@ -1,6 +1,7 @@
 // Page replies kept in memory by cache key, so a page that was shown a moment
 // ago comes back without a request. At most 120 entries; an old entry is
-// only skipped by the cached fetch, never refreshed or removed by age.
+// only skipped by the cached fetch, never refreshed or removed by age. A
+// change of account empties it (AppState::adoptAuth).
 #pragma once
 
 #include <cstddef>
@@ -31,6 +32,12 @@ class ResponseCache {
     void store(const std::string& key, const JsonValue& data, double nowSeconds);
 
     std::size_t size() const { return entries_.size(); }
+    void clear() { entries_.clear(); }
+    // Every entry in key order.
+    template <class Visit>
+    void forEach(Visit&& visit) const {
+        for (const auto& [key, entry] : entries_) visit(key, entry);
+    }
     bool contains(std::string_view key) const { return find(key) != nullptr; }
 
   private:

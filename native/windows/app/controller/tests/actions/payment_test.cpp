@@ -58,7 +58,9 @@ TEST(VipPurchase, TheBalanceDecidesBetweenBuyingAndPayShort) {
         double price;
         bool buys;
     };
-    const Case cases[] = {{99.9995, 100, true}, {99.998, 100, false}, {300, 300, true}};
+    // Counted in cents: a balance that shows as ¥100.00 pays a ¥100.00 plan.
+    const Case cases[] = {
+        {99.9995, 100, true}, {99.998, 100, true}, {99.99, 100, false}, {300, 300, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.balance);
         VipEnv env(c.balance);
@@ -183,6 +185,24 @@ TEST(Recharge, AnOrderCarriesTheVipPlanOnlyInPayShortMode) {
         shortEnv.sentLines(),
         (Lines{
             R"(POST /payment/recharge {"amount":25,"groupId":3,"payType":"alipay","vipDuration":"month"})"}));
+}
+
+// The recharge page can stay on screen after the login ended (a refused
+// session keeps the page under the login dialog): paying asks for a login
+// and makes no order, not even once the user has logged in.
+TEST(Recharge, PayingNeedsALogin) {
+    RechargeEnv env;
+    env.state.auth = parseJson(R"({"token":"","user_id":0})");
+    env.replies["POST /payment/recharge"] =
+        ControllerEnv::ok(R"({"orderId":"R1","payLink":"https://pay.example/r1"})");
+    env.act(ActionKind::Pay, 10, 0, "alipay");
+    EXPECT_EQ(env.state.modal, ModalKind::Login);
+    EXPECT_EQ(env.state.paymentState, 0);
+    env.login();
+    env.settle();
+    EXPECT_TRUE(env.sent().empty());
+    EXPECT_EQ(env.state.page.orderId, "");
+    EXPECT_TRUE(env.links.empty());
 }
 
 TEST(Recharge, ChangedChoicesSendNothing) {

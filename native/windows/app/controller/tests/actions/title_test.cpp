@@ -298,7 +298,9 @@ TEST(Playback, TheInstalledNavigatorIsTheControllersNavigation) {
         requestNavigation(env.state, Route{PageKind::Vip, "", 0});
         EXPECT_EQ(env.state.route.page, c.want);
         EXPECT_EQ(env.state.modal == ModalKind::Login, c.loginDialog);
-        if (c.loggedIn) EXPECT_EQ(env.state.backStack.back(), (Route{PageKind::Detail, "", 5}));
+        if (c.loggedIn) {
+            EXPECT_EQ(env.state.backStack.back(), (Route{PageKind::Detail, "", 5}));
+        }
     }
 }
 

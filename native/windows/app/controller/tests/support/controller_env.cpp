@@ -39,6 +39,7 @@ ControllerEnv::ControllerEnv() {
     state.ready = true;
     state.connecting = false;
     state.settings = makeJsonObject();
+    setNavigator(&controller::controllerNavigator());
     canvas::setFieldBackend(&fields);
     setFieldTexts(&canvas::registryFieldTexts());
     canvas::textFields().state = &state;

@@ -65,7 +65,9 @@ struct Sent {
 };
 
 struct ControllerEnv : shelltest::ShellTestEnvWith<FreshController> {
-    AppState state;
+    // The world's own application state, so what the request layer does to
+    // the state (a refused login) happens to this one.
+    AppState& state = AppState::instance();
     MemoryFields fields;
     std::map<std::string, std::string> replies;  // "GET /home" -> envelope
     std::vector<std::string> links;              // addresses handed to the browser

@@ -132,5 +132,44 @@ TEST(RechargePage, WithoutHistoryTheBackButtonIsGreyAndInert) {
     EXPECT_EQ(env.canvas.ofKind(DrawOp::Kind::Icon)[0]->color, colors::kGrey);
 }
 
+// The purchase dialog and the recharge page it leads to ask for the same
+// whole amount: the price less the balance, counted in cents.
+TEST(RechargePage, TheShortfallIsTheOneThePurchaseDialogNamed) {
+    struct Case {
+        const char* name;
+        double price, balance;
+        int32_t want;
+    };
+    const Case cases[] = {
+        {"one decimal each", 99.9, 49.9, 50},
+        {"a fraction left", 9.5, 3.2, 7},
+        {"one cent short", 30, 29.99, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RechargeEnv env;
+        env.state.profile = makeJsonObject();
+        setJsonMember(env.state.profile, "balance", makeJsonNumber(c.balance));
+        env.state.route = Route{PageKind::Vip, "", 0};
+        env.state.modal = ModalKind::VipPurchase;
+        env.state.page.data3 =
+            parseJson(R"({"groupId":3,"groupName":"黄金会员","durationName":"月付"})");
+        setJsonMember(env.state.page.data3, "price", makeJsonNumber(c.price));
+        env.repaint();
+        pages::paintModalAndToast(env.painter, 1200, 756);
+        std::string want = std::to_string(c.want);
+        EXPECT_TRUE(env.drew("余额不足，还需充值 ¥" + want + "，充值成功后将自动开通 VIP"));
+
+        env.state.modal = ModalKind::None;
+        env.state.route = Route{PageKind::Recharge, "", 0};
+        env.state.page = UiState();
+        env.payShort(c.price);
+        env.paint();
+        ASSERT_FALSE(env.amountsShown().empty());
+        EXPECT_EQ(env.amountsShown().front(), c.want);
+        EXPECT_TRUE(env.drew("充值 ¥" + want + " 后将自动开通 黄金会员 · 月付"));
+    }
+}
+
 }  // namespace
 }  // namespace qv::canvastest

@@ -6,6 +6,7 @@
 #include "native/windows/app/canvas/toolkit/region_ids.h"
 #include "native/windows/app/pages/page_table.h"
 #include "native/windows/app/pages/vip_page.h"
+#include "native/windows/app/shell/model/vip_plans.h"
 
 namespace qv::canvastest {
 namespace {
@@ -58,6 +59,26 @@ TEST(VipPlanCards, BadgesAndSubtitles) {
             EXPECT_EQ(cards[i].subtitle, c.want[i].second) << i;
         }
     }
+}
+
+// A card names the price the purchase dialog will ask: both count in cents
+// from the price as the service wrote it (19.995 is ¥20.00 on both, never
+// the 19.99 of its binary tail).
+TEST(VipPage, ACardShowsThePriceThePurchaseDialogAsks) {
+    VipEnv env;
+    env.state.page.data1 =
+        parseJson(R"([{"id":1,"name":"会员","priceMonth":19.995,"priceQuarter":59.985}])");
+    env.paint();
+    EXPECT_TRUE(env.drew("20.00"));
+    EXPECT_TRUE(env.drew("59.99"));
+    EXPECT_TRUE(env.drew("平均 ¥20.00 / 月"));
+
+    env.state.modal = ModalKind::VipPurchase;
+    env.state.page.data3 = vipPlanAt(env.state.page.data1, 0);
+    env.repaint();
+    pages::paintModalAndToast(env.painter, 1200, 756);
+    EXPECT_TRUE(env.drew("¥20.00"));
+    EXPECT_TRUE(env.drew("¥68.50")) << "88.50 less 20.00";
 }
 
 TEST(VipPlanCards, ColumnsOfThePlanGrid) {
