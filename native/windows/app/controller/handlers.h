@@ -76,6 +76,21 @@ void onOpenRecharge(AppState& s, const Action& a);
 // SubmitDialog while the VIP purchase dialog is open.
 void submitVipPurchase(AppState& s);
 
+// ---- AppState's controller operations (the controller's Navigator) ---------------
+
+// navigation.cpp
+void navigate(AppState& s, const Route& target);
+void goBack(AppState& s);     // callers check that backStack is not empty
+void goForward(AppState& s);  // callers check that forwardStack is not empty
+void restoreRoute(AppState& s, const Route& target);
+// page_loader.cpp
+void loadPage(AppState& s);
+// bootstrap.cpp
+void startBootstrap(AppState& s, bool manual);
+// login_dialog.cpp
+void submitLoginForm(AppState& s);
+void sendEmailCode(AppState& s);
+
 // ---- shared helpers --------------------------------------------------------------
 
 // The dialog a request was sent from: its kind and the dialog generation then.

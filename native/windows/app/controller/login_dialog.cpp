@@ -4,11 +4,12 @@
 // and mode switches are the model's (shell/model/login_dialog.cpp).
 //
 //   worker tasks    runAuthTask and its replies, the e-mail code's reply
-//   the form        AppState::submitLoginForm, sendEmailCode
+//   the form        submitLoginForm, sendEmailCode (AppState's, through the navigator)
 #include <memory>
 
 #include "native/windows/app/controller/controller.h"
 #include "native/windows/app/controller/fields.h"
+#include "native/windows/app/controller/handlers.h"
 #include "native/windows/app/shell/model/request_layer.h"
 #include "native/windows/app/shell/base/text_helpers.h"
 #include "native/windows/app/shell/base/workers.h"
@@ -138,68 +139,68 @@ void onEmailCodeSent(AppState* state, LoginMode mode, int32_t generation, const 
 
 }  // namespace
 
-void AppState::submitLoginForm() {
-    if (submitting || sendingCode) return;
-    authError.clear();
-    fieldErrors.clear();
+void controller::submitLoginForm(AppState& s) {
+    if (s.submitting || s.sendingCode) return;
+    s.authError.clear();
+    s.fieldErrors.clear();
     const char* firstInvalid = nullptr;
-    for (const char* name : formFields(loginMode)) {
-        std::string message = loginFieldError(name);
+    for (const char* name : formFields(s.loginMode)) {
+        std::string message = s.loginFieldError(name);
         if (message.empty()) continue;
-        fieldErrors[name] = message;
+        s.fieldErrors[name] = message;
         if (!firstInvalid) firstInvalid = name;
     }
     if (firstInvalid) {
         controller::focusField(firstInvalid);
-        repaint();
+        s.repaint();
         return;
     }
     auto task = std::make_shared<AuthTask>();
-    task->state = this;
+    task->state = &s;
     task->user = trimCopy(controller::fieldText("login_user"));
     task->password = controller::fieldText("login_pass");
     task->email = trimCopy(controller::fieldText("login_email"));
     task->code = trimCopy(controller::fieldText("login_code"));
-    task->mode = loginMode;
-    task->remember = rememberLogin;
-    task->dialog = dialogGeneration;
-    submitting = true;
-    passwordVisible = false;
-    repaint();
+    task->mode = s.loginMode;
+    task->remember = s.rememberLogin;
+    task->dialog = s.dialogGeneration;
+    s.submitting = true;
+    s.passwordVisible = false;
+    s.repaint();
     if (!runAsync([task] { runAuthTask(*task); })) {
-        submitting = false;
-        authError = "无法开始登录，请重试";
-        repaint();
+        s.submitting = false;
+        s.authError = "无法开始登录，请重试";
+        s.repaint();
     }
 }
 
-void AppState::sendEmailCode() {
-    if (modal != ModalKind::Login || loginMode == LoginMode::Login || submitting || sendingCode ||
-        emailCodeCooldown() != 0) {
+void controller::sendEmailCode(AppState& s) {
+    if (s.modal != ModalKind::Login || s.loginMode == LoginMode::Login || s.submitting ||
+        s.sendingCode || s.emailCodeCooldown() != 0) {
         return;
     }
     std::string email = trimCopy(controller::fieldText("login_email"));
     std::string error = takeCoreString(coreApi().qv_auth_field_error("email", email.c_str(), ""));
     if (!error.empty()) {
-        fieldErrors["login_email"] = error;
+        s.fieldErrors["login_email"] = error;
         controller::focusField("login_email");
-        repaint();
+        s.repaint();
         return;
     }
-    sendingCode = true;
-    authError.clear();
-    LoginMode mode = loginMode;
-    int32_t generation = loginGeneration;
+    s.sendingCode = true;
+    s.authError.clear();
+    LoginMode mode = s.loginMode;
+    int32_t generation = s.loginGeneration;
     JsonValue body = makeJsonObject();
     setJsonMember(body, "email", makeJsonString(email));
     setJsonMember(body, "purpose",
                   makeJsonString(mode == LoginMode::Reset ? "reset_password" : "register"));
-    AppState* state = this;
+    AppState* state = &s;
     apiRequest("POST", "/email-verify/send", {}, body.toJson(),
                [state, mode, generation, email](ApiResponse r) {
                    onEmailCodeSent(state, mode, generation, email, r);
                });
-    repaint();
+    s.repaint();
 }
 
 }  // namespace qv

@@ -79,18 +79,18 @@ void rebuildPageState(AppState& s) {
 
 }  // namespace
 
-void AppState::loadPage() {
-    rebuildPageState(*this);
-    page.pageKey = route.key();
+void controller::loadPage(AppState& s) {
+    rebuildPageState(s);
+    s.page.pageKey = s.route.key();
     // Never reset, so two loads never share a generation.
-    page.pageGeneration = ++lastPageGeneration;
-    page.pageLoading = true;
-    if (route.page == PageKind::Filter && !keepPageState() && !route.param.empty()) {
-        page.filters["classify"] = route.param;
+    s.page.pageGeneration = ++s.lastPageGeneration;
+    s.page.pageLoading = true;
+    if (s.route.page == PageKind::Filter && !keepPageState() && !s.route.param.empty()) {
+        s.page.filters["classify"] = s.route.param;
     }
-    if (route.page == PageKind::Settings) loadSettings();
-    const pages::PageRow* row = pages::pageRow(route.page);
-    if (row && row->load) row->load(*this);
+    if (s.route.page == PageKind::Settings) s.loadSettings();
+    const pages::PageRow* row = pages::pageRow(s.route.page);
+    if (row && row->load) row->load(s);
 }
 
 void controller::reloadKeepingState(AppState& s) {

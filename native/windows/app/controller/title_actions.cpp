@@ -40,7 +40,7 @@ JsonValue objectOf(std::initializer_list<std::pair<const char*, JsonValue>> memb
 
 void onOpenUrl(AppState&, const Action& a) { openLink(a.text); }
 
-void onPlayEpisode(AppState& s, const Action& a) { playEpisodeAt(s, s.page.detailLine, a.arg1); }
+void onPlayEpisode(AppState& s, const Action& a) { s.playEpisodeAt(s.page.detailLine, a.arg1); }
 
 void onPlay(AppState& s, const Action&) {
     std::vector<PlayLine> lines = parsePlayLines(s.page.data1.member("vod_info"));
@@ -63,7 +63,7 @@ void onPlay(AppState& s, const Action&) {
             }
         }
     }
-    playEpisodeAt(s, line, index);
+    s.playEpisodeAt(line, index);
 }
 
 void onToggleFavorite(AppState& s, const Action&) {

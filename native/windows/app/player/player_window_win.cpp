@@ -691,14 +691,3 @@ void installPlayerWindow() {
 }
 
 }  // namespace qv::player
-
-namespace qv {
-
-void AppState::bringToFront() {
-    HWND window = static_cast<HWND>(mainWindow);
-    if (window == nullptr) return;
-    if (IsIconic(window)) ShowWindow(window, SW_RESTORE);
-    SetForegroundWindow(window);
-}
-
-}  // namespace qv

@@ -6,7 +6,6 @@
 
 #include "native/windows/app/shell/model/app_state.h"
 #include "native/windows/app/shell/model/field_texts.h"
-#include "native/windows/app/shell/model/navigator.h"
 
 namespace qv {
 
@@ -67,7 +66,7 @@ void AppState::loginRefused() {
     if (!isLoggedIn()) return;
     // The core drops a login on every 401 of a request that carried it.
     if (!adoptAuth(parseJson(takeCoreString(coreApi().qv_auth())))) return;
-    requestAccountReload(*this);
+    reloadForAccount();
     showLoginDialog();
     showErrorToast("请先登录");
 }

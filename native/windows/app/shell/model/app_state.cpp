@@ -268,4 +268,6 @@ void AppState::showSuccessToast(const std::string& text) { showToast(ToastKind::
 
 void AppState::repaint() const { invalidateWindow(mainWindow); }
 
+void AppState::bringToFront() { shellPlatform().bringToFront(mainWindow); }
+
 }  // namespace qv

@@ -10,12 +10,12 @@
 //
 // The operations live with their subjects. In this layer: accessors and
 // toasts (app_state.cpp), requests and the response cache (request_layer.cpp,
-// response_cache.cpp), settings (settings_cache.cpp) and the login dialog's
-// state (login_dialog.cpp), the account that is logged in (account.cpp). The operations that load
-// pages or run actions belong to the layers above and are defined there; this layer never calls
-// them: navigation and the start-up bootstrap (controller/navigation.cpp,
-// controller/bootstrap.cpp), the page load (controller), the comment list
-// (pages).
+// response_cache.cpp), settings (settings_cache.cpp), the login dialog's
+// state (login_dialog.cpp) and the account that is logged in (account.cpp).
+// The operations that load pages, run the login form or play are carried
+// out by the layers above, each through the seam it installs (app_seams.h):
+// navigation, page loads and the bootstrap by the controller, the comment
+// list by the pages, playback by the player.
 #pragma once
 
 #include <cstdint>
@@ -341,32 +341,34 @@ class AppState {
     void setLoginMode(LoginMode mode);
     void reloadProfile(Closure continuation);
 
-    // --- defined by the controller (controller/) ---
+    // The main window restored when minimised and made the foreground
+    // window (through the platform seam).
+    void bringToFront();
+
+    // --- carried out by the layers above, through their seams (app_seams.h) ---
+    // The controller (controller/).
     void navigate(const Route& target);
     void goBack();     // callers check that backStack is not empty
     void goForward();  // callers check that forwardStack is not empty
     void restoreRoute(const Route& target);
-    void startBootstrap(bool manual);
     void loadPage();
+    // The current page afresh after the logged-in account changed.
+    void reloadForAccount();
+    void startBootstrap(bool manual);
     void submitLoginForm();
     void sendEmailCode();
-
-    // --- defined by the pages (pages/) ---
+    // The pages (pages/comments.cpp).
     void loadComments(int32_t generation);
-
-    // --- defined by the player (player/playback_controller.cpp) ---
-    // Plays episode `index` of play line `line` of vod. quality empty keeps
-    // the current one or takes the default; start >= 0 plays from there,
-    // start < 0 from the resume position (or 0).
+    // The player (player/playback_controller.cpp). playVod plays episode
+    // `index` of play line `line` of vod: quality empty keeps the current one
+    // or takes the default; start >= 0 plays from there, start < 0 from the
+    // resume position (or 0). playEpisodeAt is playVod of the detail page's
+    // title (else the playing one), no quality, start -1. reportWatchTime
+    // sends the watch-time report when one is due.
     void playVod(const JsonValue& vod, int32_t line, int32_t index, const std::string& quality,
                  double start);
-    // playVod of the detail page's title (else the playing one), no quality, start -1.
     void playEpisodeAt(int32_t line, int32_t index);
-    // Sends the watch-time report when one is due.
     void reportWatchTime();
-    // The main window restored when minimised and made the foreground window
-    // (player/player_window_win.cpp, Windows only).
-    void bringToFront();
 };
 
 }  // namespace qv

@@ -10,7 +10,6 @@
 #include "native/windows/app/shell/base/workers.h"
 #include "native/windows/app/shell/model/app_state.h"
 #include "native/windows/app/shell/model/field_texts.h"
-#include "native/windows/app/shell/model/navigator.h"
 
 namespace qv {
 
@@ -94,7 +93,7 @@ void onProfileRefreshed(AppState& state, const std::string& reply, int32_t accou
     JsonValue parsed = parseJson(reply);
     // The core always answers with the login it holds; anything else is no
     // answer and must not log the user out.
-    if (state.adoptAuth(parsed.member("auth"))) requestAccountReload(state);
+    if (state.adoptAuth(parsed.member("auth"))) state.reloadForAccount();
     // A refresh that failed (network, a reply other than 200) has no profile:
     // the one held stays, balance and all.
     const JsonValue& profile = parsed.member("profile");

@@ -13,7 +13,7 @@
 #include "native/windows/app/shell/base/base_objects.h"
 #include "native/windows/app/shell/model/app_state.h"
 #include "native/windows/app/shell/model/field_texts.h"
-#include "native/windows/app/shell/model/navigator.h"
+#include "native/windows/app/shell/model/app_seams.h"
 
 namespace qv {
 
@@ -42,7 +42,10 @@ struct ModelObjects {
     AppState state;
     FieldTexts* fieldTexts = nullptr;  // installed seam; null: standIn
     StandInFieldTexts standIn;
-    Navigator* navigator = nullptr;  // installed seam; null: none
+    // The upper layers' installed seams (app_seams.h); null: none.
+    Navigator* navigator = nullptr;
+    CommentLoader* commentLoader = nullptr;
+    Playback* playback = nullptr;
     SettingsWrites settingsWrites;
 };
 

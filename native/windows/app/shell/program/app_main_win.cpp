@@ -43,7 +43,6 @@
 #include "native/windows/app/shell/base/text_helpers.h"
 #include "native/windows/app/shell/base/workers.h"
 #include "native/windows/app/shell/model/app_state.h"
-#include "native/windows/app/shell/model/navigator.h"
 #include "native/windows/app/shell/model/request_layer.h"
 #include "native/windows/app/shell/program/main_paint_win.h"
 #include "native/windows/app/shell/program/main_window.h"
@@ -306,11 +305,11 @@ int runUiThread(HINSTANCE instance, int showCommand, const ProgramOptions& optio
 }  // namespace
 
 int runProgram(HINSTANCE instance, int showCommand, const ProgramOptions& options) {
-    // The program's objects of every layer, installed until the process ends.
+    // The program's objects of every layer, installed until the process ends,
+    // with the upper layers' seams of AppState.
     FreshProgram world;
     setShellPlatform(&windowsShellPlatform());
     setCoreApi(&linkedCoreApi());
-    setNavigator(&controller::controllerNavigator());
 
     SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
 

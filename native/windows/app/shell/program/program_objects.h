@@ -30,11 +30,20 @@ ProgramObjects& programObjects();
 // Makes objects the installed set (null: the default); returns the one replaced.
 ProgramObjects* installObjects(ProgramObjects* objects);
 
-// Fresh objects of every layer for the scope's lifetime.
+// Installs in the current model set the seams that AppState's operations
+// above the model run on (app_seams.h): the controller's navigator, the
+// pages' comment loader, the player's playback.
+struct UpperLayerSeams {
+    UpperLayerSeams();
+};
+
+// Fresh objects of every layer for the scope's lifetime, with the upper
+// layers' seams installed: the program's world at start-up and in its tests.
 struct FreshProgram {
     FreshController below;
     FreshSet<player::PlayerObjects> player;
     FreshSet<ProgramObjects> program;
+    UpperLayerSeams seams;
 };
 
 }  // namespace qv

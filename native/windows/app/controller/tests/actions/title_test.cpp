@@ -295,7 +295,7 @@ TEST(Playback, TheInstalledNavigatorIsTheControllersNavigation) {
         if (c.loggedIn) env.login();
         env.state.route = Route{PageKind::Detail, "", 5};
         setNavigator(&controller::controllerNavigator());
-        requestNavigation(env.state, Route{PageKind::Vip, "", 0});
+        env.state.navigate(Route{PageKind::Vip, "", 0});
         EXPECT_EQ(env.state.route.page, c.want);
         EXPECT_EQ(env.state.modal == ModalKind::Login, c.loginDialog);
         if (c.loggedIn) {

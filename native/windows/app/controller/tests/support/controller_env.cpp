@@ -3,9 +3,10 @@
 #include <optional>
 
 #include "native/windows/app/controller/controller.h"
-#include "native/windows/app/shell/model/field_texts.h"
 #include "native/windows/app/controller/tests/support/fake_player.h"
+#include "native/windows/app/pages/comments.h"
 #include "native/windows/app/shell/base/link_opener.h"
+#include "native/windows/app/shell/model/field_texts.h"
 
 namespace qv::controllertest {
 
@@ -40,6 +41,8 @@ ControllerEnv::ControllerEnv() {
     state.connecting = false;
     state.settings = makeJsonObject();
     setNavigator(&controller::controllerNavigator());
+    setCommentLoader(&pages::pageCommentLoader());
+    setPlayback(&recordingPlayback());
     canvas::setFieldBackend(&fields);
     setFieldTexts(&canvas::registryFieldTexts());
     canvas::textFields().state = &state;
