@@ -196,8 +196,11 @@ void paintCommentCard(PagePainter& p, const JsonValue& c, int32_t depth) {
     Rect card = p.contentRect(indent, top, p.width - indent, height);
 
     if (intersectsView(p, card.y, card.height)) {
-        p.fillRoundRect(card, reply ? kSunken : kCard, p.dip(14));
-        p.strokeRoundRect(card, kBorder, p.dip(14), 1);
+        {
+            DrawingName named(p, "comment card");
+            p.fillRoundRect(card, reply ? kSunken : kCard, p.dip(14));
+            p.strokeRoundRect(card, kBorder, p.dip(14), 1);
+        }
         if (reply) {
             IconPart arc;
             arc.kind = IconPart::Kind::Arc;
@@ -309,7 +312,10 @@ void paintCommentAvatar(PagePainter& p, const Rect& r, std::string_view url, std
         p.fillGradient(r, kAvatarFrom, kAvatarTo, radius);
         p.drawTextCentered(r, initialOf(name), kWhite, 0.42f * r.width, true);
     }
-    if (vip) p.strokeRoundRect(r, kGold, radius, p.dip(1.5f));
+    if (vip) {
+        DrawingName named(p, "vip ring");
+        p.strokeRoundRect(r, kGold, radius, p.dip(1.5f));
+    }
 }
 
 void paintComment(PagePainter& p, const JsonValue& comment, int32_t depth) {

@@ -276,7 +276,10 @@ void paintHomePage(PagePainter& p, bool isChannel) {
     const JsonValue& data = page.data1;
     // No reply yet (and no error): the loading look, not an empty page.
     if (data.isNull() && (page.pageLoading || page.pageError.empty())) {
-        p.fillRoundRect(p.contentRect(0, p.cursorY, p.width, p.dip(300)), kCard, p.dip(14));
+        {
+            DrawingName named(p, "carousel placeholder");
+            p.fillRoundRect(p.contentRect(0, p.cursorY, p.width, p.dip(300)), kCard, p.dip(14));
+        }
         p.cursorY += p.dip(330);
         p.drawLoadingLine();
         return;

@@ -67,6 +67,8 @@ class Painter {
     float cursorY = 0;  // content y of the next row
     float mouseX = -1, mouseY = -1;
     std::vector<HitRegion> regions;
+    // The name of what is being drawn (DrawingName); "" while unnamed.
+    const char* drawingName = "";
 
     // ---- set-up and coordinates -------------------------------------------------
     float dip(float length) const { return length * scale; }
@@ -153,6 +155,28 @@ class Painter {
     // ---- widgets: icons and pictures ------------------------------------------------
     void drawNavIcon(std::string_view name, float x, float y, float size, Color c);
     void drawPoster(std::string_view address, const Rect& r, float radius);
+};
+
+// Names what the painter draws while it lives (a card, a ring, the toast), so
+// that a test finds the drawing by its name; the name before it comes back
+// when it ends. The screen ignores names.
+class DrawingName {
+  public:
+    DrawingName(Painter& painter, const char* name)
+        : painter_(painter), previous_(painter.drawingName) {
+        painter_.drawingName = name;
+        painter_.canvas->nameDrawing(name);
+    }
+    ~DrawingName() {
+        painter_.drawingName = previous_;
+        painter_.canvas->nameDrawing(previous_);
+    }
+    DrawingName(const DrawingName&) = delete;
+    DrawingName& operator=(const DrawingName&) = delete;
+
+  private:
+    Painter& painter_;
+    const char* previous_;
 };
 
 // ---- layout and text helpers (widgets.cpp) ------------------------------------------

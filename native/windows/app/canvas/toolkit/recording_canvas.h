@@ -38,6 +38,7 @@ struct DrawOp {
     std::vector<IconPart> icon;
     Rect clip;          // images: the rounded clip
     std::string image;  // images: the address
+    std::string name;   // what the painter named the drawing (empty: unnamed)
 };
 
 class RecordingCanvas : public PageCanvas {
@@ -68,6 +69,7 @@ class RecordingCanvas : public PageCanvas {
                           float radius, const Rect& dest) override;
     Rect clipBounds() override { return clip; }
     bool clipEmpty() override { return clipIsEmpty; }
+    void nameDrawing(std::string_view name) override { name_ = std::string(name); }
 
     // The text operations, in order.
     std::vector<const DrawOp*> texts() const;
@@ -75,8 +77,15 @@ class RecordingCanvas : public PageCanvas {
     const DrawOp* findText(std::string_view text) const;
     // All operations of one kind.
     std::vector<const DrawOp*> ofKind(DrawOp::Kind kind) const;
+    // The operations of one named drawing, in order; of one kind when given.
+    std::vector<const DrawOp*> named(std::string_view name) const;
+    std::vector<const DrawOp*> named(std::string_view name, DrawOp::Kind kind) const;
     // The same rule as measureText, for expectations.
     static float textWidth(std::string_view text, float size, float wideCharWidth = 1.0f);
+
+  private:
+    void record(DrawOp op);
+    std::string name_;
 };
 
 }  // namespace qv::canvas

@@ -61,12 +61,13 @@ struct CommentsEnv : PageEnv {
         if (total >= 0) reply += R"(,"total":)" + std::to_string(total);
         state.page.data2 = parseJson(reply + "}");
     }
-    // Comment cards in drawing order: fills of radius 14 in card or reply colour.
+    // Comment cards in drawing order: their fills, each of radius 14 in card
+    // or reply colour.
     std::vector<const DrawOp*> cards() const {
-        std::vector<const DrawOp*> out;
-        for (const DrawOp* f : canvas.ofKind(DrawOp::Kind::FillRoundRect)) {
-            bool fill = f->brush.color == kCard || f->brush.color == kSunken;
-            if (f->radius == 14 && fill && f->rect.height > 60) out.push_back(f);
+        std::vector<const DrawOp*> out = canvas.named("comment card", DrawOp::Kind::FillRoundRect);
+        for (const DrawOp* f : out) {
+            EXPECT_EQ(f->radius, 14);
+            EXPECT_TRUE(f->brush.color == kCard || f->brush.color == kSunken);
         }
         return out;
     }
@@ -438,11 +439,10 @@ TEST(CommentsSection, VipAuthorDateAndAvatar) {
     ASSERT_NE(initial, nullptr);
     EXPECT_EQ(initial->rect, avatar);
     EXPECT_EQ(env.fillAt(avatar)->brush.kind, PageBrush::Kind::Linear);
-    bool ring = false;
-    for (const DrawOp* s : env.canvas.ofKind(DrawOp::Kind::StrokeRoundRect)) {
-        ring |= s->color == kGold && s->radius == 20;
-    }
-    EXPECT_TRUE(ring);
+    std::vector<const DrawOp*> rings = env.canvas.named("vip ring");
+    ASSERT_EQ(rings.size(), 1u);
+    EXPECT_EQ(rings[0]->color, kGold);
+    EXPECT_EQ(rings[0]->radius, 20);
 }
 
 TEST(CommentsSection, VotePillsCountsAndRegions) {
