@@ -512,6 +512,9 @@ class FloorPainter {
                 }
                 case DrawOp::Kind::BlurredImage:
                     break;  // no scene shows the detail header's backdrop
+                case DrawOp::Kind::FillPath:
+                case DrawOp::Kind::StrokePath:
+                    break;  // pages draw no path data
                 case DrawOp::Kind::Image: {
                     auto it = scaled_.find(&f);
                     if (it == scaled_.end() || !meets(op.clip, visible)) break;

@@ -12,7 +12,7 @@ packages=(
   clang libclang-rt-14-dev clang-format
   googletest libgtest-dev libbenchmark-dev
   python3 python3-cryptography python3-fonttools zip
-  wine wine64 xvfb xdotool imagemagick fonts-wqy-microhei x11-utils
+  wine wine64 xvfb xdotool xcompmgr imagemagick fonts-wqy-microhei x11-utils
   mpv
 )
 

@@ -1,7 +1,7 @@
 // The player's process-wide objects in one set (see
 // shell/base/base_objects.h): the player's state, the properties mpv last
 // reported, the mpv seam, and the Windows program's mpv instance. The
-// spinner's image is a graphics object of the base set.
+// spinner's and the overlay's images are graphics objects of the base set.
 #pragma once
 
 #include <memory>

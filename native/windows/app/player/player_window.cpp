@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "native/windows/app/player/mpv_player.h"
+#include "native/windows/app/player/overlay/overlay_input.h"
+#include "native/windows/app/player/overlay/popup_menus.h"
 #include "native/windows/app/player/playback_controller.h"
 #include "native/windows/app/player/player_objects.h"
 #include "native/windows/app/shell/base/text_helpers.h"
@@ -110,16 +112,15 @@ bool runPlayerKeyCommand(PlayerKeyCommand command) {
     switch (command) {
         case K::None:
             return false;
-        // The two prompts take Esc without the controls showing up. Neither
-        // they nor the popup menu are built yet: only their flags close.
+        // The two prompts take Esc without the controls showing up.
         case K::CloseSideDialog:
             ps.sideDialog = 0;
             return true;
         case K::CloseVipPrompt:
-            ps.vipPromptOpen = false;
+            closeVipPrompt();
             return true;
         case K::ClosePopup:
-            ps.popupKind = PopupKind::None;
+            closePopupMenu();
             break;
         case K::LeaveFullscreen:
             playerWindow().setFullscreen(false);
@@ -238,6 +239,22 @@ class NoPlayerWindow final : public PlayerWindowOps {
     bool playerIsForeground() override { return false; }
     void hideCursor() override {}
     void startFadeTimer() override {}
+    float scale() override { return 1; }
+    void paintOverlay() override {}
+    void blendOverlay() override {}
+    void stopFadeTimer() override {}
+    void captureMouse() override {}
+    void releaseMouse() override {}
+    void bringPlayerToFront() override {}
+    void setClickTimer() override {}
+    void killClickTimer() override {}
+    uint64_t doubleClickMs() override { return 500; }
+    bool maximized() override { return false; }
+    void toggleMaximize() override {}
+    void minimize() override {}
+    void postClose() override {}
+    void startWindowDrag(bool) override {}
+    bool danmakuInputFocused() override { return false; }
 };
 
 }  // namespace
@@ -256,12 +273,21 @@ void showControls() {
     if (ps.controlsVisible) return;
     ps.controlsVisible = true;
     if (!ps.chromeShown) {
-        // The overlay is not built, so there is no chrome to paint before the fade.
+        // Painted at alpha 0 first, so the fade starts from the new chrome.
         ps.chromeShown = true;
         ps.overlayAlpha = 0;
+        playerWindow().paintOverlay();
     }
     ps.overlayTargetAlpha = 255;
     playerWindow().startFadeTimer();
+}
+
+double shownDuration() {
+    auto usable = [](double d) { return std::isfinite(d) && d > 0; };
+    double d = mpvProperties().duration.load();
+    if (usable(d)) return d;
+    d = AppState::instance().duration;
+    return usable(d) ? d : 0;
 }
 
 std::string playerTimeText(double position, double duration) {
@@ -269,9 +295,9 @@ std::string playerTimeText(double position, double duration) {
 }
 
 float playerProgressX(const PixelBox& r, double position, double duration) {
-    if (!(duration > 0)) return -1;
-    return std::trunc(static_cast<float>(r.right - r.left) * static_cast<float>(position) /
-                      static_cast<float>(duration));
+    if (!std::isfinite(duration) || !(duration > 0) || !std::isfinite(position)) return -1;
+    double x = static_cast<double>(r.right - r.left) * position / duration;
+    return std::isfinite(x) ? static_cast<float>(std::trunc(x)) : -1;
 }
 
 void runPlayerTick(uint64_t now) {
@@ -293,11 +319,11 @@ void runPlayerTick(uint64_t now) {
         if (insideVideo(cursor)) showControls();
     }
 
-    // The control bar is not built, so the cursor is never in its zone; nor
-    // is the danmaku input, which hiding would otherwise leave.
+    // The danmaku input, which hiding would leave, is not built.
     if (ps.controlsVisible && now - ps.lastActivityTick > kIdleHideMs && ps.mpvActive) {
         if (ps.loading || props.paused.load() || ps.popupKind != PopupKind::None ||
-            ps.draggingSeek || ps.draggingVolume || ps.vipPromptOpen) {
+            ps.draggingSeek || ps.draggingVolume || ps.vipPromptOpen ||
+            isInControlZone(cursor, window.scale())) {
             ps.lastActivityTick = now;
         } else {
             ps.controlsVisible = false;
@@ -320,8 +346,7 @@ void runPlayerTick(uint64_t now) {
 
     if (ps.timerTicks % 2 == 0 && ps.controlsVisible) {
         double pos = props.timePos.load();
-        double d = props.duration.load();
-        if (!(d > 0)) d = app.duration;
+        double d = shownDuration();
         std::string text = playerTimeText(pos, d);
         float x = playerProgressX(ps.videoRectScreen, pos, d);
         if (text != ps.paintedTimeText || x != ps.paintedProgressX) window.requestOverlayRedraw();

@@ -161,6 +161,28 @@ class PlayerWindowOps {
     virtual bool playerIsForeground() = 0;
     virtual void hideCursor() = 0;
     virtual void startFadeTimer() = 0;  // timer 2, the overlay fade
+
+    // What the overlay (overlay/) reads and does.
+    virtual float scale() = 0;  // the player window's DPI over 96
+    virtual void paintOverlay() = 0;
+    // The overlay's image shown again at overlayAlpha, without painting.
+    virtual void blendOverlay() = 0;
+    virtual void stopFadeTimer() = 0;
+    virtual void captureMouse() = 0;
+    virtual void releaseMouse() = 0;  // only when the overlay holds the capture
+    // The player window made the foreground window when it is not.
+    virtual void bringPlayerToFront() = 0;
+    virtual void setClickTimer() = 0;  // timer 4, a single click on the video
+    virtual void killClickTimer() = 0;
+    virtual uint64_t doubleClickMs() = 0;
+    virtual bool maximized() = 0;
+    virtual void toggleMaximize() = 0;
+    virtual void minimize() = 0;
+    virtual void postClose() = 0;
+    // The press goes to the system as one on the caption, or on the top
+    // sizing edge: it moves or sizes the window.
+    virtual void startWindowDrag(bool topEdge) = 0;
+    virtual bool danmakuInputFocused() = 0;
 };
 
 // The window in use: the installed one, else one that does nothing.
@@ -171,6 +193,10 @@ void setPlayerWindow(PlayerWindowOps* window);
 // The controls come forward (the mouse over the video, a key, a command):
 // the idle time starts again and hidden controls fade in.
 void showControls();
+
+// The duration the bar shows: mpv's when it is a positive finite number,
+// else the one copied into the application state, else 0.
+double shownDuration();
 
 // One tick of timer 1 at now (milliseconds).
 void runPlayerTick(uint64_t now);

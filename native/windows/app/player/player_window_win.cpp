@@ -17,8 +17,11 @@
 
 #include "internal/winutil/handles.h"
 #include "internal/winutil/wide.h"
+#include "native/windows/app/canvas/toolkit/dib_surface_win.h"
 #include "native/windows/app/canvas/toolkit/gdi_canvas_win.h"
 #include "native/windows/app/player/mpv_player.h"
+#include "native/windows/app/player/overlay/overlay_input.h"
+#include "native/windows/app/player/overlay/overlay_win.h"
 #include "native/windows/app/player/player_objects.h"
 #include "native/windows/app/player/playback.h"
 #include "native/windows/app/player/playback_controller.h"
@@ -28,51 +31,18 @@
 
 namespace qv::player {
 
-// The spinner's image: a top-down 32-bit DIB selected into a memory DC.
-// Members die in reverse order: the selection goes back before the bitmap
-// is deleted, the bitmap before its DC.
-struct SpinnerImage {
-    winutil::MemoryDc dc;
-    winutil::GdiObject<HBITMAP> bitmap;
-    std::optional<winutil::SelectGuard> selection;
-    void* bits = nullptr;
-    int width = 0, height = 0;
-
-    bool prepare(int w, int h) {
-        if (bitmap && w == width && h == height) return true;
-        selection.reset();
-        bitmap.reset();
-        bits = nullptr;
-        width = height = 0;
-        if (!dc) dc.reset(CreateCompatibleDC(nullptr));
-        if (!dc) return false;
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof info.bmiHeader;
-        info.bmiHeader.biWidth = w;
-        info.bmiHeader.biHeight = -h;  // top-down
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
-        bitmap.reset(CreateDIBSection(dc.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-        if (!bitmap || bits == nullptr) {
-            bitmap.reset();
-            bits = nullptr;
-            return false;
-        }
-        selection.emplace(dc.get(), bitmap.get());
-        width = w;
-        height = h;
-        return true;
-    }
-};
-
 namespace {
 
 // ---- state of this file ---------------------------------------------------------------
 
 HWND hwnd(WindowHandle w) { return static_cast<HWND>(w); }
 
-SpinnerImage& spinnerImage() { return graphicsObject<SpinnerImage>(); }
+// The spinner's image, one of the set's graphics objects.
+struct SpinnerImage {
+    canvas::DibSurface surface;
+};
+
+canvas::DibSurface& spinnerImage() { return graphicsObject<SpinnerImage>().surface; }
 
 void repaintSidePanel() {
     PlayerState& ps = playerState();
@@ -215,9 +185,17 @@ void placeOverlay() {
     RECT c{};
     GetClientRect(video, &c);
     MapWindowPoints(video, HWND_DESKTOP, reinterpret_cast<POINT*>(&c), 2);
-    // The overlay is not built: it stays hidden, and the video's place is
-    // kept for the spinner.
-    ps.videoRectScreen = {c.left, c.top, c.right, c.bottom};
+    const PixelBox box{c.left, c.top, c.right, c.bottom};
+    const bool resized =
+        box.right - box.left != ps.videoRectScreen.right - ps.videoRectScreen.left ||
+        box.bottom - box.top != ps.videoRectScreen.bottom - ps.videoRectScreen.top;
+    ps.videoRectScreen = box;
+    if (resized) {
+        paintOverlay();
+    } else {
+        blendOverlay();
+    }
+    if (!IsWindowVisible(overlay)) ShowWindow(overlay, SW_SHOWNOACTIVATE);
     if (ps.spinnerShown && ps.spinnerWindow != nullptr) {
         paintSpinner();
         HWND spinner = hwnd(ps.spinnerWindow);
@@ -415,26 +393,19 @@ void paintSpinner() {
     if (ps.spinnerWindow == nullptr || !isPlayerWindowShown()) return;
     float s = playerDpiScale();
     ScreenPoint size = spinnerCardSize(s);
-    SpinnerImage& image = spinnerImage();
+    canvas::DibSurface& image = spinnerImage();
     if (!image.prepare(size.x, size.y)) return;
-    std::memset(image.bits, 0, static_cast<size_t>(size.x) * size.y * 4);
+    image.fill(0);
     {
         // GDI+ over the DIB's own bits as premultiplied ARGB: drawing through
         // the DC would leave the alpha channel undefined for the layered window.
-        Gdiplus::Bitmap surface(size.x, size.y, size.x * 4, PixelFormat32bppPARGB,
-                                static_cast<BYTE*>(image.bits));
-        Gdiplus::Graphics g(&surface);
+        Gdiplus::Graphics g(image.bitmap());
         g.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
         g.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAliasGridFit);
         drawSpinnerCard(g, s, tickCount());
     }
     ScreenPoint at = spinnerCardOrigin(ps.videoRectScreen, size);
-    POINT dst{at.x, at.y};
-    SIZE sz{size.x, size.y};
-    POINT src{0, 0};
-    BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-    UpdateLayeredWindow(hwnd(ps.spinnerWindow), nullptr, &dst, &sz, image.dc.get(), &src, 0, &blend,
-                        ULW_ALPHA);
+    canvas::blendLayered(hwnd(ps.spinnerWindow), image, POINT{at.x, at.y}, 255);
 }
 
 // ---- window procedures -------------------------------------------------------------------
@@ -454,32 +425,19 @@ bool onKeyDown(WPARAM key) {
     return runPlayerKeyCommand(playerKeyCommand(static_cast<unsigned>(key), c));
 }
 
-// The overlay is not built, so the fade moves only its alpha values.
-void onFadeStep(HWND window) {
-    PlayerState& ps = playerState();
-    ps.overlayAlpha = stepOverlayAlpha(ps.overlayAlpha, ps.overlayTargetAlpha);
-    if (ps.overlayAlpha != ps.overlayTargetAlpha) return;
-    KillTimer(window, kFadeTimer);
-    if (ps.overlayTargetAlpha == 0) {
-        ps.chromeShown = false;
-        ps.overlayAlpha = ps.overlayTargetAlpha = 255;
-    }
-}
-
-void onTimer(HWND window, WPARAM id) {
+void onTimer(WPARAM id) {
     switch (id) {
         case kTickTimer:
             runPlayerTick(tickCount());
             break;
         case kFadeTimer:
-            onFadeStep(window);
+            runOverlayFadeStep();
             break;
         case kSpinnerTimer:
             paintSpinner();
             break;
         case kClickTimer:
-            KillTimer(window, kClickTimer);
-            togglePause();
+            videoClickTimerFired();
             break;
         default:
             break;
@@ -577,15 +535,14 @@ LRESULT CALLBACK playerWndProc(HWND window, UINT message, WPARAM wParam, LPARAM 
             if (onKeyDown(wParam)) return 0;
             break;
         case WM_TIMER:
-            onTimer(window, wParam);
+            onTimer(wParam);
             return 0;
         case WM_PLAYER_EVENT:
             handlePlayerEvent(AppState::instance(), static_cast<PlayerEvent>(wParam),
                               static_cast<int32_t>(lParam), std::string());
             return 0;
         case WM_OVERLAY_REDRAW:
-            // The overlay is not built: nothing to redraw.
-            ps.overlayRedrawPending = false;
+            paintOverlay();
             return 0;
         case WM_DANMAKU_INPUT_SYNC:
             // The danmaku input is not built: nothing to place.
@@ -678,9 +635,54 @@ class WindowsPlayerWindow final : public PlayerWindowOps {
     }
     void hideCursor() override { SetCursor(nullptr); }
     void startFadeTimer() override {
-        HWND w = hwnd(playerState().playerWindow);
+        HWND w = player();
         if (w != nullptr) SetTimer(w, kFadeTimer, 15, nullptr);
     }
+    float scale() override { return playerDpiScale(); }
+    void paintOverlay() override { player::paintOverlay(); }
+    void blendOverlay() override { player::blendOverlay(); }
+    void stopFadeTimer() override {
+        if (player() != nullptr) KillTimer(player(), kFadeTimer);
+    }
+    void captureMouse() override {
+        if (overlay() != nullptr) SetCapture(overlay());
+    }
+    void releaseMouse() override {
+        if (overlay() != nullptr && GetCapture() == overlay()) ReleaseCapture();
+    }
+    void bringPlayerToFront() override {
+        if (player() != nullptr && GetForegroundWindow() != player()) SetForegroundWindow(player());
+    }
+    void setClickTimer() override {
+        if (player() != nullptr) SetTimer(player(), kClickTimer, kVideoClickMs, nullptr);
+    }
+    void killClickTimer() override {
+        if (player() != nullptr) KillTimer(player(), kClickTimer);
+    }
+    uint64_t doubleClickMs() override { return GetDoubleClickTime(); }
+    bool maximized() override { return player() != nullptr && IsZoomed(player()); }
+    void toggleMaximize() override { player::toggleMaximize(); }
+    void minimize() override {
+        if (player() != nullptr) ShowWindow(player(), SW_MINIMIZE);
+    }
+    void postClose() override {
+        if (player() != nullptr) PostMessageW(player(), WM_CLOSE, 0, 0);
+    }
+    void startWindowDrag(bool topEdge) override {
+        if (player() == nullptr) return;
+        ReleaseCapture();
+        POINT p{};
+        GetCursorPos(&p);
+        SendMessageW(player(), WM_NCLBUTTONDOWN, topEdge ? HTTOP : HTCAPTION, MAKELPARAM(p.x, p.y));
+    }
+    bool danmakuInputFocused() override {
+        HWND input = hwnd(playerState().danmakuInput);
+        return input != nullptr && GetFocus() == input;
+    }
+
+  private:
+    static HWND player() { return hwnd(playerState().playerWindow); }
+    static HWND overlay() { return hwnd(playerState().overlayWindow); }
 };
 
 }  // namespace

@@ -7,8 +7,10 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "native/windows/app/canvas/toolkit/backdrop_cache.h"
+#include "native/windows/app/canvas/toolkit/dib_surface_win.h"
 #include "native/windows/app/canvas/toolkit/path_builder.h"
 #include "native/windows/app/canvas/toolkit/path_sink_win.h"
 #include "native/windows/app/canvas/toolkit/toolkit_objects.h"
@@ -25,6 +27,9 @@ struct GdiPageObjects {
     std::map<float, std::unique_ptr<Gdiplus::Font>> glyphFonts;
     std::unique_ptr<Gdiplus::SolidBrush> brush;
     std::unique_ptr<Gdiplus::Pen> pen, iconPen;
+    // Plain gradient rectangles, drawn once and then copied 1:1: a wide
+    // gradient fill is one of the slowest things GDI+ does under Wine.
+    std::map<std::vector<float>, std::unique_ptr<DibSurface>> gradients;
 };
 
 namespace {
@@ -141,8 +146,19 @@ Gdiplus::Brush* brushOf(const PageBrush& b, std::unique_ptr<Gdiplus::Brush>& mad
     auto brush = std::make_unique<Gdiplus::LinearGradientBrush>(rectF(b.area), gdiColor(b.start),
                                                                 gdiColor(b.end), gdiMode(b.mode));
     canvas.note(brush->GetLastStatus());
-    canvas.note(brush->SetWrapMode(Gdiplus::WrapModeTile));
-    if (b.hasMiddle) {
+    canvas.note(
+        brush->SetWrapMode(b.mirrored ? Gdiplus::WrapModeTileFlipXY : Gdiplus::WrapModeTile));
+    if (b.stops.size() >= 2) {
+        std::vector<Gdiplus::Color> colors;
+        std::vector<Gdiplus::REAL> positions;
+        const auto last = static_cast<Gdiplus::REAL>(b.stops.size() - 1);
+        for (size_t i = 0; i < b.stops.size(); ++i) {
+            colors.push_back(gdiColor(b.stops[i]));
+            positions.push_back(static_cast<Gdiplus::REAL>(i) / last);
+        }
+        canvas.note(brush->SetInterpolationColors(colors.data(), positions.data(),
+                                                  static_cast<INT>(colors.size())));
+    } else if (b.hasMiddle) {
         Gdiplus::Color colors[3] = {gdiColor(b.start), gdiColor(b.middle), gdiColor(b.end)};
         Gdiplus::REAL positions[3] = {0.0f, 0.5f, 1.0f};
         canvas.note(brush->SetInterpolationColors(colors, positions, 3));
@@ -317,8 +333,62 @@ bool GdiPageCanvas::unseen(const Rect& bounds) {
            b.y + b.height <= visible.Y;
 }
 
+namespace {
+
+// A gradient fill that a kept image can stand for: square corners, whole
+// pixels, and the gradient's area the rectangle itself.
+bool keptGradient(const Rect& r, const PageBrush& b, float radius) {
+    auto whole = [](float v) { return v == std::floor(v); };
+    return b.kind == PageBrush::Kind::Linear && radius < 1 && b.area == r && b.stops.empty() &&
+           whole(r.x) && whole(r.y) && whole(r.width) && whole(r.height) && r.width >= 1 &&
+           r.height >= 1 && r.width * r.height <= 4096.0f * 512.0f;
+}
+
+}  // namespace
+
 void GdiPageCanvas::fillRoundRect(const Rect& r, const PageBrush& brush, float radius) {
     if (unseen(r)) return;
+    if (keptGradient(r, brush, radius)) {
+        auto& kept = objects().gradients;
+        const std::vector<float> key{r.width,
+                                     r.height,
+                                     static_cast<float>(brush.start),
+                                     static_cast<float>(brush.end),
+                                     static_cast<float>(brush.middle),
+                                     brush.hasMiddle ? 1.0f : 0.0f,
+                                     static_cast<float>(brush.mode),
+                                     brush.mirrored ? 1.0f : 0.0f};
+        auto it = kept.find(key);
+        if (it == kept.end()) {
+            if (kept.size() >= 16) kept.clear();
+            auto image = std::make_unique<DibSurface>();
+            if (image->prepare(static_cast<int>(r.width), static_cast<int>(r.height))) {
+                image->fill(0);
+                Gdiplus::Graphics g(image->bitmap());
+                PageBrush at = brush;
+                at.area = Rect{0, 0, r.width, r.height};
+                std::unique_ptr<Gdiplus::Brush> made;
+                note(g.FillRectangle(brushOf(at, made, canvas_), rectF(at.area)));
+                it = kept.emplace(key, std::move(image)).first;
+            }
+        }
+        if (it != kept.end()) {
+            const DibSurface& image = *it->second;
+            // GDI blends premultiplied pixels far faster than GDI+ under Wine.
+            if (targetDc_ != nullptr) {
+                BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+                if (AlphaBlend(targetDc_, static_cast<int>(r.x), static_cast<int>(r.y),
+                               image.width(), image.height(), image.dc(), 0, 0, image.width(),
+                               image.height(), blend)) {
+                    GdiFlush();
+                    return;
+                }
+            }
+            note(g().DrawImage(image.bitmap(), static_cast<INT>(r.x), static_cast<INT>(r.y),
+                               image.width(), image.height()));
+            return;
+        }
+    }
     RoundPath figure(r, radius, canvas_);
     std::unique_ptr<Gdiplus::Brush> made;
     note(g().FillPath(brushOf(brush, made, canvas_), &figure.path));
@@ -408,6 +478,25 @@ void GdiPageCanvas::drawIcon(const std::vector<IconPart>& parts, Color c, float 
             }
         }
     }
+}
+
+void GdiPageCanvas::fillPath(std::string_view data, float scale, float dx, float dy,
+                             const PageBrush& brush) {
+    Gdiplus::GraphicsPath path(Gdiplus::FillModeWinding);
+    GdiplusPathSink sink(path);
+    PathBuilder(sink).addSvgPath(data, scale, dx, dy);
+    note(sink.lastStatus);
+    std::unique_ptr<Gdiplus::Brush> made;
+    note(g().FillPath(brushOf(brush, made, canvas_), &path));
+}
+
+void GdiPageCanvas::strokePath(std::string_view data, float scale, float dx, float dy, Color c,
+                               float pen) {
+    Gdiplus::GraphicsPath path;
+    GdiplusPathSink sink(path);
+    PathBuilder(sink).addSvgPath(data, scale, dx, dy);
+    note(sink.lastStatus);
+    note(g().DrawPath(iconPen(c, pen), &path));
 }
 
 std::optional<PageImage> GdiPageCanvas::image(std::string_view address) {

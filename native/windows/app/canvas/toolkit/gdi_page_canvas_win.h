@@ -50,6 +50,10 @@ class GdiPageCanvas final : public PageCanvas {
                    const Rect& dest) override;
     void drawBlurredImage(const PageImage& image, std::string_view address, const Rect& clip,
                           float radius, const Rect& dest) override;
+    void fillPath(std::string_view data, float scale, float dx, float dy,
+                  const PageBrush& brush) override;
+    void strokePath(std::string_view data, float scale, float dx, float dy, Color c,
+                    float pen) override;
     // The painter's clip: the world clip when one is set, else the visible
     // clip bounds of the graphics.
     Rect clipBounds() override;
@@ -69,6 +73,10 @@ class GdiPageCanvas final : public PageCanvas {
 
     GdiCanvas& gdi() { return canvas_; }
 
+    // The DC whose bitmap the graphics draws into (a DibSurface's), when the
+    // canvas may also draw there with GDI; null: GDI+ only.
+    void setTargetDc(HDC dc) { targetDc_ = dc; }
+
   private:
     void note(Gdiplus::Status s) { canvas_.note(s); }
     Gdiplus::Graphics& g() { return *canvas_.graphics; }
@@ -78,6 +86,7 @@ class GdiPageCanvas final : public PageCanvas {
     ImageSource images_;
     std::optional<Rect> worldClip_;
     std::optional<Rect> visible_;  // the graphics' visible clip bounds
+    HDC targetDc_ = nullptr;
 };
 
 // The page image of a picture (its handle is the GdiPicture).

@@ -6,12 +6,9 @@
 namespace qv::canvas {
 
 int32_t hitTest(const std::vector<HitRegion>& regions, int32_t x, int32_t y) {
-    for (size_t i = regions.size(); i-- > 0;) {
-        if (regions[i].rect.contains(static_cast<float>(x), static_cast<float>(y))) {
-            return static_cast<int32_t>(i);
-        }
-    }
-    return -1;
+    return topmostRegion(
+        regions, static_cast<float>(x), static_cast<float>(y),
+        [](const HitRegion& r, float px, float py) { return r.rect.contains(px, py); });
 }
 
 PixelRect hoverRepaintRect(const Rect& r) {

@@ -21,8 +21,17 @@ struct HitRegion {
     Rect hoverArea{};
 };
 
-// Index of the topmost region (later ones lie on top) that contains the
-// point, -1 when none does.
+// Index of the topmost region that contains the point, -1 when none does:
+// regions are kept in paint order, so the last match lies on top. Every
+// region list of the program (pages, player windows) is resolved here.
+template <typename Region, typename Contains>
+int32_t topmostRegion(const std::vector<Region>& regions, float x, float y, Contains contains) {
+    for (size_t i = regions.size(); i-- > 0;) {
+        if (contains(regions[i], x, y)) return static_cast<int32_t>(i);
+    }
+    return -1;
+}
+
 int32_t hitTest(const std::vector<HitRegion>& regions, int32_t x, int32_t y);
 
 // A rectangle in whole pixels, right and bottom outside.

@@ -36,6 +36,10 @@ struct PageBrush {
     bool hasMiddle = false;
     Rect area;
     GradientMode mode = GradientMode::Horizontal;
+    // Linear: more than three colours at even places; replaces the three above.
+    std::vector<Color> stops;
+    // Linear: mirrored instead of repeated past the area.
+    bool mirrored = false;
 
     static PageBrush solid(Color c) {
         PageBrush b;
@@ -129,6 +133,13 @@ class PageCanvas {
     // canvas that cannot blur draws nothing, which leaves the card plain.
     virtual void drawBlurredImage(const PageImage& /*image*/, std::string_view /*address*/,
                                   const Rect& /*clip*/, float /*radius*/, const Rect& /*dest*/) {}
+
+    // Path data (PathBuilder::addSvgPath) placed at scale and offset, filled
+    // or stroked with round caps and joins. A canvas without paths draws nothing.
+    virtual void fillPath(std::string_view /*data*/, float /*scale*/, float /*dx*/, float /*dy*/,
+                          const PageBrush& /*brush*/) {}
+    virtual void strokePath(std::string_view /*data*/, float /*scale*/, float /*dx*/, float /*dy*/,
+                            Color /*c*/, float /*pen*/) {}
 
     // The visible clip bounds; an empty clip reads as clipEmpty().
     virtual Rect clipBounds() = 0;

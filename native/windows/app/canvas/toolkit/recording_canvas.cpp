@@ -53,6 +53,29 @@ void RecordingCanvas::drawText(const Rect& r, std::string_view text, const PageB
     record(std::move(op));
 }
 
+void RecordingCanvas::fillPath(std::string_view data, float scale, float dx, float dy,
+                               const PageBrush& brush) {
+    DrawOp op;
+    op.kind = DrawOp::Kind::FillPath;
+    op.path = std::string(data);
+    op.rect = {dx, dy, 0, 0};
+    op.size = scale;
+    op.brush = brush;
+    ops.push_back(std::move(op));
+}
+
+void RecordingCanvas::strokePath(std::string_view data, float scale, float dx, float dy, Color c,
+                                 float pen) {
+    DrawOp op;
+    op.kind = DrawOp::Kind::StrokePath;
+    op.path = std::string(data);
+    op.rect = {dx, dy, 0, 0};
+    op.size = scale;
+    op.color = c;
+    op.pen = pen;
+    ops.push_back(std::move(op));
+}
+
 float RecordingCanvas::textWidth(std::string_view text, float size, float wideCharWidth) {
     float w = 0;
     for (size_t i = 0; i < text.size(); ++i) {

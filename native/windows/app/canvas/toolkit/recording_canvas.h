@@ -22,6 +22,8 @@ struct DrawOp {
         Icon,
         Image,
         BlurredImage,
+        FillPath,
+        StrokePath,
     };
     Kind kind = Kind::FillRoundRect;
     Rect rect;        // the fill, the stroke figure, the layout box, the glyph box; images: dest
@@ -38,6 +40,7 @@ struct DrawOp {
     std::vector<IconPart> icon;
     Rect clip;          // images: the rounded clip
     std::string image;  // images: the address
+    std::string path;   // paths: the data; rect.x, rect.y the offset, size the scale
     std::string name;   // what the painter named the drawing (empty: unnamed)
 };
 
@@ -67,6 +70,10 @@ class RecordingCanvas : public PageCanvas {
                    const Rect& dest) override;
     void drawBlurredImage(const PageImage& image, std::string_view address, const Rect& clip,
                           float radius, const Rect& dest) override;
+    void fillPath(std::string_view data, float scale, float dx, float dy,
+                  const PageBrush& brush) override;
+    void strokePath(std::string_view data, float scale, float dx, float dy, Color c,
+                    float pen) override;
     Rect clipBounds() override { return clip; }
     bool clipEmpty() override { return clipIsEmpty; }
     void nameDrawing(std::string_view name) override { name_ = std::string(name); }

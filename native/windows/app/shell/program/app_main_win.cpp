@@ -34,6 +34,7 @@
 #include "native/windows/app/controller/actions.h"
 #include "native/windows/app/controller/controller.h"
 #include "native/windows/app/player/mpv_instance_win.h"
+#include "native/windows/app/player/overlay/overlay_win.h"
 #include "native/windows/app/player/player_window_win.h"
 #include "native/windows/app/shell/base/image_cache.h"
 #include "native/windows/app/shell/base/image_cache_win.h"
@@ -65,7 +66,7 @@ struct ProcessObjects {
     bool regionsTraced = false;
     bool firstFrameWritten = false;
     bool firstPageWritten = false;
-    std::string lastRegionsLine;
+    std::string lastRegionsLine, lastOverlayLine;
 };
 
 namespace {
@@ -94,14 +95,14 @@ void registerClass(HINSTANCE instance, const wchar_t* name, WNDPROC procedure, H
     RegisterClassExW(&wc);
 }
 
-// The overlay and the danmaku host keep the default procedure until their
-// own code comes; the player creates the overlay, not the host.
+// The danmaku host keeps the default procedure until its own code comes;
+// the player creates the overlay, not the host.
 void registerPlayerClasses(HINSTANCE instance) {
     HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
     registerClass(instance, L"QuorvexPlayer", player::playerWndProc, black);
     registerClass(instance, L"QuorvexVideo", player::videoWndProc, black);
     registerClass(instance, L"QuorvexSide", player::sideWndProc, nullptr);
-    registerClass(instance, L"QuorvexOverlay", DefWindowProcW, nullptr);
+    registerClass(instance, L"QuorvexOverlay", player::overlayWndProc, nullptr);
     registerClass(instance, L"QuorvexSpin", player::spinnerWndProc, nullptr);
     registerClass(instance, L"QuorvexDmHost", DefWindowProcW, objects().inputBrush.get());
 }
@@ -195,6 +196,48 @@ void traceRegionsOfPaint() {
 
 void traceFirstFrames(bool whole, bool ready);
 
+// The overlay's state and regions after a paint, as one JSON line, written
+// only when it differs from the last one: the smoke flows find the player's
+// buttons by group and check what the controls show.
+void traceOverlayPaint() {
+    const player::PlayerState& ps = player::playerState();
+    const player::PixelBox& v = ps.videoRectScreen;
+    char head[400];
+    std::snprintf(head, sizeof head,
+                  "overlay {\"video\":[%d,%d,%d,%d],\"chrome\":%s,\"visible\":%s,"
+                  "\"shown\":%s,\"fullscreen\":%s,\"maximized\":%s,\"side\":%s,\"popup\":%d,"
+                  "\"vip\":%s,\"volume\":%d,"
+                  "\"speed\":%g,\"paused\":%s,\"toast\":",
+                  v.left, v.top, v.right, v.bottom, ps.chromeShown ? "true" : "false",
+                  ps.controlsVisible ? "true" : "false",
+                  player::isPlayerWindowShown() ? "true" : "false",
+                  ps.fullscreen ? "true" : "false",
+                  IsZoomed(static_cast<HWND>(ps.playerWindow)) ? "true" : "false",
+                  ps.sidePanelShown ? "true" : "false", static_cast<int>(ps.popupKind),
+                  ps.vipPromptOpen ? "true" : "false", ps.volume, ps.speed,
+                  player::mpvProperties().paused.load() ? "true" : "false");
+    std::string line = head;
+    writeJsonString(line, ps.toastText);
+    line += ",\"error\":";
+    writeJsonString(line, ps.errorText);
+    line += ",\"regions\":[";
+    bool first = true;
+    for (const player::OverlayHitRegion& r : ps.overlayRegions) {
+        char one[128];
+        std::snprintf(one, sizeof one,
+                      "%s{\"g\":%d,\"i\":%d,\"x\":%.1f,\"y\":%.1f,\"w\":%.1f,\"h\":%.1f}",
+                      first ? "" : ",", r.group, r.index, r.x, r.y, r.width, r.height);
+        line += one;
+        first = false;
+    }
+    line += "]}\n";
+    std::string& last = objects().lastOverlayLine;
+    if (line == last) return;
+    last = line;
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+}
+
 void observePaint(bool whole, bool ready) {
     if (objects().firstFramesTraced) traceFirstFrames(whole, ready);
     if (objects().regionsTraced && whole) traceRegionsOfPaint();
@@ -271,6 +314,7 @@ int runUiThread(HINSTANCE instance, int showCommand, const ProgramOptions& optio
     objects().firstFramesTraced = options.traceFirstFrames;
     objects().regionsTraced = options.traceRegions;
     if (options.traceFirstFrames || options.traceRegions) setPaintObserver(observePaint);
+    if (options.traceRegions) player::setOverlayPaintObserver(traceOverlayPaint);
     if (options.recordLinks) {
         setShellOpen([](const std::string& address) {
             std::string line = "open link " + address + "\n";

@@ -12,7 +12,9 @@
 namespace qv::playertest {
 
 struct FakePlayerWindow final : player::PlayerWindowOps {
-    // "present", "hide", "fullscreen", "windowed", "main to front"
+    // "present", "hide", "fullscreen", "windowed", "main to front", and the
+    // overlay's: "capture", "release", "to front", "click timer", "kill click
+    // timer", "maximize", "minimize", "close", "drag caption", "drag top"
     std::vector<std::string> window;
     std::vector<std::string> titles;
     bool shown = true;
@@ -25,6 +27,13 @@ struct FakePlayerWindow final : player::PlayerWindowOps {
     int sideRepaints = 0;
     int cursorHides = 0;
     int fades = 0;
+    float dpiScale = 1;
+    int overlayPaints = 0;
+    int blends = 0;
+    int fadeStops = 0;
+    bool isMaximized = false;
+    bool inputFocused = false;
+    uint64_t doubleClick = 500;
 
     FakePlayerWindow() { player::setPlayerWindow(this); }
     ~FakePlayerWindow() override { player::setPlayerWindow(nullptr); }
@@ -46,6 +55,24 @@ struct FakePlayerWindow final : player::PlayerWindowOps {
     bool playerIsForeground() override { return foreground; }
     void hideCursor() override { ++cursorHides; }
     void startFadeTimer() override { ++fades; }
+    float scale() override { return dpiScale; }
+    void paintOverlay() override { ++overlayPaints; }
+    void blendOverlay() override { ++blends; }
+    void stopFadeTimer() override { ++fadeStops; }
+    void captureMouse() override { window.push_back("capture"); }
+    void releaseMouse() override { window.push_back("release"); }
+    void bringPlayerToFront() override {}
+    void setClickTimer() override { window.push_back("click timer"); }
+    void killClickTimer() override { window.push_back("kill click timer"); }
+    uint64_t doubleClickMs() override { return doubleClick; }
+    bool maximized() override { return isMaximized; }
+    void toggleMaximize() override { window.push_back("maximize"); }
+    void minimize() override { window.push_back("minimize"); }
+    void postClose() override { window.push_back("close"); }
+    void startWindowDrag(bool topEdge) override {
+        window.push_back(topEdge ? "drag top" : "drag caption");
+    }
+    bool danmakuInputFocused() override { return inputFocused; }
 };
 
 }  // namespace qv::playertest

@@ -18,6 +18,7 @@
 #include "native/windows/app/player/mpv_player.h"
 #include "native/windows/app/player/player_objects.h"
 #include "native/windows/app/player/player_window.h"
+#include "native/windows/app/player/overlay/overlay_win.h"
 #include "native/windows/app/player/player_window_win.h"
 #include "native/windows/app/shell/base/gdiplus_session_win.h"
 #include "native/windows/app/shell/model/app_state.h"
@@ -46,7 +47,7 @@ void registerClasses() {
     reg(L"QuorvexPlayer", playerWndProc, black);
     reg(L"QuorvexVideo", videoWndProc, black);
     reg(L"QuorvexSide", sideWndProc, nullptr);
-    reg(L"QuorvexOverlay", DefWindowProcW, nullptr);
+    reg(L"QuorvexOverlay", overlayWndProc, nullptr);
     reg(L"QuorvexSpin", spinnerWndProc, nullptr);
 }
 
