@@ -44,6 +44,8 @@
 #include "native/windows/app/canvas/toolkit/path_sink_win.h"
 #include "native/windows/app/canvas/toolkit/recording_canvas.h"
 #include "native/windows/app/canvas/toolkit/region_ids.h"
+#include "native/windows/app/pages/blocks.h"
+#include "native/windows/app/pages/home_page.h"
 #include "native/windows/app/shell/base/base_objects.h"
 #include "native/windows/app/shell/base/image_cache.h"
 #include "native/windows/app/shell/base/image_cache_win.h"

@@ -9,7 +9,44 @@
 #include <vector>
 
 #include "native/windows/app/canvas/framework/page_painter.h"
+#include "native/windows/app/canvas/toolkit/region_ids.h"
 #include "native/windows/app/shell/base/json_value.h"
+
+namespace qv::regions {
+
+// The open dialog of the main window.
+// clang-format off
+#define QV_DIALOG_REGIONS(ID, RANGE) \
+    ID(kDialogBackdrop, 400) \
+    ID(kDialogBox, 401) \
+    ID(kDialogClose, 402) \
+    ID(kDialogSubmit, 403) \
+    /* The login dialog. */ \
+    ID(kEmailCode, 410) \
+    ID(kLoginSubmit, 411) \
+    ID(kToRegister, 412) \
+    ID(kToReset, 413) \
+    ID(kToLogin, 414) \
+    ID(kShowPassword, 415) \
+    ID(kShowConfirm, 416) \
+    ID(kRememberMe, 417) \
+    /* The update dialog. */ \
+    ID(kUpdatePrimary, 420) \
+    ID(kUpdateLater, 421) \
+    ID(kUpdateRecheck, 422) \
+    /* The confirmation dialog. */ \
+    ID(kConfirmOk, 430) \
+    ID(kConfirmCancel, 431) \
+    /* The form dialogs; coin presets by their number of coins. */ \
+    ID(kFormSubmit, 440) \
+    ID(kFormCancel, 441) /* also the coin minus step */ \
+    ID(kCoinPlus, 442) \
+    ID(kPublicSwitch, 443) \
+    RANGE(kCoinPresets, 450, 31)
+// clang-format on
+QV_REGION_IDS(QV_DIALOG_REGIONS, kDialogRegions)
+
+}  // namespace qv::regions
 
 namespace qv::pages {
 

@@ -18,6 +18,7 @@
 #include "native/windows/app/canvas/framework/text_fields.h"
 #include "native/windows/app/canvas/toolkit/region_ids.h"
 #include "native/windows/app/pages/blocks.h"
+#include "native/windows/app/pages/detail_page.h"
 #include "native/windows/app/shell/base/text_helpers.h"
 #include "native/windows/app/shell/model/field_texts.h"
 

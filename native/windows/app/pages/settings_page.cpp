@@ -14,6 +14,7 @@
 #include "native/windows/app/pages/page_loads.h"
 #include "native/windows/app/pages/page_replies.h"
 #include "native/windows/app/pages/page_table.h"
+#include "native/windows/app/pages/settings_page.h"
 #include "native/windows/app/shell/base/workers.h"
 #include "native/windows/app/shell/model/request_layer.h"
 

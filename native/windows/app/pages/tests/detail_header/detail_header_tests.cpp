@@ -14,6 +14,7 @@
 #include "native/windows/app/canvas/framework/tests/support/page_env.h"
 #include "native/windows/app/canvas/toolkit/region_ids.h"
 #include "native/windows/app/pages/blocks.h"
+#include "native/windows/app/pages/detail_page.h"
 
 namespace qv::canvastest {
 namespace {

@@ -5,6 +5,7 @@
 
 #include <set>
 
+#include "native/windows/app/pages/account_ui.h"
 #include "native/windows/app/pages/tests/dialogs/dialog_env.h"
 
 namespace qv::canvastest {

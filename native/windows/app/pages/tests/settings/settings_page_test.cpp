@@ -5,6 +5,7 @@
 #include "native/windows/app/canvas/toolkit/region_ids.h"
 #include "native/windows/app/pages/account_ui.h"
 #include "native/windows/app/pages/page_table.h"
+#include "native/windows/app/pages/settings_page.h"
 
 namespace qv::canvastest {
 namespace {

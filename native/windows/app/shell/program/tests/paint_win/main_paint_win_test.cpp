@@ -17,6 +17,8 @@
 #include "native/windows/app/canvas/toolkit/gdi_page_canvas_win.h"
 #include "native/windows/app/canvas/toolkit/hit_regions.h"
 #include "native/windows/app/canvas/toolkit/region_ids.h"
+#include "native/windows/app/pages/account_ui.h"
+#include "native/windows/app/pages/blocks.h"
 #include "native/windows/app/shell/base/image_cache.h"
 #include "native/windows/app/shell/base/workers.h"
 #include "native/windows/app/shell/model/app_state.h"
