@@ -15,6 +15,7 @@
 #include "native/windows/app/controller/handlers.h"
 #include "native/windows/app/player/playback.h"
 #include "native/windows/app/shell/base/link_opener.h"
+#include "native/windows/app/shell/model/field_names.h"
 #include "native/windows/app/shell/model/request_layer.h"
 #include "native/windows/app/shell/base/workers.h"
 
@@ -166,7 +167,8 @@ void onMiniClosePlayer(AppState& s, const Action&) { closePlayer(s); }
 void onChangePassword(AppState& s, const Action&) {
     s.openDialog(ModalKind::ChangePassword);
     // Never a password of an earlier opening, however that one was closed.
-    for (const char* name : {"pw_old", "pw_new", "pw_new2"}) setFieldText(name, "");
+    for (const char* name : {fields::kOldPassword, fields::kNewPassword, fields::kNewPasswordAgain})
+        setFieldText(name, "");
     s.repaint();
 }
 

@@ -10,6 +10,7 @@
 #include "native/windows/app/controller/controller.h"
 #include "native/windows/app/controller/fields.h"
 #include "native/windows/app/controller/handlers.h"
+#include "native/windows/app/shell/model/field_names.h"
 #include "native/windows/app/shell/model/request_layer.h"
 #include "native/windows/app/shell/base/text_helpers.h"
 #include "native/windows/app/shell/base/workers.h"
@@ -25,11 +26,13 @@ constexpr uint64_t kEmailCooldownMs = 60000;
 std::vector<const char*> formFields(LoginMode mode) {
     switch (mode) {
         case LoginMode::Login:
-            return {"login_user", "login_pass"};
+            return {fields::kLoginUser, fields::kLoginPass};
         case LoginMode::Register:
-            return {"login_user", "login_email", "login_code", "login_pass", "login_confirm"};
+            return {fields::kLoginUser, fields::kLoginEmail, fields::kLoginCode, fields::kLoginPass,
+                    fields::kLoginConfirm};
         case LoginMode::Reset:
-            return {"login_email", "login_code", "login_pass", "login_confirm"};
+            return {fields::kLoginEmail, fields::kLoginCode, fields::kLoginPass,
+                    fields::kLoginConfirm};
     }
     return {};
 }
@@ -88,7 +91,7 @@ void onPasswordResetResult(AppState* state, const ApiResponse& r, const std::str
         }
     } else if (r.succeeded()) {
         s.setLoginMode(LoginMode::Login);
-        controller::setFieldText("login_user", email);
+        controller::setFieldText(fields::kLoginUser, email);
         s.showSuccessToast("密码已重置，请用新密码登录");
     } else {
         s.authError = r.message.empty() ? "密码重置失败，请重试" : r.message;
@@ -127,8 +130,8 @@ void onEmailCodeSent(AppState* state, LoginMode mode, int32_t generation, const 
     if (r.succeeded()) s.emailCooldowns[{mode, email}] = tickCount() + kEmailCooldownMs;
     if (s.modal == ModalKind::Login && s.loginGeneration == generation) {
         if (r.succeeded()) {
-            controller::setFieldText("login_code", "");
-            controller::focusField("login_code");
+            controller::setFieldText(fields::kLoginCode, "");
+            controller::focusField(fields::kLoginCode);
             s.showSuccessToast("验证码已发送，请查收邮件");
         } else {
             s.authError = r.message.empty() ? "发送失败，请重试" : r.message;
@@ -157,10 +160,10 @@ void controller::submitLoginForm(AppState& s) {
     }
     auto task = std::make_shared<AuthTask>();
     task->state = &s;
-    task->user = trimCopy(controller::fieldText("login_user"));
-    task->password = controller::fieldText("login_pass");
-    task->email = trimCopy(controller::fieldText("login_email"));
-    task->code = trimCopy(controller::fieldText("login_code"));
+    task->user = trimCopy(controller::fieldText(fields::kLoginUser));
+    task->password = controller::fieldText(fields::kLoginPass);
+    task->email = trimCopy(controller::fieldText(fields::kLoginEmail));
+    task->code = trimCopy(controller::fieldText(fields::kLoginCode));
     task->mode = s.loginMode;
     task->remember = s.rememberLogin;
     task->dialog = s.dialogGeneration;
@@ -179,11 +182,11 @@ void controller::sendEmailCode(AppState& s) {
         s.sendingCode || s.emailCodeCooldown() != 0) {
         return;
     }
-    std::string email = trimCopy(controller::fieldText("login_email"));
+    std::string email = trimCopy(controller::fieldText(fields::kLoginEmail));
     std::string error = takeCoreString(coreApi().qv_auth_field_error("email", email.c_str(), ""));
     if (!error.empty()) {
-        s.fieldErrors["login_email"] = error;
-        controller::focusField("login_email");
+        s.fieldErrors[fields::kLoginEmail] = error;
+        controller::focusField(fields::kLoginEmail);
         s.repaint();
         return;
     }

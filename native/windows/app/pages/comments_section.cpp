@@ -20,6 +20,7 @@
 #include "native/windows/app/pages/blocks.h"
 #include "native/windows/app/pages/detail_page.h"
 #include "native/windows/app/shell/base/text_helpers.h"
+#include "native/windows/app/shell/model/field_names.h"
 #include "native/windows/app/shell/model/field_texts.h"
 
 namespace qv::pages {
@@ -274,12 +275,12 @@ void paintComposer(PagePainter& p, int64_t count) {
     p.strokeRoundRect(input, p.hovered(input) ? kPinkHover : kBorder, p.dip(11), 1);
     if (app.modal == ModalKind::None) {
         placeField(p, Rect{input.x + p.dip(4), input.y, input.width - p.dip(8), input.height},
-                   "comment", false, loggedIn ? "聊聊你对这部影片的看法…" : "登录后发表评论",
+                   fields::kComment, false, loggedIn ? "聊聊你对这部影片的看法…" : "登录后发表评论",
                    kSunkenColorref);
     }
 
     bool posting = app.page.commentPosting;
-    bool enabled = !posting && !trimCopy(fieldTexts().text("comment")).empty();
+    bool enabled = !posting && !trimCopy(fieldTexts().text(fields::kComment)).empty();
     Rect button = p.contentRect(w - p.dip(132), cy + p.dip(16), p.dip(114), p.dip(44));
     Color content = kWhite;
     if (enabled) {

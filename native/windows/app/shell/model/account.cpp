@@ -5,6 +5,7 @@
 #include <string>
 
 #include "native/windows/app/shell/model/app_state.h"
+#include "native/windows/app/shell/model/field_names.h"
 #include "native/windows/app/shell/model/field_texts.h"
 
 namespace qv {
@@ -19,13 +20,6 @@ std::string accountKey(const JsonValue& auth) {
     int64_t id = auth.member("user_id").asInt64();
     return id > 0 ? "user " + std::to_string(id) : "token " + token;
 }
-
-// Texts a user typed into the dialogs and the comment box.
-constexpr const char* kUserFields[] = {
-    "pl_title",   "pl_desc",      "prof_nick",  "prof_email", "prof_qq",  "prof_avatar",
-    "pw_old",     "pw_new",       "pw_new2",    "req_title",  "req_desc", "req_year",
-    "req_region", "req_director", "req_actors", "req_coin",   "comment",
-};
 
 void forgetAccount(AppState& s) {
     s.profile = JsonValue();
@@ -45,7 +39,8 @@ void forgetAccount(AppState& s) {
     s.userMenuOpen = false;
     if (s.modal != ModalKind::Login && s.modal != ModalKind::Update) s.modal = ModalKind::None;
     s.formError.clear();
-    for (const char* name : kUserFields) fieldTexts().setText(name, "");
+    // What the user typed into the dialogs and the comment box.
+    fieldTexts().clearAllBut(fields::kKeptAcrossAccounts);
 }
 
 }  // namespace

@@ -44,6 +44,7 @@
 #include "native/windows/app/shell/base/text_helpers.h"
 #include "native/windows/app/shell/base/workers.h"
 #include "native/windows/app/shell/model/app_state.h"
+#include "native/windows/app/shell/model/field_names.h"
 #include "native/windows/app/shell/model/request_layer.h"
 #include "native/windows/app/shell/program/main_paint_win.h"
 #include "native/windows/app/shell/program/main_window.h"
@@ -308,7 +309,7 @@ int runUiThread(HINSTANCE instance, int showCommand, const ProgramOptions& optio
     makeFieldFont();
     canvas::setFieldFont(objects().fieldFont.get());
     // Made now, hidden, so the first paint only places it.
-    canvas::createTextField("search", false);
+    canvas::createTextField(fields::kSearch, false);
     if (options.traceActions) setActionTrace(traceToStandardError);
     if (options.traceFocus) canvas::setFocusTrace(traceFocusToStandardError);
     objects().firstFramesTraced = options.traceFirstFrames;

@@ -1,5 +1,6 @@
 // Sections: login-dialog repaint | sidebar | header | content
 // area | bottom bar | suggestions | user menu | layers
+#include "native/windows/app/shell/model/field_names.h"
 #include "native/windows/app/shell/program/main_paint.h"
 
 #include <algorithm>
@@ -202,10 +203,10 @@ void paintHeader(PagePainter& p, float W) {
     p.strokeRoundRect(box, colors::kBorder, p.dip(17), 1);
     p.drawNavIcon("search", p.dip(314), p.dip(20), p.dip(16), colors::kGrey);
     if (app.modal == ModalKind::None) {
-        canvas::placeField(p, Rect{p.dip(330), p.dip(11), p.dip(324), p.dip(34)}, "search", false,
-                           "搜索影片、演员、导演", kSearchFieldColorref);
+        canvas::placeField(p, Rect{p.dip(330), p.dip(11), p.dip(324), p.dip(34)}, fields::kSearch,
+                           false, "搜索影片、演员、导演", kSearchFieldColorref);
     }
-    if (!canvas::fieldText("search").empty()) {
+    if (!canvas::fieldText(fields::kSearch).empty()) {
         p.drawNavIcon("close", p.dip(654), p.dip(18), p.dip(20), colors::kGrey);
         p.appendRegion(Rect{p.dip(654), p.dip(18), p.dip(20), p.dip(20)},
                        Action(ActionKind::ClearSearch, 0), regions::kClearSearch);

@@ -15,6 +15,7 @@
 #include "native/windows/app/pages/page_table.h"
 #include "native/windows/app/shell/base/text_helpers.h"
 #include "native/windows/app/pages/tests/support/gdiplus_env_win.h"
+#include "native/windows/app/shell/model/field_names.h"
 #include "native/windows/app/shell/model/tests/fakes/app_state_env.h"
 
 namespace qv::canvastest {
@@ -201,7 +202,7 @@ TEST(AccountGdi, Dialogs) {
         SCOPED_TRACE(c.name);
         Shot s;
         s.state.loginMode = c.mode;
-        s.fields["login_email"] = "kai@example.com";
+        s.fields[fields::kLoginEmail] = "kai@example.com";
         s.state.page.data3 =
             parseJson(R"({"groupId":3,"groupName":"黄金会员","durationName":"月付","price":30})");
         s.state.page.data2 = parseJson(R"({"title":"星际穿越","upvote_count":3})");

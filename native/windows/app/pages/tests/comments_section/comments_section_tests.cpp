@@ -13,6 +13,7 @@
 #include "native/windows/app/pages/comments_section.h"
 #include "native/windows/app/pages/detail_page.h"
 #include "native/windows/app/shell/base/text_helpers.h"
+#include "native/windows/app/shell/model/field_names.h"
 
 namespace qv::canvastest {
 namespace {
@@ -161,7 +162,7 @@ TEST(CommentsSection, PostButtonFollowsTheFieldAndThePost) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CommentsEnv env;
-        env.fields["comment"] = c.text;
+        env.fields[fields::kComment] = c.text;
         env.state.page.commentPosting = c.posting;
         env.paint();
         Rect button{228 + 944 - 132, kComposer + 16, 114, 44};
@@ -236,7 +237,7 @@ TEST(CommentsSection, TheCommentFieldIsPlacedOnlyWithoutADialog) {
         env.repaint();
         beginFieldFrame();
         pages::paintComments(env.painter);
-        TextField* field = findField("comment");
+        TextField* field = findField(fields::kComment);
         if (c.placeholder) {
             ASSERT_NE(field, nullptr);
             EXPECT_TRUE(field->used);
@@ -513,7 +514,7 @@ TEST(CommentsSection, EmptyLoadingAndPager) {
 
 TEST(CommentsSection, OutOfViewPartsAreMeasuredButNotDrawn) {
     CommentsEnv env;
-    env.fields["comment"] = "好看";
+    env.fields[fields::kComment] = "好看";
     env.setComments(arrayOf({commentJson(1), commentJson(2)}));
     env.repaint();
     env.painter.cursorY = 2000;  // the whole section lies below the view
@@ -526,7 +527,7 @@ TEST(CommentsSection, OutOfViewPartsAreMeasuredButNotDrawn) {
 
 TEST(CommentsSection, RegionsAreClippedToTheView) {
     CommentsEnv env;
-    env.fields["comment"] = "好看";
+    env.fields[fields::kComment] = "好看";
     env.setComments(arrayOf({commentJson(5001)}));
     env.canvas.clip = Rect{200, 150, 1000, 600};
     env.paint();

@@ -8,6 +8,7 @@
 #include "native/windows/app/shell/base/platform.h"
 #include "native/windows/app/shell/base/workers.h"
 #include "native/windows/app/shell/model/app_state.h"
+#include "native/windows/app/shell/model/field_names.h"
 #include "native/windows/app/shell/model/field_texts.h"
 #include "native/windows/app/shell/model/model_objects.h"
 #include "native/windows/app/shell/model/tests/fakes/app_state_env.h"
@@ -45,8 +46,8 @@ TEST(FreshWorld, WhatATestChangesEndsWithIt) {
         uiAlive() = true;
         AppState::instance().toastText = "left over";
         canvas::backdropCache().insert("https://img.test/a.jpg", canvas::BlurredBitmap{2, 2, {}});
-        fieldTexts().setText("search", "typed");
-        EXPECT_EQ(texts.texts["search"], "typed");
+        fieldTexts().setText(fields::kSearch, "typed");
+        EXPECT_EQ(texts.texts[fields::kSearch], "typed");
     }
     EXPECT_NE(&shellPlatform(), &platform);
     EXPECT_NE(&coreApi(), &core);
@@ -57,7 +58,7 @@ TEST(FreshWorld, WhatATestChangesEndsWithIt) {
     FreshModel next;
     EXPECT_EQ(AppState::instance().toastText, "");
     EXPECT_EQ(canvas::backdropCache().size(), 0u);
-    EXPECT_EQ(fieldTexts().text("search"), "") << "the stand-in map starts empty";
+    EXPECT_EQ(fieldTexts().text(fields::kSearch), "") << "the stand-in map starts empty";
 }
 
 TEST(FreshWorld, ClosuresStillQueuedEndWithTheWorldUnrun) {

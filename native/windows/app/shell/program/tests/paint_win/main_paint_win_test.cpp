@@ -22,6 +22,7 @@
 #include "native/windows/app/shell/base/image_cache.h"
 #include "native/windows/app/shell/base/workers.h"
 #include "native/windows/app/shell/model/app_state.h"
+#include "native/windows/app/shell/model/field_names.h"
 #include "native/windows/app/shell/model/tests/fakes/fake_core.h"
 #include "native/windows/app/shell/program/back_buffer_win.h"
 #include "native/windows/app/shell/program/main_paint.h"
@@ -212,8 +213,8 @@ TEST_F(PaintTest, AHoverOverTheLoginButtonKeepsTheFieldsAndTheFocus) {
     state().modal = ModalKind::Login;
     state().loginMode = LoginMode::Login;
     paintAll();
-    canvas::TextField* user = canvas::findField("login_user");
-    canvas::TextField* pass = canvas::findField("login_pass");
+    canvas::TextField* user = canvas::findField(fields::kLoginUser);
+    canvas::TextField* pass = canvas::findField(fields::kLoginPass);
     ASSERT_NE(user, nullptr);
     ASSERT_NE(pass, nullptr);
     HWND userWindow = static_cast<HWND>(user->window);
