@@ -268,12 +268,15 @@ void playEpisodeAt(AppState& app, int32_t line, int32_t index) {
 void reportWatchTime(AppState& app) {
     if (!app.playbackOpen || !app.isLoggedIn() || app.playingVodId <= 0) return;
     const double pos = app.position;
-    if (!(pos >= 3) || std::fabs(pos - app.lastReportedPosition) < 3) return;
+    // Only usable numbers reach the integer conversions below.
+    if (!usableMediaSeconds(pos) || pos < 3 || std::fabs(pos - app.lastReportedPosition) < 3) {
+        return;
+    }
     JsonValue body = makeJsonObject();
     setJsonMember(body, "vod_id", makeJsonInteger(app.playingVodId));
     setJsonMember(body, "episode", makeJsonInteger(std::max(app.episodeNumber, 1)));
     setJsonMember(body, "position", makeJsonInteger(static_cast<int64_t>(pos)));
-    if (app.duration > 0) {
+    if (usableMediaSeconds(app.duration) && app.duration > 0) {
         setJsonMember(body, "duration", makeJsonInteger(static_cast<int64_t>(app.duration)));
     }
     ApiParams query;
@@ -388,7 +391,7 @@ void onResumePosition(AppState& app, int32_t g, const ApiResponse& response) {
     double position = 0;
     if (response.succeeded()) {
         double p = response.data.member("position").asNumber();
-        if (p > 5) position = p;
+        if (usableMediaSeconds(p) && p > 5) position = p;
     }
     if (g != app.playGeneration) return;
     startAndShow(app, position);
