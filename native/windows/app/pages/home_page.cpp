@@ -322,9 +322,10 @@ void paintChannelPage(PagePainter& p) { paintHomePage(p, true); }
 // ---- the page's load ----------------------------------------------------------------
 
 void loadHome(AppState& s) {
-    fetchForPage(s, "/home", {}, 1, 300);
+    fetchCached(&s, s.page.pageGeneration, "/home", {}, 1, 300, ReplyScope::Shared);
     if (s.isLoggedIn()) {
-        fetchForPage(s, "/watch-time/recent", {{"limit", "12"}}, 2, 120);
+        fetchCached(&s, s.page.pageGeneration, "/watch-time/recent", {{"limit", "12"}}, 2, 120,
+                    ReplyScope::PerUser);
     } else {
         s.page.data2 = JsonValue();
     }
@@ -337,7 +338,7 @@ void loadChannel(AppState& s) {
                        : p == "anime"   ? "/anime-page"
                        : p == "variety" ? "/variety-page"
                                         : "/home";
-    fetchForPage(s, path, {}, 1, 300);
+    fetchCached(&s, s.page.pageGeneration, path, {}, 1, 300, ReplyScope::Shared);
 }
 
 }  // namespace qv::pages

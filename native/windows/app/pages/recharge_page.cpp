@@ -306,7 +306,7 @@ void paintRechargePage(PagePainter& p) {
 
 void loadRecharge(AppState& s) {
     s.reloadProfile({});
-    fetchForPage(s, "/site/info", {}, 1, 1800);
+    fetchCached(&s, s.page.pageGeneration, "/site/info", {}, 1, 1800, ReplyScope::Shared);
 }
 
 }  // namespace qv::pages
