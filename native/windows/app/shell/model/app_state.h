@@ -102,28 +102,12 @@ struct RechargeChoices {
     int32_t selected = 0;          // the amount to highlight
 };
 
-// Rebuilt by every page load; what survives a load is the loader's business.
-struct UiState {
-    std::string pageKey;
-    int32_t pageGeneration = 0;
-    bool pageLoading = false;
-    std::string pageError;
-    JsonValue data1, data2, data3;
-    int32_t pageNumber = 1;
-    int32_t pageTotal = 0;
-    int32_t detailLine = 0;
-    int32_t carouselOffset = 0;
-    int32_t carouselStep = 1;
-    int32_t carouselCount = 1;
-    bool isFavorite = false;
-    std::string myVote;  // "like", "dislike" or empty
-    int32_t myRating = 0;
-    std::string tab = "all";
-    std::string orderBy = "create_time";
-    int32_t statusFilter = -1;
-    bool mineOnly = false;
-    std::map<std::string, std::string> filters;
-    std::set<std::string> expandedRows;
+// What of the page state survives a load is decided by where a field is
+// declared: in one of the three records below, or in UiState itself (fresh
+// with every load).
+
+// Kept by every page load: the settings draft and the recharge choices.
+struct LastingPageState {
     int32_t rechargeAmount = 0;
     std::string payMethod = "alipay";
     std::string orderId;
@@ -134,8 +118,50 @@ struct UiState {
     int32_t draftDanmakuFontSize = 22;
     int32_t draftDanmakuOpacity = 80;
     std::string draftDefaultQuality = "1080";
-    bool descriptionExpanded = false;
+};
+
+// The user's place in the page, kept by a reload that keeps it
+// (reloadKeepingState): the page shown, its filters, tabs, line and range,
+// and its replies, which stay on screen until new ones replace them.
+struct PagePlace {
+    JsonValue data1, data2, data3;
+    int32_t pageNumber = 1;
+    int32_t pageTotal = 0;
+    int32_t detailLine = 0;
+    std::string tab = "all";
+    std::string orderBy = "create_time";
+    int32_t statusFilter = -1;
+    bool mineOnly = false;
+    std::map<std::string, std::string> filters;
+    std::set<std::string> expandedRows;
     int32_t episodeRange = 0;
+};
+
+// What an open dialog acts on (the request being edited or boosted, what a
+// confirmation deletes): kept by a reload of the same page while such a
+// dialog is open.
+struct DialogContext {
+    bool dialogPrefill = false;
+    int32_t requestId = 0;
+    int32_t boostCoins = 1;
+    bool playlistPublic = true;
+    std::string confirmText;
+    ConfirmAction confirmAction = ConfirmAction::None;
+};
+
+// Rebuilt by every page load (controller/page_loader.cpp).
+struct UiState : LastingPageState, PagePlace, DialogContext {
+    std::string pageKey;
+    int32_t pageGeneration = 0;
+    bool pageLoading = false;
+    std::string pageError;
+    int32_t carouselOffset = 0;
+    int32_t carouselStep = 1;
+    int32_t carouselCount = 1;
+    bool isFavorite = false;
+    std::string myVote;  // "like", "dislike" or empty
+    int32_t myRating = 0;
+    bool descriptionExpanded = false;
     bool episodesReversed = false;
     int32_t rangeSyncedEpisode = -1;
     int32_t resumeEpisode = 0;
@@ -144,16 +170,10 @@ struct UiState {
     bool commentsLoading = false;
     bool commentPosting = false;
     int32_t playlistLikeDelta = 0;
-    bool dialogPrefill = false;
     std::map<int32_t, int32_t> commentLikeDelta;
     std::map<int32_t, int32_t> commentDislikeDelta;
     std::map<int32_t, std::string> commentVotes;
     std::set<int32_t> commentVotesPending;  // comments whose vote request is out
-    int32_t requestId = 0;
-    int32_t boostCoins = 1;
-    bool playlistPublic = true;
-    std::string confirmText;
-    ConfirmAction confirmAction = ConfirmAction::None;
 
     // Data slot 1 to 3; null for any other number.
     JsonValue* slot(int number);
