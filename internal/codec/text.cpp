@@ -64,6 +64,12 @@ std::u16string utf8ToUtf16(std::string_view s) {
     std::u16string out;
     out.reserve(s.size());
     for (std::size_t i = 0; i < s.size();) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        if (b < 0x80) {  // most text: no decoding
+            out.push_back(static_cast<char16_t>(b));
+            ++i;
+            continue;
+        }
         const Utf8Char c = decodeUtf8(s, i);
         i += c.length;
         if (c.value >= 0x10000) {

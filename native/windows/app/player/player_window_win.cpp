@@ -17,6 +17,7 @@
 
 #include "internal/winutil/handles.h"
 #include "internal/winutil/wide.h"
+#include "internal/winutil/window_class_win.h"
 #include "native/windows/app/canvas/toolkit/dib_surface_win.h"
 #include "native/windows/app/canvas/toolkit/gdi_canvas_win.h"
 #include "native/windows/app/player/mpv_player.h"
@@ -686,6 +687,15 @@ class WindowsPlayerWindow final : public PlayerWindowOps {
 };
 
 }  // namespace
+
+void registerPlayerWindowClasses(HINSTANCE instance) {
+    HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    winutil::registerWindowClass(instance, L"QuorvexPlayer", playerWndProc, black);
+    winutil::registerWindowClass(instance, L"QuorvexVideo", videoWndProc, black);
+    winutil::registerWindowClass(instance, L"QuorvexSide", sideWndProc, nullptr);
+    winutil::registerWindowClass(instance, L"QuorvexOverlay", overlayWndProc, nullptr);
+    winutil::registerWindowClass(instance, L"QuorvexSpin", spinnerWndProc, nullptr);
+}
 
 void installPlayerWindow() {
     static WindowsPlayerWindow window;

@@ -27,6 +27,7 @@
 
 #include "internal/winutil/handles.h"
 #include "internal/winutil/wide.h"
+#include "internal/winutil/window_class_win.h"
 #include "native/windows/app/canvas/framework/page_painter.h"
 #include "native/windows/app/canvas/framework/text_fields.h"
 #include "native/windows/app/canvas/toolkit/gdi_canvas_win.h"
@@ -84,28 +85,12 @@ void makeFieldFont() {
 
 // ---- window classes --------------------------------------------------------------------
 
-void registerClass(HINSTANCE instance, const wchar_t* name, WNDPROC procedure, HBRUSH background) {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = procedure;
-    wc.hInstance = instance;
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.hbrBackground = background;
-    wc.lpszClassName = name;
-    // A class that fails to register makes its windows fail to open later.
-    RegisterClassExW(&wc);
-}
-
 // The danmaku host keeps the default procedure until its own code comes;
 // the player creates the overlay, not the host.
 void registerPlayerClasses(HINSTANCE instance) {
-    HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-    registerClass(instance, L"QuorvexPlayer", player::playerWndProc, black);
-    registerClass(instance, L"QuorvexVideo", player::videoWndProc, black);
-    registerClass(instance, L"QuorvexSide", player::sideWndProc, nullptr);
-    registerClass(instance, L"QuorvexOverlay", player::overlayWndProc, nullptr);
-    registerClass(instance, L"QuorvexSpin", player::spinnerWndProc, nullptr);
-    registerClass(instance, L"QuorvexDmHost", DefWindowProcW, objects().inputBrush.get());
+    player::registerPlayerWindowClasses(instance);
+    winutil::registerWindowClass(instance, L"QuorvexDmHost", DefWindowProcW,
+                                 objects().inputBrush.get());
 }
 
 void setDarkTitleBar(HWND window) {
@@ -285,7 +270,7 @@ int runUiThread(HINSTANCE instance, int showCommand, const ProgramOptions& optio
     }
 
     objects().instance = instance;
-    registerClass(instance, kMainWindowClass, mainWndProc, nullptr);
+    winutil::registerWindowClass(instance, kMainWindowClass, mainWndProc, nullptr);
     objects().inputBrush.reset(CreateSolidBrush(RGB(0x2C, 0x2C, 0x30)));
     objects().panelBrush.reset(CreateSolidBrush(RGB(0x16, 0x1A, 0x23)));
     registerPlayerClasses(instance);

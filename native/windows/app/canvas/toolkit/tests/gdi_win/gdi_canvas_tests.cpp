@@ -8,26 +8,12 @@
 #include <vector>
 
 #include "native/windows/app/canvas/toolkit/gdi_canvas_win.h"
-#include "native/windows/app/shell/base/gdiplus_session_win.h"
+#include "native/windows/app/shell/base/tests/support/gdiplus_env_win.h"
 
 namespace {
 
 using qv::canvas::GdiCanvas;
 using qv::canvas::Rect;
-
-class GdiplusEnvironment : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        session_ = std::make_unique<qv::GdiplusSession>();
-        ASSERT_TRUE(session_->ok());
-    }
-    void TearDown() override { session_.reset(); }
-
-  private:
-    std::unique_ptr<qv::GdiplusSession> session_;
-};
-
-const auto* const gdiplusEnv = ::testing::AddGlobalTestEnvironment(new GdiplusEnvironment);
 
 // A bitmap cleared to a known background, with a canvas on it.
 struct Surface {

@@ -3,25 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "internal/winutil/wide.h"
-#include <memory>
-
-#include "native/windows/app/shell/base/gdiplus_session_win.h"
 #include "native/windows/app/shell/base/image_cache_win.h"
+#include "native/windows/app/shell/base/tests/support/gdiplus_env_win.h"
 
 namespace {
-
-class GdiplusEnvironment : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        session_ = std::make_unique<qv::GdiplusSession>();
-        ASSERT_TRUE(session_->ok());
-    }
-    void TearDown() override { session_.reset(); }
-
-  private:
-    std::unique_ptr<qv::GdiplusSession> session_;
-};
-const auto* const env = ::testing::AddGlobalTestEnvironment(new GdiplusEnvironment);
 
 // A w x h BMP file made by hand: 24-bit, bottom-up, rows padded to 4 bytes.
 std::string bmp(uint32_t w, uint32_t h, bool withPixels = true) {

@@ -20,6 +20,7 @@
 #include "native/windows/app/pages/account_ui.h"
 #include "native/windows/app/pages/blocks.h"
 #include "native/windows/app/shell/base/image_cache.h"
+#include "native/windows/app/shell/base/tests/support/gdiplus_env_win.h"
 #include "native/windows/app/shell/base/workers.h"
 #include "native/windows/app/shell/model/app_state.h"
 #include "native/windows/app/shell/model/field_names.h"
@@ -38,16 +39,6 @@ namespace {
 
 using canvas::HitRegion;
 using canvas::Rect;
-
-class GdiplusEnvironment : public ::testing::Environment {
-  public:
-    void SetUp() override { session_ = new GdiplusSession(); }
-    void TearDown() override { delete session_; }
-
-  private:
-    GdiplusSession* session_ = nullptr;
-};
-const auto* const gdiplusEnv = ::testing::AddGlobalTestEnvironment(new GdiplusEnvironment);
 
 // ---- back buffer ---------------------------------------------------------------------
 

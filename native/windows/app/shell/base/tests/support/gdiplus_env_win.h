@@ -9,7 +9,7 @@
 
 #include "native/windows/app/shell/base/gdiplus_session_win.h"
 
-namespace qv::canvastest {
+namespace qv::gdiplustest {
 
 class GdiplusEnvironment : public ::testing::Environment {
   public:
@@ -25,4 +25,4 @@ class GdiplusEnvironment : public ::testing::Environment {
 
 inline const auto* const gdiplusEnv = ::testing::AddGlobalTestEnvironment(new GdiplusEnvironment);
 
-}  // namespace qv::canvastest
+}  // namespace qv::gdiplustest
