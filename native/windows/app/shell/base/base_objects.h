@@ -54,9 +54,7 @@ class GraphicsObjects {
     // object that needs another asks for it inside make, so it is made first.
     template <class T, class Make>
     T& get(Make make) {
-        for (const Owned& o : owned_) {
-            if (o.type == typeKey<T>()) return *static_cast<T*>(o.object.get());
-        }
+        if (T* kept = find<T>()) return *kept;
         std::shared_ptr<T> made = make();
         T& object = *made;
         owned_.push_back(Owned{typeKey<T>(), std::move(made)});
@@ -65,6 +63,14 @@ class GraphicsObjects {
     template <class T>
     T& get() {
         return get<T>([] { return std::make_shared<T>(); });
+    }
+    // The set's T when it has been made; null otherwise (nothing is made).
+    template <class T>
+    T* find() const {
+        for (const Owned& o : owned_) {
+            if (o.type == typeKey<T>()) return static_cast<T*>(o.object.get());
+        }
+        return nullptr;
     }
 
     void release() {

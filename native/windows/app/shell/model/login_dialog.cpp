@@ -2,7 +2,6 @@
 // that keep an installing or forced update and a busy login form on screen),
 // switching the form's mode, the profile refresh, and the reply of the
 // register form's username check. The fields themselves are reached through fieldTexts().
-#include "native/windows/app/shell/model/field_names.h"
 #include "native/windows/app/shell/model/login_dialog.h"
 
 #include <string>
@@ -10,6 +9,7 @@
 #include "native/windows/app/shell/base/text_helpers.h"
 #include "native/windows/app/shell/base/workers.h"
 #include "native/windows/app/shell/model/app_state.h"
+#include "native/windows/app/shell/model/field_names.h"
 #include "native/windows/app/shell/model/field_texts.h"
 
 namespace qv {
