@@ -50,6 +50,7 @@
 #include "bench/bench_clock_win.h"
 #include "internal/winutil/handles.h"
 #include "internal/winutil/wide.h"
+#include "internal/winutil/window_class_win.h"
 #include "native/windows/app/canvas/framework/page_painter.h"
 #include "native/windows/app/canvas/toolkit/gdi_canvas_win.h"
 #include "native/windows/app/canvas/toolkit/gdi_page_canvas_win.h"
@@ -1174,13 +1175,7 @@ void writeShot(HWND window, const std::string& path) {
 
 HWND makeWindow(const wchar_t* cls, WNDPROC procedure, int x) {
     HINSTANCE instance = GetModuleHandleW(nullptr);
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = procedure;
-    wc.hInstance = instance;
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.lpszClassName = cls;
-    RegisterClassExW(&wc);
+    qv::winutil::registerWindowClass(instance, cls, procedure, nullptr);
     // A popup, so that the client area is exactly 1280 x 800.
     return CreateWindowExW(0, cls, qv::kMainWindowTitle, WS_POPUP | WS_CLIPCHILDREN, x, 0, kWidth,
                            kHeight, nullptr, nullptr, instance, nullptr);
