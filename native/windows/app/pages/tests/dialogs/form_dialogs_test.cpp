@@ -3,6 +3,7 @@
 // form filled once per opening, the coin stepper and the fields placed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 
 #include "native/windows/app/pages/account_ui.h"
@@ -323,6 +324,47 @@ TEST(FormDialogs, PasswordFieldsArePlacedAsPasswordFields) {
     RecordingFields controls;  // after the env: installed in its world
     env.paint();
     EXPECT_EQ(controls.control(fields::kNewPassword)->cue, "至少 6 位");
+}
+
+// A field a dialog places under a name of its own, outside the one list of
+// names, would be missed by the wipe on a change of account and by every
+// test that walks the list.
+TEST(FormDialogs, EveryFieldADialogPlacesIsANamedField) {
+    struct Case {
+        const char* name;
+        ModalKind kind;
+        LoginMode mode;
+    };
+    const Case cases[] = {
+        {"login", ModalKind::Login, LoginMode::Login},
+        {"register", ModalKind::Login, LoginMode::Register},
+        {"reset", ModalKind::Login, LoginMode::Reset},
+        {"playlist", ModalKind::NewPlaylist, LoginMode::Login},
+        {"profile", ModalKind::EditProfile, LoginMode::Login},
+        {"password", ModalKind::ChangePassword, LoginMode::Login},
+        {"purchase", ModalKind::VipPurchase, LoginMode::Login},
+        {"request", ModalKind::MovieRequest, LoginMode::Login},
+        {"boost", ModalKind::CoinBoost, LoginMode::Login},
+        {"confirm", ModalKind::Confirm, LoginMode::Login},
+        {"update", ModalKind::Update, LoginMode::Login},
+    };
+    std::size_t placed = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FormEnv env(c.kind);
+        env.state.loginMode = c.mode;
+        env.plan(8, 10);
+        RecordingFields controls;  // after the env: installed in its world
+        env.paint();
+        for (const RecordedControl& control : controls.controls) {
+            EXPECT_NE(std::find(std::begin(fields::kAllFields), std::end(fields::kAllFields),
+                                control.name),
+                      std::end(fields::kAllFields))
+                << control.name;
+        }
+        placed += controls.controls.size();
+    }
+    EXPECT_GT(placed, 0u);
 }
 
 }  // namespace
