@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "internal/winutil/handles.h"
+#include "internal/winutil/window_class_win.h"
 #include "native/windows/app/canvas/framework/page_painter.h"
 #include "native/windows/app/canvas/framework/text_fields.h"
 #include "native/windows/app/canvas/toolkit/gdi_canvas_win.h"
@@ -126,14 +127,10 @@ class PaintTest : public ::testing::Test {
     void SetUp() override {
         setShellPlatform(&windowsShellPlatform());
         setCoreApi(&core);
-        WNDCLASSEXW wc{};
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = mainWndProc;
-        wc.hInstance = GetModuleHandleW(nullptr);
-        wc.lpszClassName = kTestClass;
-        RegisterClassExW(&wc);
+        HINSTANCE instance = GetModuleHandleW(nullptr);
+        winutil::registerWindowClass(instance, kTestClass, mainWndProc, nullptr);
         window = CreateWindowExW(0, kTestClass, L"Lumavo under test", WS_POPUP | WS_CLIPCHILDREN, 0,
-                                 0, 1280, 800, nullptr, nullptr, wc.hInstance, nullptr);
+                                 0, 1280, 800, nullptr, nullptr, instance, nullptr);
         ASSERT_NE(window, nullptr);
         state().mainWindow = window;
         state().scale = 1.0f;
