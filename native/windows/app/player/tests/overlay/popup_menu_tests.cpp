@@ -14,8 +14,8 @@ namespace qv::overlaytest {
 namespace {
 
 using canvas::DrawOp;
-using player::PopupKind;
 using canvas::rgb;
+using player::PopupKind;
 
 struct Menus : OverlayTest {
     std::vector<std::string> rowLabels() {
