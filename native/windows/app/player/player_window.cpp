@@ -319,8 +319,11 @@ void runPlayerTick(uint64_t now) {
         if (insideVideo(cursor)) showControls();
     }
 
-    // The danmaku input, which hiding would leave, is not built.
-    if (ps.controlsVisible && now - ps.lastActivityTick > kIdleHideMs && ps.mpvActive) {
+    // The danmaku input, which hiding would leave, is not built. A move seen
+    // above stamps the clock as it is now, which may be past this tick's
+    // reading: no idle time, not a wrapped-around one.
+    const bool idle = now > ps.lastActivityTick && now - ps.lastActivityTick > kIdleHideMs;
+    if (ps.controlsVisible && idle && ps.mpvActive) {
         if (ps.loading || props.paused.load() || ps.popupKind != PopupKind::None ||
             ps.draggingSeek || ps.draggingVolume || ps.vipPromptOpen ||
             isInControlZone(cursor, window.scale())) {
