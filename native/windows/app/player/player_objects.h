@@ -1,15 +1,21 @@
 // The player's process-wide objects in one set (see
 // shell/base/base_objects.h): the player's state, the properties mpv last
-// reported, the mpv seam, and the Windows program's mpv instance. The
-// spinner's and the overlay's images are graphics objects of the base set.
+// reported, the mpv seam, the danmaku devices, and the Windows program's mpv
+// instance. The spinner's and the overlay's images and the edits' font are
+// graphics objects of the base set.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "native/windows/app/player/player_state.h"
 #include "native/windows/app/shell/model/model_objects.h"
+
+namespace qv::dm {
+class DanmakuDeviceFactory;  // danmaku/danmaku_backend.h
+}  // namespace qv::dm
 
 namespace qv::player {
 
@@ -22,6 +28,10 @@ struct PlayerObjects {
     MpvProperties properties;           // written by mpv's reader thread
     MpvBackend* mpvBackend = nullptr;   // installed seam; null: none
     PlayerWindowOps* window = nullptr;  // installed seam; null: no window
+    // Makes the danmaku renderer's devices; null: the layer stays hidden.
+    dm::DanmakuDeviceFactory* danmakuDevices = nullptr;
+    // Told after every danmaku renderer step (the smoke build traces it).
+    std::function<void()> danmakuStepObserver;
     // The core's user agent, asked once per set.
     std::optional<std::string> userAgent;
     // Windows tree, made on first use. The instance ends mpv and joins its
