@@ -332,10 +332,10 @@ void paintWindowButtons(canvas::PageCanvas& c, float w, float s, int32_t hoverId
 
 // ---- colours --------------------------------------------------------------------------------
 
-void fillColorSpec(canvas::PageCanvas& c, std::string_view spec, const Rect& r, float radius,
+void fillColorSpec(canvas::PageCanvas& c, std::string_view colour, const Rect& r, float radius,
                    bool ellipse) {
     std::vector<canvas::Color> colours;
-    for (const GradientStop& stop : parseGradient(spec)) {
+    for (const GradientStop& stop : parseGradient(colour)) {
         const uint32_t v = stop.colour;  // 0xRRGGBBAA
         colours.push_back(((v & 0xffu) << 24) | (((v >> 8) & 0xffu) << 16) |
                           (((v >> 16) & 0xffu) << 8) | (v >> 24));
@@ -343,7 +343,7 @@ void fillColorSpec(canvas::PageCanvas& c, std::string_view spec, const Rect& r, 
     if (colours.empty()) colours.push_back(kWhite);
     const float shapeRadius = ellipse ? std::min(r.width, r.height) / 2 : radius;
     PageBrush brush = PageBrush::solid(colours.front());
-    if (spec.find("gradient") != std::string_view::npos && colours.size() >= 2) {
+    if (colour.find("gradient") != std::string_view::npos && colours.size() >= 2) {
         brush = PageBrush::linear({r.x - 1, r.y, r.width + 2, r.height}, colours.front(),
                                   colours.back(), canvas::GradientMode::Horizontal);
         brush.mirrored = true;

@@ -59,8 +59,8 @@ std::string formatSpeed(double speed) {
     return text;
 }
 
-bool isCurrentDanmakuColor(std::string_view spec) {
-    return codec::lowerAscii(trimCopy(spec)) ==
+bool isCurrentDanmakuColor(std::string_view colour) {
+    return codec::lowerAscii(trimCopy(colour)) ==
            codec::lowerAscii(trimCopy(playerState().danmakuColorSpec));
 }
 
@@ -145,11 +145,11 @@ void chooseFontSize(int32_t index) {
 
 void chooseDanmakuColor(int32_t index) {
     if (index < 0 || index >= 16) return;
-    const char* spec = index > 7 ? kDanmakuGradients[static_cast<size_t>(index - 8)]
-                                 : kDanmakuColors[static_cast<size_t>(index)];
-    if (isCurrentDanmakuColor(spec)) return;
-    playerState().danmakuColorSpec = spec;
-    AppState::instance().setSetting("danmaku_color", makeJsonString(spec));
+    const char* colour = index > 7 ? kDanmakuGradients[static_cast<size_t>(index - 8)]
+                                   : kDanmakuColors[static_cast<size_t>(index)];
+    if (isCurrentDanmakuColor(colour)) return;
+    playerState().danmakuColorSpec = colour;
+    AppState::instance().setSetting("danmaku_color", makeJsonString(colour));
     playerWindow().requestOverlayRedraw();
 }
 
@@ -289,9 +289,9 @@ void paintSwatchGrid(canvas::PageCanvas& c, int32_t first, const Table& table, f
         const Rect cell{x + 14 * s + static_cast<float>(k % 4) * 48 * s,
                         y + cursor + static_cast<float>(k / 4) * 32 * s, 40 * s, 24 * s};
         const Rect inner{cell.x + s, cell.y + s, cell.width - 2 * s, cell.height - 2 * s};
-        const char* spec = table[static_cast<size_t>(k)];
-        fillColorSpec(c, spec, inner, 5 * s, false);
-        if (isCurrentDanmakuColor(spec)) {
+        const char* colour = table[static_cast<size_t>(k)];
+        fillColorSpec(c, colour, inner, 5 * s, false);
+        if (isCurrentDanmakuColor(colour)) {
             c.strokeRoundRect(inner, rgb(0xFF4081), 5 * s, 2 * s);
         } else {
             const bool hovered = ps.hoverId == regionId(OverlayGroup::ColorSwatch, first + k);

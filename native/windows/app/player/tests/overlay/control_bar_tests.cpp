@@ -333,7 +333,7 @@ TEST_F(Bar, WindowButtons) {
 TEST(ColorSpec, PlainColoursAndGradients) {
     player::FreshPlayer world;
     struct Case {
-        const char* spec;
+        const char* colour;
         canvas::PageBrush::Kind kind;
         canvas::Color first;
         size_t stops;
@@ -348,9 +348,9 @@ TEST(ColorSpec, PlainColoursAndGradients) {
         {"no colour at all", canvas::PageBrush::Kind::Solid, rgb(0xFFFFFF), 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.spec);
+        SCOPED_TRACE(c.colour);
         canvas::RecordingCanvas rec;
-        player::fillColorSpec(rec, c.spec, {10, 20, 40, 24}, 5, false);
+        player::fillColorSpec(rec, c.colour, {10, 20, 40, 24}, 5, false);
         ASSERT_EQ(rec.ops.size(), 1u);
         const canvas::PageBrush& b = rec.ops[0].brush;
         EXPECT_EQ(b.kind, c.kind);
