@@ -19,7 +19,9 @@
 #include <string>
 #include <vector>
 
+#include "internal/codec/text.h"
 #include "internal/winutil/handles.h"
+#include "internal/winutil/window_class_win.h"
 #include "native/windows/app/canvas/toolkit/dib_surface_win.h"
 #include "native/windows/app/danmaku/danmaku_list.h"
 #include "native/windows/app/danmaku/danmaku_renderer.h"
@@ -36,6 +38,7 @@
 #include "native/windows/app/player/player_window.h"
 #include "native/windows/app/player/player_window_win.h"
 #include "native/windows/app/player/tests/support/player_windows_win.h"
+#include "native/windows/app/shell/base/gdiplus_session_win.h"
 #include "native/windows/app/shell/model/app_state.h"
 #include "native/windows/app/shell/model/tests/fakes/fake_core.h"
 #include "native/windows/app/shell/model/tests/fakes/fake_platform.h"
@@ -46,7 +49,6 @@ namespace {
 using Microsoft::WRL::ComPtr;
 
 using playertest::destroyPlayerWindows;
-using playertest::GdiplusRun;
 using playertest::hwnd;
 using playertest::pump;
 using playertest::showPlayerWindow;
@@ -58,8 +60,9 @@ void registerClasses() {
     if (done) return;
     done = true;
     static winutil::GdiObject<HBRUSH> inputBrush(CreateSolidBrush(RGB(0x2C, 0x2C, 0x30)));
-    playertest::registerWindowClass(kDanmakuHostClass, danmakuHostWndProc, inputBrush.get());
-    playertest::registerWindowClass(kDanmakuLayerClass, danmakuLayerWndProc, nullptr);
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    winutil::registerWindowClass(instance, kDanmakuHostClass, danmakuHostWndProc, inputBrush.get());
+    winutil::registerWindowClass(instance, kDanmakuLayerClass, danmakuLayerWndProc, nullptr);
 }
 
 struct ComRun {
@@ -72,7 +75,7 @@ double g_now = 100;
 
 struct DanmakuWin : ::testing::Test {
     ComRun com;
-    GdiplusRun gdiplus;
+    GdiplusSession gdiplus;
     FreshPlayer world;
     shelltest::FakeShellPlatform platform;
     shelltest::FakeCore core;
@@ -81,7 +84,7 @@ struct DanmakuWin : ::testing::Test {
         SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
     }
     void SetUp() override {
-        ASSERT_EQ(gdiplus.status, Gdiplus::Ok);
+        ASSERT_TRUE(gdiplus.ok());
         registerClasses();
         setShellPlatform(&platform);
         setCoreApi(&core);
@@ -211,7 +214,7 @@ struct LayerWin : DanmakuWin {
     }
     void add(double time, const char* text, int32_t mode, const char* color) {
         dm::addDanmaku(playerState().danmaku,
-                       dm::DanmakuItem(time, mode, dm::utf16FromUtf8(text), color));
+                       dm::DanmakuItem(time, mode, codec::utf8ToUtf16(text), color));
     }
     // The screen inside the video, and where a colour shows in it.
     struct Box {

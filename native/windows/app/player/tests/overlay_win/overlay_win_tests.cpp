@@ -28,6 +28,7 @@
 #include "native/windows/app/player/player_window.h"
 #include "native/windows/app/player/player_window_win.h"
 #include "native/windows/app/player/tests/support/player_windows_win.h"
+#include "native/windows/app/shell/base/gdiplus_session_win.h"
 #include "native/windows/app/shell/model/app_state.h"
 #include "native/windows/app/shell/model/tests/fakes/fake_core.h"
 
@@ -35,7 +36,6 @@ namespace qv::player {
 namespace {
 
 using playertest::destroyPlayerWindows;
-using playertest::GdiplusRun;
 using playertest::hwnd;
 using playertest::pump;
 using playertest::showPlayerWindow;
@@ -90,7 +90,7 @@ int countPixels(int left, int top, int right, int bottom, Test test) {
 }
 
 struct OverlayWin : ::testing::Test {
-    GdiplusRun gdiplus;
+    GdiplusSession gdiplus;
     FreshPlayer world;
     shelltest::FakeCore core;
 
@@ -98,7 +98,7 @@ struct OverlayWin : ::testing::Test {
         SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
     }
     void SetUp() override {
-        ASSERT_EQ(gdiplus.status, Gdiplus::Ok);
+        ASSERT_TRUE(gdiplus.ok());
         playertest::registerPlayerClasses();
         setCoreApi(&core);
         installPlayerWindow();

@@ -21,6 +21,7 @@
 #include "native/windows/app/player/overlay/overlay_win.h"
 #include "native/windows/app/player/player_window_win.h"
 #include "native/windows/app/player/tests/support/player_windows_win.h"
+#include "native/windows/app/shell/base/gdiplus_session_win.h"
 #include "native/windows/app/shell/model/app_state.h"
 #include "native/windows/app/shell/model/tests/fakes/fake_core.h"
 
@@ -28,7 +29,6 @@ namespace qv::player {
 namespace {
 
 using playertest::destroyPlayerWindows;
-using playertest::GdiplusRun;
 using playertest::hwnd;
 using playertest::pump;
 using playertest::showPlayerWindow;
@@ -89,7 +89,9 @@ void saveScreen(const char* name) {
 }
 
 struct PlayerWindowWin : ::testing::Test {
-    GdiplusRun gdiplus;
+    // GDI+ for one test; declared before the world so that the world's
+    // graphics objects (the canvas caches) go before GDI+ stops.
+    GdiplusSession gdiplus;
     FreshPlayer world;
     shelltest::FakeCore core;
 
@@ -97,7 +99,7 @@ struct PlayerWindowWin : ::testing::Test {
         SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
     }
     void SetUp() override {
-        ASSERT_EQ(gdiplus.status, Gdiplus::Ok);
+        ASSERT_TRUE(gdiplus.ok());
         playertest::registerPlayerClasses();
         setCoreApi(&core);
         installPlayerWindow();  // no mpv backend: nothing here starts mpv
