@@ -16,11 +16,11 @@ def prefix_processes(prefix):
             continue
         try:
             env = (proc / 'environ').read_bytes().split(b'\0')
-            cmd = (proc / 'cmdline').read_bytes().replace(b'\0', b' ').decode('utf-8', 'replace').strip()
+            cmd = (proc / 'cmdline').read_bytes().replace(b'\0', b' ')
         except OSError:
             continue  # gone, or not ours to read
         if ('WINEPREFIX=' + prefix).encode() in env:
-            out.append((proc, cmd))
+            out.append((proc, cmd.decode('utf-8', 'replace').strip()))
     return out
 
 
