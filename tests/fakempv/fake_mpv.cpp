@@ -33,6 +33,9 @@
 //                                       opens (a line the player must drop)
 //   QV_FAKE_MPV_SIGNAL    name of an event (made by the test) the fake sets
 //                         when its misbehaviour is in place, as said above
+//   QV_FAKE_MPV_STARTED   name of an event (made by the test) the fake sets
+//                         first thing, so that a test tells a fake that ran
+//                         from one the system never started
 //
 // With a window handle in --wid it shows a test picture over that window
 // once a file is open: colour bars and its time-pos, repainted as the time
@@ -72,16 +75,16 @@ std::string env(const wchar_t* name) {
     return qv::winutil::toUtf8(std::wstring(buf, n));
 }
 
-// The test's event for "the misbehaviour is in place"; nothing without one.
-void signalTest() {
-    static HANDLE event = [] {
-        std::string name = env(L"QV_FAKE_MPV_SIGNAL");
-        return name.empty()
-                   ? nullptr
-                   : OpenEventW(EVENT_MODIFY_STATE, FALSE, qv::winutil::toWide(name).c_str());
-    }();
-    if (event != nullptr) SetEvent(event);
+// Sets the test's event named by the variable; nothing without one.
+void setTestEvent(const wchar_t* variable) {
+    std::string name = env(variable);
+    if (name.empty()) return;
+    Handle event(OpenEventW(EVENT_MODIFY_STATE, FALSE, qv::winutil::toWide(name).c_str()));
+    if (event) SetEvent(event.get());
 }
+
+// The test's event for "the misbehaviour is in place".
+void signalTest() { setTestEvent(L"QV_FAKE_MPV_SIGNAL"); }
 
 class Log {
   public:
@@ -496,6 +499,7 @@ std::string argValue(const std::wstring& arg, const wchar_t* name) {
 }  // namespace
 
 int main() {
+    setTestEvent(L"QV_FAKE_MPV_STARTED");
     static Player p;
     p.log.open(env(L"QV_FAKE_MPV_LOG"), !env(L"QV_FAKE_MPV_STAMP").empty());
     p.scenario = env(L"QV_FAKE_MPV_SCENARIO");
