@@ -24,6 +24,11 @@ LRESULT CALLBACK videoWndProc(HWND window, UINT message, WPARAM wParam, LPARAM l
 LRESULT CALLBACK sideWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK spinnerWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
+// Registers the classes of these windows and the overlay's for the module
+// instance (QuorvexPlayer, QuorvexVideo, QuorvexSide, QuorvexOverlay,
+// QuorvexSpin).
+void registerPlayerWindowClasses(HINSTANCE instance);
+
 // Installs these windows as the player's window (setPlayerWindow). Called
 // once at start-up, after the classes are registered.
 void installPlayerWindow();
@@ -42,9 +47,6 @@ void updateSpinner();
 void paintSpinner();
 // The player window's DPI (the system's before it exists) over 96.
 float playerDpiScale();
-
-// Releases the spinner's image (the program's shut-down).
-void releasePlayerWindowObjects();
 
 }  // namespace qv::player
 
