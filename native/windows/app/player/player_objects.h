@@ -19,19 +19,26 @@ namespace qv::player {
 
 class MpvBackend;
 class PlayerWindowOps;
-class MpvInstance;  // mpv_instance_win.h
+class SideWindowOps;
+class MpvInstance;     // mpv_instance_win.h
+struct EditFontCache;  // edit_font_win.h
 
 struct PlayerObjects {
     PlayerState state;
-    MpvProperties properties;           // written by mpv's reader thread
-    MpvBackend* mpvBackend = nullptr;   // installed seam; null: none
-    PlayerWindowOps* window = nullptr;  // installed seam; null: no window
+    MpvProperties properties;             // written by mpv's reader thread
+    MpvBackend* mpvBackend = nullptr;     // installed seam; null: none
+    PlayerWindowOps* window = nullptr;    // installed seam; null: no window
+    SideWindowOps* sideWindow = nullptr;  // installed seam; null: no side panel window
+    // The synopsis as the details tab shows it, made once per description.
+    JsonValue synopsisSource;
+    std::string synopsisShown;
     // The core's user agent, asked once per set.
     std::optional<std::string> userAgent;
     // Windows tree, made on first use. The instance ends mpv and joins its
     // thread when its set ends.
     std::shared_ptr<MpvInstance> programMpv;
-    std::shared_ptr<canvas::DibSurface> spinner, overlay;
+    std::shared_ptr<canvas::DibSurface> spinner, overlay, side;
+    std::shared_ptr<EditFontCache> editFont;
 };
 
 // The installed set; a default one until a set is installed.
