@@ -1,7 +1,7 @@
 // The player's process-wide objects in one set (see
 // shell/base/base_objects.h): the player's state, the properties mpv last
-// reported, the mpv seam, and the Windows program's mpv instance and the
-// spinner's and overlay's images.
+// reported, the mpv and window seams, and the Windows program's mpv
+// instance, the spinner's, overlay's and side panel's images and the edit font.
 #pragma once
 
 #include <memory>
@@ -22,6 +22,7 @@ class PlayerWindowOps;
 class SideWindowOps;
 class MpvInstance;     // mpv_instance_win.h
 struct EditFontCache;  // edit_font_win.h
+struct SidePanelWin;   // side/side_win.h
 
 struct PlayerObjects {
     PlayerState state;
@@ -37,7 +38,8 @@ struct PlayerObjects {
     // Windows tree, made on first use. The instance ends mpv and joins its
     // thread when its set ends.
     std::shared_ptr<MpvInstance> programMpv;
-    std::shared_ptr<canvas::DibSurface> spinner, overlay, side;
+    std::shared_ptr<canvas::DibSurface> spinner, overlay;
+    std::shared_ptr<SidePanelWin> sidePanel;
     std::shared_ptr<EditFontCache> editFont;
 };
 

@@ -20,11 +20,10 @@ inline constexpr UINT_PTR kClickTimer = 4;    // 230 ms, a single click on the v
 
 LRESULT CALLBACK playerWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK videoWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-// The side panel's child until its painter comes: the panel colour.
-LRESULT CALLBACK sideWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK spinnerWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-// Installs these windows as the player's window (setPlayerWindow). Called
+// Installs these windows as the player's window (setPlayerWindow) and the
+// side panel's (side/side_win.h). Called
 // once at start-up, after the classes are registered.
 void installPlayerWindow();
 

@@ -20,6 +20,7 @@
 #include "native/windows/app/player/player_window.h"
 #include "native/windows/app/player/overlay/overlay_win.h"
 #include "native/windows/app/player/player_window_win.h"
+#include "native/windows/app/player/side/side_win.h"
 #include "native/windows/app/shell/model/app_state.h"
 #include "native/windows/app/shell/model/tests/fakes/fake_core.h"
 
@@ -45,7 +46,7 @@ void registerClasses() {
     HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
     reg(L"QuorvexPlayer", playerWndProc, black);
     reg(L"QuorvexVideo", videoWndProc, black);
-    reg(L"QuorvexSide", sideWndProc, nullptr);
+    reg(L"QuorvexSide", sidePanelWndProc, nullptr);
     reg(L"QuorvexOverlay", overlayWndProc, nullptr);
     reg(L"QuorvexSpin", spinnerWndProc, nullptr);
 }
