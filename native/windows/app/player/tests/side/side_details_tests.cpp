@@ -23,7 +23,8 @@ std::string ratingsPage(int first, int n, int total) {
         if (!list.empty()) list += ",";
         list += R"({"user_id":)" + std::to_string(3000 + i) + R"(,"nickname":"评分用户)" +
                 std::to_string(i) + R"(","rating":)" + std::to_string(6 + i % 5) +
-                R"(,"comment":"第)" + std::to_string(i) + R"(条短评","created_at":"2025-01-01 12:00:00"})";
+                R"(,"comment":"第)" + std::to_string(i) +
+                R"(条短评","created_at":"2025-01-01 12:00:00"})";
     }
     return playbacktest::ok(R"({"list":[)" + list + R"(],"total":)" + std::to_string(total) + "}");
 }
@@ -69,17 +70,16 @@ TEST(TitleFacts, RowsInOrderAndBlankOnesLeftOut) {
         R"({"title_sub":"又一名","title_en":"Long Night","director":"张导","screenwriter":"李编",)"
         R"("actor":"甲、乙","types":"剧情,悬疑","areas":["中国大陆"],"languages":"国语/粤语",)"
         R"("year":2024,"duration":"45分钟"})");
-    EXPECT_EQ(player::titleFacts(full),
-              std::vector<F>({{"又名", "又一名"},
-                              {"英文标题", "Long Night"},
-                              {"导演", "张导"},
-                              {"编剧", "李编"},
-                              {"主演", "甲、乙"},
-                              {"类型", "剧情 / 悬疑"},
-                              {"地区", "中国大陆"},
-                              {"语言", "国语 / 粤语"},
-                              {"上映", "2024"},
-                              {"片长", "45分钟"}}));
+    EXPECT_EQ(player::titleFacts(full), std::vector<F>({{"又名", "又一名"},
+                                                        {"英文标题", "Long Night"},
+                                                        {"导演", "张导"},
+                                                        {"编剧", "李编"},
+                                                        {"主演", "甲、乙"},
+                                                        {"类型", "剧情 / 悬疑"},
+                                                        {"地区", "中国大陆"},
+                                                        {"语言", "国语 / 粤语"},
+                                                        {"上映", "2024"},
+                                                        {"片长", "45分钟"}}));
     const JsonValue sparse =
         parseJson(R"({"director":"  ","duration":"0","pubdate":"2024-05-01","year":0})");
     EXPECT_EQ(player::titleFacts(sparse), std::vector<F>({{"上映", "2024-05-01"}}));
@@ -161,7 +161,8 @@ TEST_F(Details, PosterWaitsOnlyForAPictureThatMayStillCome) {
         restart();
         canvas.images.clear();
         canvas.failedImages.clear();
-        if (c.loaded) canvas.images["https://img.test/p.jpg"] = canvas::PageImage{nullptr, 300, 450};
+        if (c.loaded)
+            canvas.images["https://img.test/p.jpg"] = canvas::PageImage{nullptr, 300, 450};
         if (c.failed) canvas.failedImages.insert("https://img.test/p.jpg");
         play(seriesJson(c.members + kSeriesMeta));
         openTab(ratingsPage(0, 0, 0));
@@ -209,8 +210,8 @@ TEST_F(Details, TilesShowScoreHeatAndPlays) {
 TEST_F(Details, RatingsLoadThenShowTheirStates) {
     play(seriesJson());
     openTab();
-    EXPECT_EQ(requests(), std::vector<std::string>(
-                              {R"(GET /ratings/vod/102 ?{"page":"1","page_size":"20"})"}));
+    EXPECT_EQ(requests(),
+              std::vector<std::string>({R"(GET /ratings/vod/102 ?{"page":"1","page_size":"20"})"}));
     // Before the reply the card says it is loading.
     playerState().ratingsLoading = true;
     paint();
@@ -276,8 +277,8 @@ TEST_F(Details, RatingsPageOnAndStepBackOnFailure) {
     paint();
     EXPECT_TRUE(drew("加载中..."));
     click(SideGroup::LoadMore);
-    EXPECT_EQ(requests(), std::vector<std::string>(
-                              {R"(GET /ratings/vod/102 ?{"page":"2","page_size":"20"})"}));
+    EXPECT_EQ(requests(),
+              std::vector<std::string>({R"(GET /ratings/vod/102 ?{"page":"2","page_size":"20"})"}));
     // (the scripted reply is the failure; settle it and ask once more)
     reply("GET /ratings/vod/102", ratingsPage(20, 5, 25));
     click(SideGroup::LoadMore);

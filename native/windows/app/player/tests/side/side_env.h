@@ -51,11 +51,11 @@ inline std::string episodesJson(int n, int pidBase, const std::vector<std::strin
     std::string out = "[";
     for (int i = 0; i < n; ++i) {
         if (i > 0) out += ",";
-        const std::string name =
-            static_cast<size_t>(i) < names.size() ? names[static_cast<size_t>(i)]
-                                                  : std::to_string(i + 1);
-        out += R"({"pid":)" + std::to_string(pidBase + i) + R"(,"name":")" + name +
-               R"(","num":)" + std::to_string(i + 1) + "}";
+        const std::string name = static_cast<size_t>(i) < names.size()
+                                     ? names[static_cast<size_t>(i)]
+                                     : std::to_string(i + 1);
+        out += R"({"pid":)" + std::to_string(pidBase + i) + R"(,"name":")" + name + R"(","num":)" +
+               std::to_string(i + 1) + "}";
     }
     return out + "]";
 }
@@ -67,12 +67,12 @@ inline constexpr const char* kSeriesMeta =
 // A series (id 102) with two lines of episodes each; meta members (and any
 // others) go in front.
 inline std::string seriesJson(const std::string& meta = kSeriesMeta, int episodes = 12) {
-    return R"({)" + meta + R"("id":102,"title":"长夜将明","classify_id":2,"vod_total":24,)"
+    return R"({)" + meta +
+           R"("id":102,"title":"长夜将明","classify_id":2,"vod_total":24,)"
            R"("updated_episodes":12,"remark":"每周更新","play_urls":[)"
            R"({"line":1,"line_name":"主线路","episodes":)" +
-           episodesJson(episodes, 1000) +
-           R"(},{"line":2,"line_name":"备用","episodes":)" + episodesJson(episodes, 2000) +
-           "}]}";
+           episodesJson(episodes, 1000) + R"(},{"line":2,"line_name":"备用","episodes":)" +
+           episodesJson(episodes, 2000) + "}]}";
 }
 
 struct SideTest : playbacktest::PlaybackTest {

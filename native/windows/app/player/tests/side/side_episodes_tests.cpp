@@ -18,7 +18,8 @@ using player::playerState;
 // A title with one line of n episodes; extra members come later and win.
 std::string oneLine(int n, const std::string& extra = "",
                     const std::vector<std::string>& names = {}) {
-    return R"({"id":300,"title":"长剧","classify_id":2,)" + extra + R"("play_urls":[)"
+    return R"({"id":300,"title":"长剧","classify_id":2,)" + extra +
+           R"("play_urls":[)"
            R"({"line":1,"line_name":"主线路","episodes":)" +
            episodesJson(n, 30000, names) + "}]}";
 }
@@ -197,14 +198,15 @@ TEST_F(Episodes, TheEqualiserMovesWhilePlayingOnly) {
     };
     // f = 0.3 + 0.7 (0.5 - 0.5 cos(2 pi phase / 800)), phase of now + 1e6 - 200 j.
     const Bar bars[] = {
-        {0, 0, 0.3f},      // phase 0
-        {400, 0, 1.0f},    // phase 400: the top
-        {200, 0, 0.65f},   // a quarter
-        {200, 1, 0.3f},    // bar 1 is 200 ms behind
-        {0, 2, 1.0f},      // bar 2 is 400 ms behind
+        {0, 0, 0.3f},     // phase 0
+        {400, 0, 1.0f},   // phase 400: the top
+        {200, 0, 0.65f},  // a quarter
+        {200, 1, 0.3f},   // bar 1 is 200 ms behind
+        {0, 2, 1.0f},     // bar 2 is 400 ms behind
     };
     for (const Bar& b : bars) {
-        EXPECT_NEAR(player::equaliserBar(b.now, b.bar, true), b.want, 1e-5) << b.now << "/" << b.bar;
+        EXPECT_NEAR(player::equaliserBar(b.now, b.bar, true), b.want, 1e-5)
+            << b.now << "/" << b.bar;
         EXPECT_FLOAT_EQ(player::equaliserBar(b.now, b.bar, false), 0.6f);
     }
 

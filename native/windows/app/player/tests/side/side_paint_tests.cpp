@@ -56,11 +56,11 @@ TEST_F(SideTest, ChipsDecideWhereTheActionRowStarts) {
     };
     const Case cases[] = {
         {"no heat, score or tags", R"("hot_score":0,"rating":"0","tags":[],)", {}, 104},
-        {"heat, score and tags", kSeriesMeta,
-         {"3.6万", "8.6", "悬疑", "剧情"}, 122},
+        {"heat, score and tags", kSeriesMeta, {"3.6万", "8.6", "悬疑", "剧情"}, 122},
         {"tags given as text give way to types",
          R"("hot_score":0,"rating":"","tags":"别的","types":"剧情,爱情/悬疑、犯罪",)",
-         {"剧情", "爱情", "悬疑", "犯罪"}, 122},
+         {"剧情", "爱情", "悬疑", "犯罪"},
+         122},
         {"missing tags use types", R"("hot":-4,"vod_score":-1,"types":["动作"],)", {"动作"}, 122},
     };
     for (const Case& c : cases) {
@@ -129,12 +129,9 @@ TEST_F(SideTest, ServiceNumbersStayInRange) {
         const char* want;
     };
     const Favorite favorites[] = {
-        {R"({"favorite":12})", 0, "12"},
-        {R"({"fav_count":"9"})", 1, "10"},
-        {R"({"favorite":0})", -3, "0"},
-        {R"({"favorite":-5})", 0, "0"},
-        {R"({"favorite":"很多"})", 0, "0"},
-        {R"({"favorite":1e30})", 1, "21.5亿"},
+        {R"({"favorite":12})", 0, "12"},       {R"({"fav_count":"9"})", 1, "10"},
+        {R"({"favorite":0})", -3, "0"},        {R"({"favorite":-5})", 0, "0"},
+        {R"({"favorite":"很多"})", 0, "0"},    {R"({"favorite":1e30})", 1, "21.5亿"},
         {R"({"favorite":12000})", 0, "1.2万"},
     };
     for (const Favorite& c : favorites) {
