@@ -22,9 +22,11 @@ namespace qv::player {
 
 namespace {
 
-// The service's message when it says something, else the fixed text.
+// The service's message when it says something, else the fixed text (the
+// request layer's general "请求失败" stands for a reply without one).
 std::string messageOr(const ApiResponse& response, const char* fallback) {
-    return trimCopy(response.message).empty() ? std::string(fallback) : response.message;
+    const std::string said = response.root.member("message").asString();
+    return trimCopy(said).empty() ? std::string(fallback) : said;
 }
 
 // The reply belongs to the dialog open now (not one closed or replaced since).
