@@ -61,9 +61,10 @@ void sidePress(float x, float y) {
 
 void sideRelease(float x, float y) {
     PlayerState& ps = playerState();
-    sideWindow().releaseMouse();
+    // Taken before the capture goes: losing it forgets the press.
     const int32_t pressed = ps.sidePressedId;
     ps.sidePressedId = 0;
+    sideWindow().releaseMouse();
     const OverlayHitRegion* r = findHitRegion(ps.sideRegions, x, y);
     if (r == nullptr || r->id() != pressed) return;
     const SideGroup group = sideGroupOf(r);

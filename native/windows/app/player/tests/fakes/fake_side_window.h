@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "native/windows/app/player/side/side_input.h"
 #include "native/windows/app/player/side/side_window.h"
 
 namespace qv::playertest {
@@ -17,6 +18,7 @@ struct FakeSideWindow final : player::SideWindowOps {
     std::vector<std::string> calls;
     std::string comment;
     bool focused = false;
+    bool captured = false;
 
     FakeSideWindow() { player::setSideWindow(this); }
     ~FakeSideWindow() override { player::setSideWindow(nullptr); }
@@ -25,8 +27,17 @@ struct FakeSideWindow final : player::SideWindowOps {
 
     bool visible() override { return shown; }
     void invalidateBox(const player::PixelBox& box) override { boxes.push_back(box); }
-    void captureMouse() override { calls.push_back("capture"); }
-    void releaseMouse() override { calls.push_back("release"); }
+    void captureMouse() override {
+        captured = true;
+        calls.push_back("capture");
+    }
+    // As on Windows, giving the capture up tells the panel at once.
+    void releaseMouse() override {
+        calls.push_back("release");
+        if (!captured) return;
+        captured = false;
+        player::sideCaptureLost();
+    }
     std::string commentText() override { return comment; }
     void setCommentText(const std::string& utf8) override { comment = utf8; }
     bool commentFocused() override { return focused; }
