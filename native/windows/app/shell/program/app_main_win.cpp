@@ -265,14 +265,16 @@ void traceSidePanelPaint() {
         "\"dialog\":%d,\"stars\":%d,\"myRating\":%d,\"busy\":%s,"
         "\"ratings\":%d,\"ratingsTotal\":%d,\"ratingsPage\":%d,"
         "\"playlists\":%d,\"playlistScroll\":%d,\"favorited\":%s,"
-        "\"scroll\":%d,\"line\":%d,\"episode\":%d,\"vod\":%d,\"regions\":[",
+        "\"scroll\":%d,\"line\":%d,\"episode\":%d,\"vod\":%d,"
+        "\"comment\":[%.1f,%.1f,%.1f,%.1f],\"regions\":[",
         box.left, box.top, box.right, box.bottom,
         side != nullptr && IsWindowVisible(side) ? "true" : "false", ps.sideTab, ps.sideDialog,
         ps.ratingStars, ps.myRating, ps.ratingBusy ? "true" : "false",
         static_cast<int>(ps.ratings.size()), ps.ratingsTotal, ps.ratingsPage,
         static_cast<int>(ps.myPlaylists.size()), ps.playlistScroll, ps.favorited ? "true" : "false",
         ps.sideTab == 0 ? ps.episodesScroll : ps.detailsScroll, AppState::instance().lineIndex,
-        AppState::instance().episodeIndex, AppState::instance().playingVodId);
+        AppState::instance().episodeIndex, AppState::instance().playingVodId, ps.commentBoxRect.x,
+        ps.commentBoxRect.y, ps.commentBoxRect.width, ps.commentBoxRect.height);
     std::string line = head;
     bool first = true;
     for (const player::OverlayHitRegion& r : ps.sideRegions) {
