@@ -136,13 +136,14 @@ void paintSidePanel(HWND window) {
         canvas::GdiCanvas gdi(&g);
         canvas::GdiPageCanvas page(gdi);
         page.setTargetDc(p.image.dc());
+        CachedMeasureCanvas canvas(page, p.measures);
         SideGraphicsClip clip(g, page);
         const float s = playerDpiScale();
         if (chipOnly) {
-            paintLiveChip(page, clip, s);
+            paintLiveChip(canvas, clip, s);
         } else {
             HWND player = hwnd(playerState().playerWindow);
-            paintSidePanelFrame(page, clip, static_cast<float>(w), static_cast<float>(h), s,
+            paintSidePanelFrame(canvas, clip, static_cast<float>(w), static_cast<float>(h), s,
                                 player != nullptr && IsZoomed(player));
             p.framePainted = true;
         }

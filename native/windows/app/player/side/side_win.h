@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "native/windows/app/canvas/toolkit/dib_surface_win.h"
+#include "native/windows/app/player/side/text_measure_cache.h"
 
 namespace qv::player {
 
@@ -22,6 +23,7 @@ struct SidePanelWin {
     // The bitmap holds a whole frame of its size (a repaint of the playing
     // cell alone may draw over it).
     bool framePainted = false;
+    TextMeasureCache measures;
     // The comment EDIT's background, the program's (made at start-up).
     HBRUSH editBrush = nullptr;
     std::function<void()> paintObserver;

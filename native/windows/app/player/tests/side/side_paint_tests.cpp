@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "native/windows/app/player/side/side_dialogs.h"
+#include "native/windows/app/player/side/text_measure_cache.h"
 #include "native/windows/app/player/tests/side/side_env.h"
 
 namespace qv::sidetest {
@@ -265,6 +266,48 @@ TEST_F(SideTest, TabRegionsAreCutToTheViewAndTheScrollIsClamped) {
     paint();
     EXPECT_EQ(ps.episodesScroll, most);
     EXPECT_EQ(playerWindow.sideRepaints, before + 1);
+}
+
+// A canvas that counts what it is asked to measure.
+struct CountingCanvas final : canvas::RecordingCanvas {
+    int measured = 0;
+    float measureText(std::string_view text, float size, bool bold) override {
+        ++measured;
+        return RecordingCanvas::measureText(text, size, bold);
+    }
+    float measureWrapped(std::string_view text, float size, float width) override {
+        ++measured;
+        return RecordingCanvas::measureWrapped(text, size, width);
+    }
+};
+
+TEST(TextMeasureCache, AsksOncePerTextAndFontAndForgetsPastItsLimit) {
+    CountingCanvas inner;
+    player::TextMeasureCache cache;
+    player::CachedMeasureCanvas c(inner, cache);
+    const float a = c.measureText("评分用户", 12, false);
+    EXPECT_FLOAT_EQ(c.measureText("评分用户", 12, false), a);
+    EXPECT_EQ(inner.measured, 1);
+    // Another size, weight or wrapping width is another measurement.
+    EXPECT_FLOAT_EQ(c.measureText("评分用户", 12, true), a);  // the recorder's rule ignores weight
+    c.measureText("评分用户", 13, false);
+    c.measureWrapped("评分用户", 12, 100);
+    c.measureWrapped("评分用户", 12, 101);
+    EXPECT_EQ(inner.measured, 5);
+    c.measureWrapped("评分用户", 12, 100);
+    EXPECT_EQ(inner.measured, 5);
+    // Long texts are measured each time and kept nowhere.
+    const std::string longText(player::TextMeasureCache::kLongestText + 1, 'x');
+    c.measureText(longText, 12, false);
+    c.measureText(longText, 12, false);
+    EXPECT_EQ(inner.measured, 7);
+    for (size_t i = 0; i < player::TextMeasureCache::kLimit + 10; ++i) {
+        c.measureText(std::to_string(i), 12, false);
+    }
+    EXPECT_LE(cache.size(), player::TextMeasureCache::kLimit);
+    // Drawing goes straight through.
+    c.drawText({0, 0, 10, 10}, "x", canvas::PageBrush::solid(0), 12, 0, false, false);
+    EXPECT_EQ(inner.texts().size(), 1u);
 }
 
 }  // namespace
