@@ -20,14 +20,34 @@
 //                         stall         plays briefly, then paused-for-cache
 //                                       with time frozen and no download speed
 //                         segment-fail  logs an HLS segment failure while loading
-//                         no-pipe       never creates its pipe
+//                         no-pipe       never creates its pipe (signals)
 //                         exit-early    exits by itself shortly after starting to play
+//                         stop-reading  plays, but reads nothing more after the
+//                                       loadfile; signals once its pipe is full
+//                         flood         QV_FAKE_MPV_FLOOD property changes (default
+//                                       20000) before the file opens
+//                         silent        reads everything, never writes a byte
+//                                       (signals once it has the loadfile)
+//                         no-restart    answers and plays, never sends playback-restart
+//                         long-line     a 1 MiB end-file error line before the file
+//                                       opens (a line the player must drop)
+//   QV_FAKE_MPV_SIGNAL    name of an event (made by the test) the fake sets
+//                         when its misbehaviour is in place, as said above
+//
+// With a window handle in --wid it shows a test picture over that window
+// once a file is open: colour bars and its time-pos, repainted as the time
+// goes on.
 // clang-format off
 #include <windows.h>
 #include <shellapi.h>  // needs windows.h first
 // clang-format on
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <cwchar>
+#include <iterator>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -35,6 +55,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "internal/winutil/handles.h"
 #include "internal/winutil/wide.h"
@@ -49,6 +70,17 @@ std::string env(const wchar_t* name) {
     DWORD n = GetEnvironmentVariableW(name, buf, 2048);
     if (n == 0 || n >= 2048) return {};
     return qv::winutil::toUtf8(std::wstring(buf, n));
+}
+
+// The test's event for "the misbehaviour is in place"; nothing without one.
+void signalTest() {
+    static HANDLE event = [] {
+        std::string name = env(L"QV_FAKE_MPV_SIGNAL");
+        return name.empty()
+                   ? nullptr
+                   : OpenEventW(EVENT_MODIFY_STATE, FALSE, qv::winutil::toWide(name).c_str());
+    }();
+    if (event != nullptr) SetEvent(event);
 }
 
 class Log {
@@ -85,6 +117,15 @@ class Log {
     bool stamped_ = false;
 };
 
+constexpr DWORD kPipeBuffer = 65536;
+
+// The position the test picture shows, whether a file is open to show, and
+// the picture's window once it exists (kShowNow puts it on screen at once).
+std::atomic<double> gShownTime{0};
+std::atomic<bool> gShowPicture{false};
+std::atomic<HWND> gPicture{nullptr};
+constexpr UINT kShowNow = WM_APP + 1;
+
 struct Player {
     std::mutex mu;  // guards everything below and every write to the pipe
     HANDLE pipe = INVALID_HANDLE_VALUE;
@@ -101,11 +142,14 @@ struct Player {
     bool stalled = false;
     ULONGLONG playingSince = 0;
     ULONGLONG openMs = 0;
-    ULONGLONG openAt = 0;                 // a file opening until then (0: none)
+    ULONGLONG openAt = 0;  // a file opening until then (0: none)
+    int flood = 20000;
+    bool full = false;                    // stop-reading: the pipe is full, said so
     std::map<std::string, int> observed;  // property name -> observe id
     Log log;
 
     void write(const json& j) {
+        if (scenario == "silent") return;
         std::string text = j.dump() + "\n";
         DWORD wrote = 0;
         WriteFile(pipe, text.data(), static_cast<DWORD>(text.size()), &wrote, nullptr);
@@ -159,6 +203,19 @@ struct Player {
             logMessage("ffmpeg/demuxer", "debug",
                        "hls: Opening 'https://node-a.test/s/seg-1.ts' for reading\n");
         }
+        if (scenario == "flood") {
+            for (int i = 0; i < flood; ++i) {
+                pausedForCache = i % 2 == 0;
+                changed("paused-for-cache");
+            }
+            pausedForCache = false;
+            changed("paused-for-cache");
+        }
+        if (scenario == "long-line") {
+            write(json{{"event", "end-file"},
+                       {"reason", "error"},
+                       {"file_error", std::string(1 << 20, 'x')}});
+        }
         loaded = false;
         if (openMs > 0) {
             openAt = GetTickCount64() + openMs;  // tick() opens it
@@ -169,13 +226,19 @@ struct Player {
 
     void opened() {
         openAt = 0;
+        gShownTime.store(timePos);
+        gShowPicture.store(true);
+        // On screen before "opened" is logged, for a test that takes its shot then.
+        if (HWND w = gPicture.load()) {
+            SendMessageTimeoutW(w, kShowNow, 0, 0, SMTO_NORMAL, 1000, nullptr);
+        }
         log.line("opened");
         loaded = true;
         eof = false;
         event("file-loaded");
         changed("duration");
         changed("eof-reached");
-        event("playback-restart");
+        if (scenario != "no-restart") event("playback-restart");
         playingSince = GetTickCount64();
     }
 
@@ -265,6 +328,17 @@ struct Player {
     void tick(double seconds) {
         std::lock_guard lock(mu);
         if (openAt != 0 && GetTickCount64() >= openAt) opened();
+        if (scenario == "stop-reading" && !full) {
+            // What the player wrote and nobody read; from the buffer's size
+            // on, its next write cannot complete.
+            DWORD unread = 0;
+            if (PeekNamedPipe(pipe, nullptr, 0, nullptr, &unread, nullptr) &&
+                unread >= kPipeBuffer) {
+                full = true;
+                log.line("pipe full");
+                signalTest();
+            }
+        }
         if (!loaded || eof) return;
         if (scenario == "exit-early" && GetTickCount64() - playingSince > 300) {
             log.line("exit");
@@ -275,6 +349,7 @@ struct Player {
             pausedForCache = true;
             changed("paused-for-cache");
         }
+        gShownTime.store(timePos);
         if (paused || stalled) return;
         timePos = std::min(duration, timePos + seconds * speed);
         if (timePos >= duration) {
@@ -286,6 +361,126 @@ struct Player {
         }
     }
 };
+
+// The test picture over the --wid window, once a file is open: colour bars
+// and the position, repainted as the time goes on, on a thread of its own so
+// that no misbehaviour of the pipe's threads freezes it. Wine shows nothing
+// one process draws into another's window, so instead of a child (as mpv
+// makes) it is a click-through popup owned by the player window, kept over
+// the --wid window and just above the player, under the player's own popups.
+HWND gVideo = nullptr;
+
+void followVideo(HWND w) {
+    HWND owner = GetAncestor(gVideo, GA_ROOT);
+    if (!gShowPicture.load() || !IsWindowVisible(gVideo) || IsIconic(owner)) {
+        if (IsWindowVisible(w)) ShowWindow(w, SW_HIDE);
+        return;
+    }
+    RECT r{};
+    GetClientRect(gVideo, &r);
+    MapWindowPoints(gVideo, HWND_DESKTOP, reinterpret_cast<POINT*>(&r), 2);
+    HWND above = GetWindow(owner, GW_HWNDPREV);  // the window just above the player
+    if (above != w) {
+        SetWindowPos(w, above != nullptr ? above : HWND_TOP, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
+    const bool shown = IsWindowVisible(w) != 0;
+    SetWindowPos(w, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    if (shown) return;
+    // Wine shows a window that appears on top of everything and restacks it
+    // only among its own process's windows: the player's popups above it are
+    // raised again, nearest first, by their own process. (Waiting for the
+    // player's thread is safe: a thread waiting on another takes the sent
+    // messages that come to it meanwhile.)
+    std::vector<HWND> popups;
+    for (HWND p = GetWindow(w, GW_HWNDPREV); p != nullptr; p = GetWindow(p, GW_HWNDPREV)) {
+        if (GetWindow(p, GW_OWNER) == owner && IsWindowVisible(p)) popups.push_back(p);
+    }
+    for (HWND p : popups) {
+        SetWindowPos(p, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
+}
+
+LRESULT CALLBACK pictureProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+    static const COLORREF kBars[] = {RGB(192, 192, 192), RGB(192, 192, 0), RGB(0, 192, 192),
+                                     RGB(0, 192, 0),     RGB(192, 0, 192), RGB(192, 0, 0),
+                                     RGB(0, 0, 192)};
+    switch (msg) {
+        case WM_TIMER: {
+            followVideo(w);
+            static long shownTenths = -1;
+            long tenths = std::lround(gShownTime.load() * 10);
+            if (tenths != shownTenths) {
+                shownTenths = tenths;
+                InvalidateRect(w, nullptr, FALSE);
+            }
+            return 0;
+        }
+        case kShowNow:
+            followVideo(w);
+            UpdateWindow(w);
+            return 0;
+        case WM_MOUSEACTIVATE:
+            return MA_NOACTIVATE;
+        case WM_NCHITTEST:
+            return HTTRANSPARENT;
+        case WM_ERASEBKGND:
+            return 1;
+        case WM_PAINT: {
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(w, &ps);
+            RECT r{};
+            GetClientRect(w, &r);
+            const int n = static_cast<int>(std::size(kBars));
+            for (int i = 0; i < n; ++i) {
+                RECT bar{r.right * i / n, 0, r.right * (i + 1) / n, r.bottom};
+                SetDCBrushColor(dc, kBars[i]);
+                FillRect(dc, &bar, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
+            }
+            double t = gShownTime.load();
+            wchar_t text[64];
+            swprintf(text, 64, L"time-pos %02d:%04.1f", static_cast<int>(t) / 60,
+                     std::fmod(t, 60.0));
+            RECT band{0, r.bottom * 2 / 5, r.right, r.bottom * 3 / 5};
+            SetDCBrushColor(dc, RGB(16, 16, 16));
+            FillRect(dc, &band, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
+            SetBkMode(dc, TRANSPARENT);
+            SetTextColor(dc, RGB(255, 255, 255));
+            HFONT font = CreateFontW(-std::max<LONG>(12, (band.bottom - band.top) / 2), 0, 0, 0,
+                                     FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"Arial");
+            HGDIOBJ old = SelectObject(dc, font);
+            DrawTextW(dc, text, -1, &band, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+            SelectObject(dc, old);
+            DeleteObject(font);
+            EndPaint(w, &ps);
+            return 0;
+        }
+        default:
+            return DefWindowProcW(w, msg, wp, lp);
+    }
+}
+
+void showPicture(HWND video) {
+    gVideo = video;
+    std::thread([] {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = pictureProc;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"QvFakeMpvPicture";
+        RegisterClassW(&wc);
+        HWND w =
+            CreateWindowExW(WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW | WS_EX_TRANSPARENT | WS_EX_LAYERED,
+                            wc.lpszClassName, L"", WS_POPUP, 0, 0, 1, 1,
+                            GetAncestor(gVideo, GA_ROOT), nullptr, wc.hInstance, nullptr);
+        if (w == nullptr) return;
+        gPicture.store(w);
+        SetLayeredWindowAttributes(w, 0, 255, LWA_ALPHA);
+        SetTimer(w, 1, 100, nullptr);
+        MSG m;
+        while (GetMessageW(&m, nullptr, 0, 0) > 0) DispatchMessageW(&m);
+    }).detach();
+}
 
 std::string argValue(const std::wstring& arg, const wchar_t* name) {
     size_t n = wcslen(name);
@@ -303,8 +498,10 @@ int main() {
     std::string d = env(L"QV_FAKE_MPV_DURATION");
     if (!d.empty()) p.duration = std::atof(d.c_str());
     p.openMs = std::strtoull(env(L"QV_FAKE_MPV_OPEN_MS").c_str(), nullptr, 10);
+    if (std::string n = env(L"QV_FAKE_MPV_FLOOD"); !n.empty()) p.flood = std::atoi(n.c_str());
 
     std::wstring pipeName;
+    HWND wid = nullptr;
     int argc = 0;
     LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
     for (int i = 1; argv != nullptr && i < argc; ++i) {
@@ -313,12 +510,19 @@ int main() {
         if (std::string v = argValue(a, L"--start="); !v.empty()) p.timePos = std::atof(v.c_str());
         if (std::string v = argValue(a, L"--volume="); !v.empty()) p.volume = std::atof(v.c_str());
         if (std::string v = argValue(a, L"--speed="); !v.empty()) p.speed = std::atof(v.c_str());
+        if (std::string v = argValue(a, L"--wid="); !v.empty()) {
+            wid = reinterpret_cast<HWND>(
+                static_cast<uintptr_t>(std::strtoull(v.c_str(), nullptr, 10)));
+        }
     }
     if (argv != nullptr) LocalFree(argv);
     p.log.line("start " + std::to_string(GetCurrentProcessId()) + " " +
                qv::winutil::toUtf8(GetCommandLineW()));
+    // A window nobody sees (a test's message-only one) gets no picture.
+    if (wid != nullptr && IsWindowVisible(wid)) showPicture(wid);
 
     if (p.scenario == "no-pipe" || pipeName.empty()) {
+        signalTest();
         Sleep(INFINITE);
         return 0;
     }
@@ -326,7 +530,7 @@ int main() {
     // server fails to start then.
     Handle pipe(CreateNamedPipeW(
         pipeName.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_FIRST_PIPE_INSTANCE,
-        PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, 1, 65536, 65536, 0, nullptr));
+        PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, 1, kPipeBuffer, kPipeBuffer, 0, nullptr));
     if (!pipe) {
         p.log.line("pipe-failed");
         Sleep(INFINITE);
@@ -353,6 +557,12 @@ int main() {
                 pending.erase(0, lf + 1);
                 p.log.line("recv " + line);
                 p.command(line);
+                const bool loadfile = line.find("\"loadfile\"") != std::string::npos;
+                if (p.scenario == "silent" && loadfile) signalTest();
+                if (p.scenario == "stop-reading" && loadfile) {
+                    p.log.line("stopped reading");
+                    Sleep(INFINITE);
+                }
             }
         }
     });

@@ -20,6 +20,7 @@ $QV_BINARY_DIR/smoke/flow-play.
 
 import os
 import shutil
+import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -68,7 +69,28 @@ def open_title(app, vod):
     return app.wait_region("the detail page's play button", lambda r: r["kind"] == PLAY, 30)
 
 
+def start_compositor():
+    """xcompmgr blends the layered overlay and spinner over the fake mpv's
+    picture for the screenshots; without it they cover it unblended."""
+    try:
+        return subprocess.Popen(["xcompmgr", "-n"], stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+    except OSError:
+        flows.log("no xcompmgr: the screenshots show the overlay unblended")
+        return None
+
+
 def run_play(app, fake_mpv):
+    compositor = start_compositor()
+    try:
+        play_flow(app, fake_mpv)
+    finally:
+        if compositor is not None:
+            compositor.kill()
+            compositor.wait()
+
+
+def play_flow(app, fake_mpv):
     # The pretend file opens slowly enough for the loading spinner's shot.
     mpv_log = install(app, fake_mpv, [("QV_FAKE_MPV_DURATION", "12"),
                                       ("QV_FAKE_MPV_OPEN_MS", "3000")])

@@ -1,6 +1,8 @@
 #include "native/windows/app/player/mpv_instance_win.h"
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <system_error>
 #include <vector>
@@ -13,42 +15,163 @@ namespace qv::player {
 
 namespace {
 
-// The pipe as the session's byte stream. The handle belongs to the instance,
-// which closes it once the session thread has been joined.
+// The pipe as the session's byte stream, in overlapped mode: a read is
+// always in flight and a write may be, and wait() sleeps on their events, the
+// session's wake event and mpv's process, so nothing here ever blocks on mpv.
+// The handles belong to the instance; the session thread cancels what is in
+// flight (cancel) before the instance may close the pipe.
 class PipeStream final : public MpvByteStream {
   public:
-    explicit PipeStream(HANDLE pipe) : pipe_(pipe) {}
+    PipeStream(HANDLE pipe, HANDLE wake, HANDLE process)
+        : pipe_(pipe),
+          wake_(wake),
+          process_(process),
+          readDone_(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+          writeDone_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+        if (!readDone_ || !writeDone_) gone_ = true;
+    }
+    ~PipeStream() override { cancel(); }
+    PipeStream(const PipeStream&) = delete;
+    PipeStream& operator=(const PipeStream&) = delete;
 
     long readSome(char* buffer, size_t cap) override {
-        DWORD available = 0;
-        // Peek first: a read never waits, so the thread stays free to notice
-        // a stop or mpv's exit.
-        if (!PeekNamedPipe(pipe_, nullptr, 0, nullptr, &available, nullptr)) return -1;
-        if (available == 0) return 0;
-        DWORD got = 0;
-        DWORD want = static_cast<DWORD>(std::min<size_t>(cap, available));
-        if (!ReadFile(pipe_, buffer, want, &got, nullptr)) {
-            return GetLastError() == ERROR_BROKEN_PIPE ? -1 : 0;
+        if (have_ == at_) {
+            if (!reading_ && !startRead()) return -1;
+            DWORD got = 0;
+            if (!GetOverlappedResult(pipe_, &readOv_, &got, FALSE)) {
+                if (GetLastError() == ERROR_IO_INCOMPLETE) return 0;
+                reading_ = false;
+                gone_ = true;
+                return -1;
+            }
+            reading_ = false;
+            have_ = got;
+            at_ = 0;
         }
-        return static_cast<long>(got);
+        size_t n = std::min(cap, have_ - at_);
+        std::memcpy(buffer, readBuf_ + at_, n);
+        at_ += n;
+        return static_cast<long>(n);
     }
 
-    bool writeAll(std::string_view bytes) override {
-        while (!bytes.empty()) {
-            DWORD wrote = 0;
-            if (!WriteFile(pipe_, bytes.data(), static_cast<DWORD>(bytes.size()), &wrote,
-                           nullptr) ||
-                wrote == 0) {
-                return false;
-            }
-            bytes.remove_prefix(wrote);
+    long writeSome(std::string_view bytes) override {
+        if (gone_) return -1;
+        if (writing_ && !finishWrite()) return gone_ ? -1 : 0;
+        writeBuf_.assign(bytes.substr(0, kWriteChunk));
+        writeOv_ = OVERLAPPED{};
+        writeOv_.hEvent = writeDone_.get();
+        if (!WriteFile(pipe_, writeBuf_.data(), static_cast<DWORD>(writeBuf_.size()), nullptr,
+                       &writeOv_) &&
+            GetLastError() != ERROR_IO_PENDING) {
+            gone_ = true;
+            return -1;
         }
-        return true;
+        writing_ = true;
+        return static_cast<long>(writeBuf_.size());
+    }
+
+    size_t writePending() override {
+        if (writing_) finishWrite();
+        return writing_ ? writeBuf_.size() : 0;
+    }
+
+    void wait(int ms) override {
+        if (gone_ || at_ < have_) return;
+        if (!reading_ && !startRead()) return;
+        HANDLE on[4];
+        DWORD n = 0;
+        on[n++] = readDone_.get();
+        if (writing_) on[n++] = writeDone_.get();
+        on[n++] = wake_;
+        if (process_ != nullptr) on[n++] = process_;
+        WaitForMultipleObjects(n, on, FALSE, static_cast<DWORD>(ms));
+    }
+
+    void wake() override { SetEvent(wake_); }
+
+    // Ends the read and write in flight and waits until the system is done
+    // with their buffers.
+    void cancel() {
+        if (!reading_ && !writing_) return;
+        CancelIoEx(pipe_, nullptr);
+        DWORD ignored = 0;
+        if (reading_) GetOverlappedResult(pipe_, &readOv_, &ignored, TRUE);
+        if (writing_) GetOverlappedResult(pipe_, &writeOv_, &ignored, TRUE);
+        reading_ = writing_ = false;
+        gone_ = true;
     }
 
   private:
+    static constexpr size_t kWriteChunk = 16 * 1024;
+
+    bool startRead() {
+        if (gone_) return false;
+        readOv_ = OVERLAPPED{};
+        readOv_.hEvent = readDone_.get();
+        // Done at once or pending, the result comes from GetOverlappedResult.
+        if (!ReadFile(pipe_, readBuf_, sizeof readBuf_, nullptr, &readOv_) &&
+            GetLastError() != ERROR_IO_PENDING) {
+            gone_ = true;
+            return false;
+        }
+        reading_ = true;
+        return true;
+    }
+
+    // True when the write in flight has ended (well or not).
+    bool finishWrite() {
+        DWORD wrote = 0;
+        if (GetOverlappedResult(pipe_, &writeOv_, &wrote, FALSE)) {
+            writing_ = false;
+            if (wrote != writeBuf_.size()) gone_ = true;
+            return true;
+        }
+        if (GetLastError() == ERROR_IO_INCOMPLETE) return false;
+        writing_ = false;
+        gone_ = true;
+        return true;
+    }
+
     HANDLE pipe_;
+    HANDLE wake_;
+    HANDLE process_;
+    winutil::Handle readDone_, writeDone_;
+    OVERLAPPED readOv_{}, writeOv_{};
+    char readBuf_[MpvSession::kReadChunk];
+    size_t have_ = 0, at_ = 0;  // a finished read's bytes, and how far they were taken
+    bool reading_ = false, writing_ = false, gone_ = false;
+    std::string writeBuf_;
 };
+
+// Pauses between tries for mpv's pipe: from 1 ms, doubling up to this.
+constexpr DWORD kMaxConnectPauseMs = 16;
+
+// Opens mpv's pipe once it serves one: tries at once, then again after
+// pauses that grow from 1 ms, each cut short by mpv's exit or a stop (the
+// system has no notice of a pipe name appearing). Only a pipe served by
+// mpv's own process is kept.
+winutil::Handle connectPipe(const std::wstring& name, DWORD mpvProcessId, HANDLE process,
+                            HANDLE wake, uint64_t since, uint64_t waitMs, const MpvClock& clock,
+                            const std::function<bool()>& current) {
+    DWORD pause = 1;
+    while (current()) {
+        winutil::Handle candidate(CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                              nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED,
+                                              nullptr));
+        ULONG server = 0;
+        if (candidate && GetNamedPipeServerProcessId(candidate.get(), &server) &&
+            server == mpvProcessId) {
+            return candidate;
+        }
+        // A pipe served by anyone else is dropped unread and unwritten.
+        candidate.reset();
+        if (clock() - since >= waitMs) break;
+        HANDLE wakeOn[] = {process, wake};
+        if (WaitForMultipleObjects(2, wakeOn, FALSE, pause) == WAIT_OBJECT_0) break;  // mpv went
+        pause = std::min(pause * 2, kMaxConnectPauseMs);
+    }
+    return {};
+}
 
 winutil::Handle makeKillOnCloseJob() {
     winutil::Handle job(CreateJobObjectW(nullptr, nullptr));
@@ -70,14 +193,19 @@ bool processRunning(HANDLE process) { return WaitForSingleObject(process, 0) == 
 // session thread and the UI thread's commands for as long as the instance
 // keeps it.
 struct MpvConnection {
-    MpvConnection(HANDLE pipe, WindowHandle window, const std::atomic<int32_t>& generation,
-                  int32_t g)
-        : stream(pipe),
+    MpvConnection(HANDLE pipe, HANDLE wake, HANDLE process, WindowHandle window,
+                  const std::atomic<int32_t>& generation, int32_t g)
+        : stream(pipe, wake, process),
           sink(window, generation, g, postPlayerEvent),
           session(stream, mpvProperties(), sink, generation, g) {}
     PipeStream stream;
     PlayerPostingSink sink;
     MpvSession session;
+};
+
+struct MpvInstance::Control {
+    MpvStopSignal stop;
+    winutil::Handle wake{CreateEventW(nullptr, FALSE, FALSE, nullptr)};  // auto-reset
 };
 
 bool startMpvProcess(const std::wstring& commandLine, const std::wstring& directory, HANDLE job,
@@ -93,10 +221,10 @@ bool startMpvProcess(const std::wstring& commandLine, const std::wstring& direct
     return true;
 }
 
-void postPlayerEvent(WindowHandle window, PlayerEvent code, int32_t generation) {
-    if (window == nullptr) return;
-    PostMessageW(static_cast<HWND>(window), WM_PLAYER_EVENT, static_cast<WPARAM>(code),
-                 static_cast<LPARAM>(generation));
+bool postPlayerEvent(WindowHandle window, PlayerEvent code, int32_t generation) {
+    if (window == nullptr) return false;
+    return PostMessageW(static_cast<HWND>(window), WM_PLAYER_EVENT, static_cast<WPARAM>(code),
+                        static_cast<LPARAM>(generation)) != 0;
 }
 
 MpvInstance::~MpvInstance() { shutdown(); }
@@ -110,14 +238,14 @@ MpvInstance& programMpvInstance() { return madeOnFirstUse(playerObjects().progra
 
 void MpvInstance::stop() {
     generation_.fetch_add(1);
-    if (stop_) stop_->stop();
+    // Ends the thread's wait, wherever it is.
+    if (control_) control_->stop.stop();
     {
-        // Ending mpv first also frees a session write stuck on a full pipe.
         std::lock_guard lock(mutex_);
         if (process_) TerminateProcess(process_.get(), 0);
     }
     if (thread_.joinable()) thread_.join();
-    stop_.reset();
+    control_.reset();
     std::shared_ptr<MpvConnection> connection;
     winutil::Handle pipe, process;
     {
@@ -127,8 +255,8 @@ void MpvInstance::stop() {
         process = std::move(process_);
         processId_ = 0;
     }
-    // A UI command may still hold the connection for its write; the pipe it
-    // writes to is closed below only once no thread can reach it again.
+    // A UI command may still hold the connection for its queue; the pipe
+    // behind it is closed below only once no thread can reach it again.
     connection.reset();
 }
 
@@ -137,12 +265,18 @@ void MpvInstance::start(MpvLaunch launch) {
     // launch is then stale and its thread ends at once).
     if (thread_.joinable()) stop();
     if (!job_) job_ = makeKillOnCloseJob();
-    auto signal = std::make_shared<MpvStopSignal>();
     WindowHandle window = launch.window;
     int32_t g = launch.generation;
+    auto control = std::make_shared<Control>();
+    if (!control->wake) {
+        if (generation_.load() == g) postPlayerEvent(window, PlayerEvent::StartFailed, g);
+        return;
+    }
+    HANDLE wake = control->wake.get();
+    control->stop.setWake([wake] { SetEvent(wake); });
     try {
-        thread_ = std::thread(&MpvInstance::run, this, std::move(launch), signal);
-        stop_ = std::move(signal);
+        thread_ = std::thread(&MpvInstance::run, this, std::move(launch), control, clock);
+        control_ = std::move(control);
     } catch (const std::system_error&) {
         if (generation_.load() == g) postPlayerEvent(window, PlayerEvent::StartFailed, g);
     }
@@ -154,8 +288,12 @@ void MpvInstance::send(std::string_view text, int32_t generation) {
         std::lock_guard lock(mutex_);
         connection = connection_;
     }
-    // Written outside the lock: stop() never waits behind a command.
+    // Only queued: the session's thread writes it, the UI never waits on mpv.
     if (connection) connection->session.send(text, generation);
+}
+
+void MpvInstance::nudge() {
+    if (control_) SetEvent(control_->wake.get());
 }
 
 std::string MpvInstance::programDirectory() {
@@ -176,12 +314,15 @@ DWORD MpvInstance::runningProcessId() {
     return process_ ? processId_ : 0;
 }
 
-void MpvInstance::run(MpvLaunch launch, std::shared_ptr<MpvStopSignal> stop) {
+void MpvInstance::run(MpvLaunch launch, std::shared_ptr<Control> control, MpvClock clock) {
     const int32_t g = launch.generation;
-    auto current = [&] { return generation_.load() == g && !stop->stopped(); };
+    MpvStopSignal& stop = control->stop;
+    auto current = [&] { return generation_.load() == g && !stop.stopped(); };
     PlayerPostingSink reports(launch.window, generation_, g, postPlayerEvent);
     if (!current()) return;
 
+    // Read before mpv starts, so that nothing mpv does can come before it.
+    const uint64_t connectFrom = clock();
     winutil::Child child;
     if (!startMpvProcess(winutil::toWide(launch.commandLine), winutil::toWide(launch.directory),
                          job_.get(), child)) {
@@ -200,22 +341,9 @@ void MpvInstance::run(MpvLaunch launch, std::shared_ptr<MpvStopSignal> stop) {
     }
 
     // mpv creates its pipe a little after it starts.
-    winutil::Handle pipe;
-    const std::wstring name = winutil::toWide(launch.pipeName);
-    for (int attempt = 0; attempt < connectAttempts && current(); ++attempt) {
-        winutil::Handle candidate(CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0,
-                                              nullptr, OPEN_EXISTING, 0, nullptr));
-        ULONG server = 0;
-        if (candidate && GetNamedPipeServerProcessId(candidate.get(), &server) &&
-            server == child.processId) {
-            pipe = std::move(candidate);
-            break;
-        }
-        // A pipe served by anyone else is dropped unread and unwritten.
-        candidate.reset();
-        if (!processRunning(process)) break;
-        if (stop->waitFor(connectIntervalMs)) break;
-    }
+    winutil::Handle pipe =
+        connectPipe(winutil::toWide(launch.pipeName), child.processId, process, control->wake.get(),
+                    connectFrom, connectWaitMs, clock, current);
 
     std::shared_ptr<MpvConnection> connection;
     {
@@ -226,13 +354,19 @@ void MpvInstance::run(MpvLaunch launch, std::shared_ptr<MpvStopSignal> stop) {
             reports.event(PlayerEvent::StartFailed);
             return;
         }
-        connection = std::make_shared<MpvConnection>(pipe.get(), launch.window, generation_, g);
+        connection = std::make_shared<MpvConnection>(pipe.get(), control->wake.get(), process,
+                                                     launch.window, generation_, g);
         pipe_ = std::move(pipe);
         connection_ = connection;
     }
-    connection->session.run(
-        launch.url, *stop, [] { return static_cast<uint64_t>(GetTickCount64()); },
-        [process] { return processRunning(process); });
+    MpvSession::End end = connection->session.run(launch.url, stop, clock,
+                                                  [process] { return processRunning(process); });
+    // Nothing of the pipe is in flight once the thread ends.
+    connection->stream.cancel();
+    if (end == MpvSession::End::Retired) return;
+    // The session has reported why it ended; mpv goes with it.
+    std::lock_guard lock(mutex_);
+    if (generation_.load() == g && process_.get() == process) TerminateProcess(process, 0);
 }
 
 }  // namespace qv::player

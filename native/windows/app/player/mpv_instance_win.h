@@ -2,9 +2,12 @@
 //
 //   MpvInstance      the one instance of the program: the job object, the
 //                    running process, its pipe and the session thread that
-//                    owns the conversation. The thread is joined by stop(), and
-//                    every handle is closed only after that, so no thread ever
-//                    uses a handle another has closed.
+//                    owns the conversation. The pipe is overlapped and only
+//                    the session thread reads and writes it: the UI thread
+//                    queues commands and never waits on mpv. The thread waits
+//                    only on events that stop() sets, so stop() joins it at
+//                    once, and every handle is closed only after that, so no
+//                    thread ever uses a handle another has closed.
 //   startMpvProcess  how mpv is started (no handles inherited)
 //   postPlayerEvent  WM_PLAYER_EVENT to the window a session was given
 //
@@ -35,7 +38,8 @@ namespace qv::player {
 bool startMpvProcess(const std::wstring& commandLine, const std::wstring& directory, HANDLE job,
                      winutil::Child& out);
 
-void postPlayerEvent(WindowHandle window, PlayerEvent code, int32_t generation);
+// True when posted.
+bool postPlayerEvent(WindowHandle window, PlayerEvent code, int32_t generation);
 
 struct MpvConnection;
 
@@ -60,9 +64,13 @@ class MpvInstance final : public MpvBackend {
     // still in it. A later start makes a new job.
     void shutdown();
 
-    // How long the thread tries to open mpv's pipe: attempts, interval apart.
-    int connectAttempts = 100;
-    int connectIntervalMs = 40;
+    // How long the thread waits for mpv to serve its pipe.
+    uint64_t connectWaitMs = 4000;
+    // The clock of that wait and of the session's bounds (a start takes the
+    // one set then). A test that moves its own clock calls nudge().
+    MpvClock clock = [] { return static_cast<uint64_t>(GetTickCount64()); };
+    // The running instance's thread looks at its clock again at once.
+    void nudge();
 
     // The running mpv's process id, 0 when none; the job (null until the
     // first start). For tests and diagnostics.
@@ -70,7 +78,8 @@ class MpvInstance final : public MpvBackend {
     HANDLE job() const { return job_.get(); }
 
   private:
-    void run(MpvLaunch launch, std::shared_ptr<MpvStopSignal> stop);
+    struct Control;  // the stop signal and the wake event of one start
+    void run(MpvLaunch launch, std::shared_ptr<Control> control, MpvClock clock);
 
     std::atomic<int32_t> generation_{0};
     // Guards process_, processId_, pipe_ and connection_: the session thread
@@ -82,7 +91,7 @@ class MpvInstance final : public MpvBackend {
     std::shared_ptr<MpvConnection> connection_;
     winutil::Handle job_;  // kill on close; made on the first start
     std::thread thread_;
-    std::shared_ptr<MpvStopSignal> stop_;
+    std::shared_ptr<Control> control_;  // UI thread only
 };
 
 // The instance of the installed player objects, made on first use; it ends

@@ -1,6 +1,9 @@
 #include "native/windows/app/player/mpv_ipc.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "native/windows/app/shell/base/json_value.h"
 
@@ -9,11 +12,9 @@ namespace qv::player {
 // --- stop signal ---
 
 void MpvStopSignal::stop() {
-    {
-        std::lock_guard lock(mu_);
-        stopped_ = true;
-    }
-    cv_.notify_all();
+    std::lock_guard lock(mu_);
+    stopped_ = true;
+    if (wake_) wake_();
 }
 
 bool MpvStopSignal::stopped() const {
@@ -21,9 +22,11 @@ bool MpvStopSignal::stopped() const {
     return stopped_;
 }
 
-bool MpvStopSignal::waitFor(int ms) {
-    std::unique_lock lock(mu_);
-    return cv_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopped_; });
+void MpvStopSignal::setWake(std::function<void()> wake) {
+    std::lock_guard lock(mu_);
+    wake_ = std::move(wake);
+    // A stop that came first still ends the wait about to begin.
+    if (stopped_ && wake_) wake_();
 }
 
 // --- command texts ---
@@ -71,7 +74,20 @@ bool mpvLogForwarded(std::string_view prefix, std::string_view level, std::strin
     return network && (level == "error" || level == "warn" || level == "fatal");
 }
 
+bool usableMediaSeconds(double seconds) {
+    return std::isfinite(seconds) && std::fabs(seconds) <= kMaxMediaSeconds;
+}
+
 // --- session ---
+
+namespace {
+
+uint32_t reportBit(PlayerEvent code) { return 1u << static_cast<uint32_t>(code); }
+
+// Bytes per second the player can show; anything else reads as no speed.
+double usableSpeed(double v) { return std::isfinite(v) && v >= 0 && v <= 1e12 ? v : 0.0; }
+
+}  // namespace
 
 MpvSession::MpvSession(MpvByteStream& stream, MpvProperties& properties, MpvSessionSink& sink,
                        const std::atomic<int32_t>& generation, int32_t g)
@@ -81,14 +97,14 @@ bool MpvSession::current() const { return generation_.load() == g_; }
 
 bool MpvSession::send(std::string_view text, int32_t generation) {
     if (generation >= 0 && (generation != g_ || !current())) return false;
-    std::string line;
-    line.reserve(text.size() + 1);
-    line.append(text);
-    line += '\n';
-    // The UI thread's commands and this session's polls share the stream;
-    // one write per line keeps lines whole.
-    std::lock_guard lock(writeMu_);
-    return stream_.writeAll(line);
+    {
+        std::lock_guard lock(queueMu_);
+        if (ended_ || queue_.size() + text.size() + 1 > kMaxQueuedBytes) return false;
+        queue_.append(text);
+        queue_ += '\n';
+    }
+    stream_.wake();
+    return true;
 }
 
 void MpvSession::sendStartup(std::string_view url) {
@@ -104,28 +120,91 @@ void MpvSession::sendStartup(std::string_view url) {
     send(mpvLoadfileCommand(url), g_);
 }
 
-bool MpvSession::pump() {
-    char buf[kReadChunk];
+bool MpvSession::flush(uint64_t nowMs) {
+    std::lock_guard lock(queueMu_);
     bool open = true;
-    for (;;) {
-        long n = stream_.readSome(buf, sizeof buf);
+    while (!queue_.empty()) {
+        long n = stream_.writeSome(queue_);
         if (n < 0) {
             open = false;
             break;
         }
         if (n == 0) break;
-        pending_.append(buf, static_cast<size_t>(n));
-        size_t start = 0;
-        for (size_t lf; (lf = pending_.find('\n', start)) != std::string::npos; start = lf + 1) {
-            handleLine(std::string_view(pending_).substr(start, lf - start));
-        }
-        pending_.erase(0, start);
+        taken_ += static_cast<uint64_t>(n);
+        queue_.erase(0, static_cast<size_t>(n));
     }
+    const uint64_t delivered = taken_ - stream_.writePending();
+    const bool busy = !queue_.empty() || delivered < taken_;
+    // The stall clock starts when bytes begin to wait and starts again
+    // whenever some of them reach mpv.
+    if (!busy || !busy_ || delivered != delivered_) writeProgressAt_ = nowMs;
+    delivered_ = delivered;
+    busy_ = busy;
     return open;
+}
+
+bool MpvSession::writeStuck(uint64_t nowMs) const {
+    return busy_ && nowMs - writeProgressAt_ >= kWriteStallMs;
+}
+
+void mpvReportTaken(MpvProperties& properties, PlayerEvent code) {
+    properties.reportsWaiting.fetch_and(~reportBit(code));
+}
+
+void MpvSession::report(PlayerEvent code) {
+    // An end after a first frame, or a first frame after an end, is news
+    // even while the other one still waits.
+    if (code == PlayerEvent::EndOfFile) mpvReportTaken(props_, PlayerEvent::PlaybackRestart);
+    if (code == PlayerEvent::PlaybackRestart) mpvReportTaken(props_, PlayerEvent::EndOfFile);
+    const uint32_t bit = reportBit(code);
+    if (props_.reportsWaiting.fetch_or(bit) & bit) return;
+    // Not posted: the next one tries again.
+    if (!sink_.event(code)) mpvReportTaken(props_, code);
+}
+
+bool MpvSession::pump() {
+    char buf[kReadChunk];
+    // A peer that never stops sending still leaves the pass time for the
+    // rest: the stop, the writes, the bounds.
+    for (size_t reads = 0; reads < kReadsPerPass; ++reads) {
+        long n = stream_.readSome(buf, sizeof buf);
+        if (n < 0) return false;
+        if (n == 0) return true;
+        take(std::string_view(buf, static_cast<size_t>(n)));
+    }
+    return true;
+}
+
+void MpvSession::take(std::string_view bytes) {
+    // Only the new bytes are scanned; a line stays in partial_ only while
+    // its line feed has not come.
+    for (;;) {
+        const size_t lf = bytes.find('\n');
+        const std::string_view piece = bytes.substr(0, lf);
+        if (!dropping_) {
+            if (partial_.size() + piece.size() > kMaxLineBytes) {
+                dropping_ = true;
+                std::string().swap(partial_);
+            } else if (lf != std::string_view::npos && partial_.empty()) {
+                handleLine(piece);
+            } else {
+                partial_.append(piece);
+            }
+        }
+        if (lf == std::string_view::npos) return;
+        if (!dropping_ && !partial_.empty()) handleLine(partial_);
+        partial_.clear();
+        dropping_ = false;
+        bytes.remove_prefix(lf + 1);
+    }
 }
 
 void MpvSession::pollIfDue(uint64_t nowMs) {
     if (polled_ && nowMs - lastPoll_ < kPollEveryMs) return;
+    {
+        std::lock_guard lock(queueMu_);
+        if (!queue_.empty() || stream_.writePending() > 0) return;
+    }
     polled_ = true;
     lastPoll_ = nowMs;
     send(R"({"command":["get_property","time-pos"],"request_id":1})");
@@ -138,16 +217,19 @@ void MpvSession::handleLine(std::string_view line) {
     // The log is requested at debug level: most of it is dropped unparsed.
     if (!mpvLogLineWorthParsing(line)) return;
     JsonValue msg = parseJson(line);
+    // Every command gets a reply with an "error" member, events never do.
+    if (msg.member("error").isString()) answered_ = true;
     const JsonValue& data = msg.member("data");
+    const bool usable = data.isNumber() && usableMediaSeconds(data.asNumber());
     switch (msg.member("request_id").asInt()) {
         case 1:
-            if (!data.isNull()) props_.timePos.store(data.asNumber());
+            if (usable) props_.timePos.store(data.asNumber());
             return;
         case 2:
-            props_.cacheTime.store(data.isNull() ? 0.0 : data.asNumber());
+            props_.cacheTime.store(usable ? data.asNumber() : 0.0);
             return;
         case 3:
-            props_.cacheSpeed.store(data.isNull() ? 0.0 : data.asNumber());
+            props_.cacheSpeed.store(data.isNumber() ? usableSpeed(data.asNumber()) : 0.0);
             return;
         default:
             break;
@@ -161,7 +243,7 @@ void MpvSession::handleLine(std::string_view line) {
     } else if (event == "property-change") {
         std::string name = msg.member("name").asString();
         if (name == "eof-reached") {
-            if (data.isBool() && data.asBool()) sink_.event(PlayerEvent::EndOfFile);
+            if (data.isBool() && data.asBool()) report(PlayerEvent::EndOfFile);
             return;
         }
         if (name == "pause") {
@@ -171,11 +253,12 @@ void MpvSession::handleLine(std::string_view line) {
         } else if (name == "seeking") {
             props_.seeking.store(data.asBool());
         } else if (name == "duration") {
-            if (!data.isNull()) props_.duration.store(data.asNumber());
+            if (usable && data.asNumber() >= 0) props_.duration.store(data.asNumber());
         }
-        sink_.event(PlayerEvent::PropertyChanged);
+        report(PlayerEvent::PropertyChanged);
     } else if (event == "playback-restart") {
-        sink_.event(PlayerEvent::PlaybackRestart);
+        firstFrame_ = true;
+        report(PlayerEvent::PlaybackRestart);
     } else if (event == "end-file") {
         if (msg.member("reason").asString() != "error") return;
         std::string message = msg.member("file_error").asString();
@@ -184,28 +267,75 @@ void MpvSession::handleLine(std::string_view line) {
     }
 }
 
-MpvSession::End MpvSession::run(std::string_view url, MpvStopSignal& stop,
-                                const std::function<uint64_t()>& nowMs,
+int MpvSession::msUntilSomethingDue(uint64_t nowMs, uint64_t startedAt) const {
+    uint64_t wait = kPollEveryMs;
+    auto until = [&](uint64_t at) {
+        if (at > nowMs) wait = std::min(wait, at - nowMs);
+    };
+    // While mpv is behind with its reading, the next poll waits for it.
+    if (busy_) {
+        until(writeProgressAt_ + kWriteStallMs);
+    } else if (polled_) {
+        until(lastPoll_ + kPollEveryMs);
+    }
+    if (!answered_) until(startedAt + kAnswerWaitMs);
+    if (!firstFrame_) until(startedAt + kFirstFrameWaitMs);
+    return static_cast<int>(std::max<uint64_t>(wait, 1));
+}
+
+MpvSession::End MpvSession::run(std::string_view url, MpvStopSignal& stop, const MpvClock& nowMs,
                                 const std::function<bool()>& processAlive) {
     auto retired = [&] { return !current() || stop.stopped(); };
-    if (retired()) return End::Retired;
-    sendStartup(url);
-    if (retired()) return End::Retired;
-    sink_.event(PlayerEvent::Started);
-    for (;;) {
-        bool open = pump();
+    auto loop = [&]() -> End {
+        const uint64_t startedAt = nowMs();
+        sendStartup(url);
+        bool open = flush(startedAt);
         if (retired()) return End::Retired;
-        bool alive = open && (!processAlive || processAlive());
-        if (!alive) {
-            // What mpv wrote before it went (an end-file, say) still counts.
-            if (open) pump();
-            if (retired()) return End::Retired;
-            sink_.event(PlayerEvent::Exited);
+        if (!open) {
+            sink_.event(PlayerEvent::StartFailed);
             return End::PeerGone;
         }
-        pollIfDue(nowMs());
-        if (stop.waitFor(kPassMs)) return End::Retired;
+        sink_.event(PlayerEvent::Started);
+        for (;;) {
+            if (open) open = pump();
+            if (retired()) return End::Retired;
+            const uint64_t now = nowMs();
+            if (open) open = flush(now);
+            if (!open || (processAlive && !processAlive())) {
+                // What mpv wrote before it went (an end-file, say) still counts.
+                if (open) pump();
+                if (retired()) return End::Retired;
+                sink_.event(PlayerEvent::Exited);
+                return End::PeerGone;
+            }
+            if (!answered_ && now - startedAt >= kAnswerWaitMs) {
+                sink_.event(PlayerEvent::StartFailed);
+                return End::NoAnswer;
+            }
+            if (writeStuck(now)) {
+                sink_.event(answered_ ? PlayerEvent::Exited : PlayerEvent::StartFailed);
+                return End::WriteStuck;
+            }
+            if (!firstFrame_ && now - startedAt >= kFirstFrameWaitMs) {
+                sink_.openError(kFirstFrameTimeout);
+                return End::NoFirstFrame;
+            }
+            pollIfDue(now);
+            open = flush(now);
+            if (!open) continue;
+            stream_.wait(msUntilSomethingDue(now, startedAt));
+            if (retired()) return End::Retired;
+        }
+    };
+    End end = End::Retired;
+    if (!retired()) {
+        stop.setWake([this] { stream_.wake(); });
+        end = loop();
+        stop.setWake({});
     }
+    std::lock_guard lock(queueMu_);
+    ended_ = true;
+    return end;
 }
 
 }  // namespace qv::player

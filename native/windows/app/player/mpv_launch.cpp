@@ -45,7 +45,7 @@ std::string buildMpvCommandLine(const MpvCommandLine& c) {
     s += " --volume=" + std::to_string(c.volume);
     s += " --speed=" + formatMpvSpeed(c.speed);
     if (!c.userAgent.empty()) s += " --user-agent=" + quoteArgument(c.userAgent);
-    if (c.start > 1) {
+    if (c.start > 1 && usableMediaSeconds(c.start)) {
         char buf[48];
         std::snprintf(buf, sizeof buf, " --start=%.3f", c.start);
         s += buf;

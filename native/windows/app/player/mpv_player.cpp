@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <utility>
+#include <vector>
 
 #include "native/windows/app/player/player_objects.h"
 #include "native/windows/app/player/playback_controller.h"
@@ -35,7 +37,26 @@ void setMpvProperty(std::string_view name, std::string_view valueJson) {
     sendMpvCommand(mpvSetPropertyCommand(name, valueJson), -1);
 }
 
-void startPlayback(const std::string& url, double start, const std::string& title) {
+namespace {
+
+// A start that ends before mpv runs: the text is the player's and the
+// application's error.
+void failBeforeStart(const char* text) {
+    AppState& app = AppState::instance();
+    PlayerState& ps = playerState();
+    app.playerError = text;
+    ps.errorText = text;
+    ps.mpvActive = false;
+    playerWindow().updateSpinner();
+    playerWindow().requestOverlayRedraw();
+    invalidateWindow(app.mainWindow);
+}
+
+}  // namespace
+
+void startPlayback(const std::string& url, double startArg, const std::string& title) {
+    // A position from a reply or a peer that is no usable number starts at 0.
+    const double start = usableMediaSeconds(startArg) ? startArg : 0.0;
     PlayerState& ps = playerState();
     AppState& app = AppState::instance();
     PlayerWindowOps& window = playerWindow();
@@ -61,6 +82,12 @@ void startPlayback(const std::string& url, double start, const std::string& titl
     ps.abandonedNode.clear();
     ps.lastPlayableQualities = JsonValue();
 
+    // mpv would open local files and other protocols too.
+    if (!isPlayableAddress(url)) {
+        failBeforeStart(kAddressInvalid);
+        return;
+    }
+
     // The CDN watch judges the address against the chosen quality's entry.
     JsonValue entry;
     if (app.playSources.isArray() && app.sourceIndex >= 0 &&
@@ -78,12 +105,7 @@ void startPlayback(const std::string& url, double start, const std::string& titl
     std::string directory = backend ? backend->programDirectory() + "\\mpv" : std::string();
     std::string executable = directory + "\\mpv.exe";
     if (backend == nullptr || ps.videoWindow == nullptr || !backend->fileExists(executable)) {
-        app.playerError = kPlayerMissing;
-        ps.errorText = kPlayerMissing;
-        ps.mpvActive = false;
-        window.updateSpinner();
-        window.requestOverlayRedraw();
-        invalidateWindow(app.mainWindow);
+        failBeforeStart(kPlayerMissing);
         return;
     }
 
@@ -137,13 +159,14 @@ void togglePause() {
 
 void seekTo(double seconds) {
     PlayerState& ps = playerState();
-    if (!ps.mpvActive) return;
+    if (!ps.mpvActive || std::isnan(seconds)) return;
+    double target = std::max(seconds, 0.0);
+    const double d = currentDuration(AppState::instance());
+    if (usableMediaSeconds(d) && d > 0) target = std::min(target, std::max(d - 1, 0.0));
+    // An endless target with no known end is nowhere to go.
+    if (!usableMediaSeconds(target)) return;
     ps.cancelSwitch();
     MpvProperties& props = mpvProperties();
-    double target = std::isfinite(seconds) ? std::max(seconds, 0.0) : 0.0;
-    double d = props.duration.load();
-    if (!(d > 0)) d = AppState::instance().duration;
-    if (d > 0) target = std::min(target, std::max(d - 1, 0.0));
     ps.seekPending = true;
     ps.seekTick = tickCount();
     sendMpvCommand(mpvSeekCommand(target), -1);
@@ -179,25 +202,73 @@ void deliverSegmentLogLine(int32_t generation, const std::string& text) {
     onSegmentLogLine(AppState::instance(), generation, text);
 }
 
+// The texts of one closure, in arrival order. Closed once the UI took them
+// or their closure ended without running; later texts then need a closure
+// of their own.
+struct PlayerPostingSink::Texts {
+    std::mutex mu;
+    std::vector<std::pair<bool, std::string>> items;  // (open error, text)
+    bool closed = false;
+
+    // False when closed or full.
+    bool add(bool openError, std::string& text) {
+        std::lock_guard lock(mu);
+        if (closed || items.size() >= kMaxTextsPerPost) return false;
+        items.emplace_back(openError, std::move(text));
+        return true;
+    }
+    std::vector<std::pair<bool, std::string>> take() {
+        std::lock_guard lock(mu);
+        closed = true;
+        return std::move(items);
+    }
+};
+
+namespace {
+
+// Rides in the closure: however the closure ends, its texts stop taking more.
+struct TextsCloser {
+    explicit TextsCloser(std::shared_ptr<PlayerPostingSink::Texts> t) : texts(std::move(t)) {}
+    ~TextsCloser() { texts->take(); }
+    TextsCloser(const TextsCloser&) = delete;
+    TextsCloser& operator=(const TextsCloser&) = delete;
+    std::shared_ptr<PlayerPostingSink::Texts> texts;
+};
+
+}  // namespace
+
 PlayerPostingSink::PlayerPostingSink(WindowHandle window, const std::atomic<int32_t>& generation,
                                      int32_t g, EventPoster poster)
     : window_(window), generation_(generation), g_(g), poster_(std::move(poster)) {}
 
-void PlayerPostingSink::event(PlayerEvent code) {
-    if (window_ == nullptr || generation_.load() != g_ || !poster_) return;
-    poster_(window_, code, g_);
+bool PlayerPostingSink::event(PlayerEvent code) {
+    if (window_ == nullptr || generation_.load() != g_ || !poster_) return false;
+    if (!poster_(window_, code, g_)) return false;
+    // Texts after this event go in a closure posted after it.
+    open_.reset();
+    return true;
 }
 
-void PlayerPostingSink::openError(std::string message) {
-    if (generation_.load() != g_) return;
-    int32_t g = g_;
-    postToUi([g, message = std::move(message)] { forwardOpenError(g, message); });
-}
+void PlayerPostingSink::openError(std::string message) { text(true, std::move(message)); }
 
-void PlayerPostingSink::logLine(std::string text) {
+void PlayerPostingSink::logLine(std::string text) { this->text(false, std::move(text)); }
+
+void PlayerPostingSink::text(bool openError, std::string text) {
     if (generation_.load() != g_) return;
-    int32_t g = g_;
-    postToUi([g, text = std::move(text)] { deliverSegmentLogLine(g, text); });
+    if (open_ && open_->add(openError, text)) return;
+    open_ = std::make_shared<Texts>();
+    open_->add(openError, text);
+    const int32_t g = g_;
+    auto closer = std::make_shared<TextsCloser>(open_);
+    postToUi([g, closer] {
+        for (auto& [isError, t] : closer->texts->take()) {
+            if (isError) {
+                forwardOpenError(g, t);
+            } else {
+                deliverSegmentLogLine(g, t);
+            }
+        }
+    });
 }
 
 }  // namespace qv::player

@@ -5,12 +5,14 @@
 //   startPlayback...  the player's commands (UI thread); the windows they
 //                     show and repaint are playerWindow() (player_window.h)
 //   PlayerPostingSink how a session thread reports: WM_PLAYER_EVENT to the
-//                     window it was given, closures to the main window
+//                     window it was given, its texts in closures to the main
+//                     window (texts that come one after another share one)
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -45,7 +47,9 @@ void setMpvBackend(MpvBackend* backend);
 // --- UI thread ---
 
 // Stops any running instance and starts mpv on url at start seconds (0 or
-// less: from the beginning); title empty uses the application's player title.
+// less, or not a usable number: from the beginning); title empty uses the
+// application's player title. An address isPlayableAddress refuses is never
+// handed to mpv: the player shows the error instead.
 void startPlayback(const std::string& url, double start, const std::string& title);
 void stopMpv();
 // generation -1: whatever instance is current. Failures are silent.
@@ -72,20 +76,32 @@ void deliverSegmentLogLine(int32_t generation, const std::string& text);
 
 // Reports of one session, made on its thread. Events reach window only while
 // the session's generation is current; texts travel as closures (postToUi).
+// Texts that follow one another with no event between them share one
+// closure, so a flood of log lines is one post; an event ends the shared
+// closure, so texts and events reach the UI in the order mpv sent them.
 class PlayerPostingSink final : public MpvSessionSink {
   public:
-    using EventPoster = std::function<void(WindowHandle, PlayerEvent, int32_t generation)>;
+    // True when posted.
+    using EventPoster = std::function<bool(WindowHandle, PlayerEvent, int32_t generation)>;
     PlayerPostingSink(WindowHandle window, const std::atomic<int32_t>& generation, int32_t g,
                       EventPoster poster);
-    void event(PlayerEvent code) override;
+    bool event(PlayerEvent code) override;
     void openError(std::string message) override;
     void logLine(std::string text) override;
 
+    // Texts one closure carries at most; the next ones start another.
+    static constexpr size_t kMaxTextsPerPost = 512;
+
+    struct Texts;  // the texts of one closure
+
   private:
+    void text(bool openError, std::string text);
+
     WindowHandle window_;
     const std::atomic<int32_t>& generation_;
     int32_t g_;
     EventPoster poster_;
+    std::shared_ptr<Texts> open_;  // the closure still taking texts
 };
 
 }  // namespace qv::player

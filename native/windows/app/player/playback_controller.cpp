@@ -281,12 +281,13 @@ void AppState::playEpisodeAt(int32_t line, int32_t index) {
 void AppState::reportWatchTime() {
     if (!playbackOpen || !isLoggedIn() || playingVodId <= 0) return;
     const double pos = position;
-    if (!(pos >= 3) || std::fabs(pos - lastReportedPosition) < 3) return;
+    // Only usable numbers reach the integer conversions below.
+    if (!usableMediaSeconds(pos) || pos < 3 || std::fabs(pos - lastReportedPosition) < 3) return;
     JsonValue body = makeJsonObject();
     setJsonMember(body, "vod_id", makeJsonInteger(playingVodId));
     setJsonMember(body, "episode", makeJsonInteger(std::max(episodeNumber, 1)));
     setJsonMember(body, "position", makeJsonInteger(static_cast<int64_t>(pos)));
-    if (duration > 0) {
+    if (usableMediaSeconds(duration) && duration > 0) {
         setJsonMember(body, "duration", makeJsonInteger(static_cast<int64_t>(duration)));
     }
     ApiParams query;
@@ -390,7 +391,7 @@ void onResumePosition(AppState& app, int32_t g, const ApiResponse& response) {
     double position = 0;
     if (response.succeeded()) {
         double p = response.data.member("position").asNumber();
-        if (p > 5) position = p;
+        if (usableMediaSeconds(p) && p > 5) position = p;
     }
     if (g != app.playGeneration) return;
     startAndShow(app, position);

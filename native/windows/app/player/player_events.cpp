@@ -144,6 +144,8 @@ int32_t currentMpvGeneration() {
 void handlePlayerEvent(AppState& state, PlayerEvent code, int32_t generation,
                        const std::string& message) {
     if (generation != currentMpvGeneration()) return;
+    // Off the queue: the next report of this kind is posted again.
+    mpvReportTaken(mpvProperties(), code);
     PlayerState& ps = playerState();
     switch (code) {
         case PlayerEvent::Started:

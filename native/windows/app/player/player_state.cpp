@@ -12,6 +12,7 @@ void MpvProperties::reset() {
     paused.store(false);
     pausedForCache.store(false);
     seeking.store(false);
+    reportsWaiting.store(0);
 }
 
 MpvProperties& mpvProperties() { return playerObjects().properties; }

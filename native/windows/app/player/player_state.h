@@ -39,6 +39,7 @@ enum class PlayerEvent : int32_t {
 
 // What the mpv thread observed. Written by that thread; the UI thread seeds
 // timePos, duration and paused and resets everything when an instance stops.
+// The thread stores only numbers that usableMediaSeconds accepts.
 struct MpvProperties {
     std::atomic<double> timePos{0};     // seconds (get_property "time-pos")
     std::atomic<double> duration{0};    // seconds (observed "duration")
@@ -47,6 +48,9 @@ struct MpvProperties {
     std::atomic<bool> paused{false};
     std::atomic<bool> pausedForCache{false};
     std::atomic<bool> seeking{false};
+    // Reports posted to the UI and not taken by it yet, one bit per
+    // PlayerEvent code (mpvReportTaken): a burst of them is one post.
+    std::atomic<uint32_t> reportsWaiting{0};
 
     void reset();
 };

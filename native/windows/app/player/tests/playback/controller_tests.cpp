@@ -3,11 +3,16 @@
 // previous episode and closing.
 #include "native/windows/app/player/tests/playback/playback_env.h"
 
+#include <limits>
+
 namespace qv::playbacktest {
 namespace {
 
 using Lines = std::vector<std::string>;
 using player::playerState;
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 TEST(PlayableAddress, OnlyAbsoluteWebAddressesWithAHost) {
     struct Case {
@@ -275,6 +280,10 @@ TEST_F(PlaybackTest, ResumePosition) {
         double start;
     } cases[] = {
         {"exactly 5 s starts at 0", true, true, R"({"code":200,"data":{"position":5}})", 0},
+        {"an absurd position starts at 0", true, true, R"({"code":200,"data":{"position":1e300}})",
+         0},
+        {"an endless position starts at 0", true, true, R"({"code":200,"data":{"position":1e400}})",
+         0},
         {"5.5 s resumes", true, true, R"({"code":200,"data":{"position":5.5}})", 5.5},
         {"failed lookup", true, true, R"({"code":500,"message":"x"})", 0},
         {"resume off", true, false, nullptr, 0},
@@ -345,6 +354,14 @@ TEST_F(PlaybackTest, WatchTimeReport) {
         {"id 0", true, 0, 2, 60, 0, 0, ""},
         {"episode 0 sent as 1", true, 5, 0, 60.8, 0, -1,
          R"(POST /watch-time/update {"episode":1,"position":60,"vod_id":5})"},
+        // Numbers no file has never reach the integer conversion.
+        {"endless position", true, 5, 2, kInf, 0, 0, ""},
+        {"absurd position", true, 5, 2, 1e300, 0, 0, ""},
+        {"no-number position", true, 5, 2, kNaN, 0, 0, ""},
+        {"endless duration left out", true, 5, 2, 60, 0, kInf,
+         R"(POST /watch-time/update {"episode":2,"position":60,"vod_id":5})"},
+        {"absurd duration left out", true, 5, 2, 60, 0, 1e300,
+         R"(POST /watch-time/update {"episode":2,"position":60,"vod_id":5})"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

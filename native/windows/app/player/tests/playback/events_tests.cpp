@@ -1,6 +1,7 @@
 // What each PlayerEvent does to the playback, the failure texts, and the
 // switch to another delivery node through the core's CDN watch.
 #include "native/windows/app/player/tests/playback/playback_env.h"
+#include "native/windows/app/player/tests/protocol/scripted_stream.h"
 
 namespace qv::playbacktest {
 namespace {
@@ -120,6 +121,38 @@ TEST_F(Events, StartFailureAndExitShowAnError) {
         EXPECT_GT(playerState().switchGen, switchGen);
         EXPECT_EQ(playerState().errorText, c.text);
         EXPECT_EQ(playerState().toastText, c.text);
+    }
+}
+
+// A burst of one report is one post until the player has handled it; then
+// the next one is posted again. A report of an older instance frees nothing.
+TEST_F(Events, AReportHandledLetsTheNextOneThrough) {
+    setJsonMember(app.settings, "auto_play_next", makeJsonBool(false));
+    playing(0);
+    player::mpvtest::ScriptedStream peer;
+    player::mpvtest::RecordingSink posted;
+    player::MpvSession session(peer, player::mpvProperties(), posted, backend.gen, gen());
+    struct Case {
+        PlayerEvent code;
+        const char* line;
+    } cases[] = {
+        {PlayerEvent::PropertyChanged,
+         R"({"event":"property-change","id":10,"name":"pause","data":true})"},
+        {PlayerEvent::PlaybackRestart, R"({"event":"playback-restart"})"},
+        {PlayerEvent::EndOfFile,
+         R"({"event":"property-change","id":14,"name":"eof-reached","data":true})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        posted.events.clear();
+        session.handleLine(c.line);
+        session.handleLine(c.line);
+        player::handlePlayerEvent(app, c.code, gen() - 1, "");
+        session.handleLine(c.line);
+        EXPECT_EQ(posted.count(c.code), 1);
+        event(c.code);
+        session.handleLine(c.line);
+        EXPECT_EQ(posted.count(c.code), 2);
     }
 }
 

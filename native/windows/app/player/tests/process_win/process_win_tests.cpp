@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <atomic>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -33,10 +34,14 @@ struct Report {
 };
 
 std::vector<Report> gReports;
+// A UI too busy to take its reports: what mpv says meanwhile must not pile up.
+bool gBusyUi = false;
 
 LRESULT CALLBACK windowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     if (msg == WM_PLAYER_EVENT) {
         gReports.push_back({static_cast<PlayerEvent>(wp), static_cast<int32_t>(lp), {}});
+        // As the player window does when it handles one.
+        if (!gBusyUi) mpvReportTaken(mpvProperties(), static_cast<PlayerEvent>(wp));
         return 0;
     }
     if (msg == WM_RUN_CLOSURE) {
@@ -85,6 +90,15 @@ ReportingCore& reportingCore() {
     static ReportingCore core(coreApi());
     return core;
 }
+
+// The instances' clock here: it stands still, so no bound of the session
+// passes by itself; a test that wants one to pass makes every later read of
+// the clock jump by it (step) and nudges the instance.
+struct TestClock {
+    std::atomic<uint64_t> now{1000000};
+    std::atomic<uint64_t> step{0};
+};
+TestClock gClock;
 
 // One instance for the whole program, so pipe names never repeat.
 MpvInstance& instance() {
@@ -143,8 +157,10 @@ struct MpvProcess : ::testing::Test {
         uiWindow() = w;
         uiAlive() = true;
         setMpvBackend(&instance());
-        instance().connectAttempts = 100;
+        gClock.step = 0;
+        instance().clock = [] { return gClock.now.fetch_add(gClock.step.load()); };
         gReports.clear();
+        gBusyUi = false;
         PlayerState& ps = playerState();
         ps.playerWindow = w;
         ps.videoWindow = w;
@@ -158,15 +174,36 @@ struct MpvProcess : ::testing::Test {
         SetEnvironmentVariableW(L"QV_FAKE_MPV_LOG", winutil::toWide(logPath).c_str());
         SetEnvironmentVariableW(L"QV_FAKE_MPV_DURATION", L"1.5");
         scenario("play");
+        // The fake sets it once its misbehaviour is in place.
+        std::wstring name =
+            L"Local\\qv-fakempv-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+            winutil::toWide(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        signal.reset(CreateEventW(nullptr, TRUE, FALSE, name.c_str()));
+        ASSERT_TRUE(signal);
+        SetEnvironmentVariableW(L"QV_FAKE_MPV_SIGNAL", name.c_str());
     }
     void TearDown() override {
         // mpv's thread ends here, before the world it reports into.
         stopMpv();
+        // What it posted before is handled here (and dropped by its
+        // generation), so that no report of this test reaches the next one.
+        MSG m;
+        while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
     }
+    // A pretend file that does not end while the test runs, even on a
+    // machine that stalls for a while.
+    void longFile() { SetEnvironmentVariableW(L"QV_FAKE_MPV_DURATION", L"600"); }
     void scenario(const char* name) {
         SetEnvironmentVariableW(L"QV_FAKE_MPV_SCENARIO", winutil::toWide(name).c_str());
     }
     int32_t generation() { return instance().generation().load(); }
+    // Lets `ms` pass on the instance's clock at its next look.
+    void letPass(uint64_t ms) {
+        gClock.step = ms;
+        instance().nudge();
+    }
+    void waitForTheFake() { ASSERT_EQ(WaitForSingleObject(signal.get(), INFINITE), WAIT_OBJECT_0); }
+    Handle signal;
     // The fake's process, to wait for its end.
     Handle openRunning() {
         DWORD pid = instance().runningProcessId();
@@ -227,7 +264,7 @@ TEST_F(MpvProcess, PlaysToTheEndAndStops) {
 }
 
 TEST_F(MpvProcess, PauseAndSeekReachMpvAndComeBack) {
-    SetEnvironmentVariableW(L"QV_FAKE_MPV_DURATION", L"30");
+    longFile();
     startPlayback("https://cdn.test/v/long.mp4", 0, "");
     pumpUntil([] { return count(PlayerEvent::PlaybackRestart) == 1; });
     togglePause();
@@ -275,7 +312,7 @@ TEST_F(MpvProcess, NetworkLogLinesReachTheCdnWatch) {
 
 TEST_F(MpvProcess, AStallShowsAsPausedForCacheWithNoSpeed) {
     scenario("stall");
-    SetEnvironmentVariableW(L"QV_FAKE_MPV_DURATION", L"30");
+    longFile();
     startPlayback("https://node-a.test/v/index.m3u8", 0, "");
     pumpUntil([] { return mpvProperties().pausedForCache.load(); });
     mpvProperties().cacheSpeed = -1;
@@ -290,8 +327,9 @@ TEST_F(MpvProcess, AStallShowsAsPausedForCacheWithNoSpeed) {
 
 TEST_F(MpvProcess, APipeThatNeverAppearsFailsTheStart) {
     scenario("no-pipe");
-    instance().connectAttempts = 5;
     startPlayback("https://cdn.test/v/1080.m3u8", 0, "");
+    waitForTheFake();
+    letPass(instance().connectWaitMs);
     pumpUntil([] { return count(PlayerEvent::StartFailed) == 1; });
     Handle fake = openRunning();
     ASSERT_TRUE(fake);
@@ -308,9 +346,10 @@ TEST_F(MpvProcess, APipeServedBySomeoneElseIsNeverUsed) {
         winutil::toWide(mpvPipeName(GetCurrentProcessId(), next)).c_str(), PIPE_ACCESS_DUPLEX,
         PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, 1, 65536, 65536, 0, nullptr));
     ASSERT_TRUE(squatter);
-    instance().connectAttempts = 5;
     startPlayback("https://cdn.test/v/1080.m3u8", 0, "");
     ASSERT_EQ(generation(), next);
+    waitForTheFake();
+    letPass(instance().connectWaitMs);
     pumpUntil([] { return count(PlayerEvent::StartFailed) == 1; });
     EXPECT_EQ(count(PlayerEvent::Started), 0);
     // Not one byte reached the impostor.
@@ -324,7 +363,7 @@ TEST_F(MpvProcess, APipeServedBySomeoneElseIsNeverUsed) {
 
 TEST_F(MpvProcess, MpvExitingByItselfIsReported) {
     scenario("exit-early");
-    SetEnvironmentVariableW(L"QV_FAKE_MPV_DURATION", L"30");
+    longFile();
     startPlayback("https://cdn.test/v/1080.m3u8", 0, "");
     const int32_t g = generation();
     pumpUntil([] { return count(PlayerEvent::Exited) == 1; });
@@ -335,8 +374,92 @@ TEST_F(MpvProcess, MpvExitingByItselfIsReported) {
     sendMpvCommand(kMpvCyclePause, -1);
 }
 
+// mpv answers nothing: the start fails after the bounded wait and mpv is ended.
+TEST_F(MpvProcess, AnMpvThatNeverAnswersFailsTheStartAndIsEnded) {
+    scenario("silent");
+    startPlayback("https://cdn.test/v/1080.m3u8", 0, "");
+    pumpUntil([] { return count(PlayerEvent::Started) == 1; });
+    Handle fake = openRunning();
+    ASSERT_TRUE(fake);
+    // It got the start-up commands, up to the loadfile; it only never answers.
+    waitForTheFake();
+    letPass(MpvSession::kAnswerWaitMs);
+    pumpUntil([] { return count(PlayerEvent::StartFailed) == 1; });
+    EXPECT_EQ(WaitForSingleObject(fake.get(), INFINITE), WAIT_OBJECT_0);
+    std::vector<std::string> got = received(readLines(logPath));
+    ASSERT_GE(got.size(), 7u);
+    EXPECT_EQ(got[6].rfind(R"({"command":["loadfile",)", 0), 0u);
+    EXPECT_EQ(count(PlayerEvent::PropertyChanged), 0);
+}
+
+// mpv answers but never shows the file: the playback fails with its text
+// and mpv is stopped.
+TEST_F(MpvProcess, AFileThatNeverShowsAFrameFailsAndMpvIsEnded) {
+    scenario("no-restart");
+    startPlayback("https://cdn.test/v/1080.m3u8", 0, "");
+    // A property change means its replies to the start-up came in first.
+    pumpUntil([] { return count(PlayerEvent::PropertyChanged) > 0; });
+    Handle fake = openRunning();
+    ASSERT_TRUE(fake);
+    letPass(MpvSession::kFirstFrameWaitMs);
+    pumpUntil([] { return count(PlayerEvent::OpenError) == 1; });
+    EXPECT_EQ(playerState().errorText, std::string("播放失败：") + kFirstFrameTimeout);
+    EXPECT_EQ(WaitForSingleObject(fake.get(), INFINITE), WAIT_OBJECT_0);
+    EXPECT_EQ(count(PlayerEvent::PlaybackRestart), 0);
+}
+
+// mpv stops reading: commands from the UI return at once however many there
+// are, and once a write has been stuck for the bounded time the session ends
+// and mpv with it.
+TEST_F(MpvProcess, AnMpvThatStopsReadingNeverBlocksTheUi) {
+    scenario("stop-reading");
+    longFile();
+    startPlayback("https://cdn.test/v/long.mp4", 0, "");
+    const int32_t g = generation();
+    pumpUntil([] { return count(PlayerEvent::PlaybackRestart) == 1; });
+    Handle fake = openRunning();
+    ASSERT_TRUE(fake);
+    // Far more than the pipe holds; each call only queues.
+    const std::string big = mpvSetPropertyCommand("volume", std::string(4000, '5'));
+    for (int i = 0; i < 64; ++i) sendMpvCommand(big, -1);
+    waitForTheFake();
+    sendMpvCommand(kMpvCyclePause, -1);
+    sendMpvCommand(mpvSeekCommand(3), -1);
+    letPass(MpvSession::kWriteStallMs);
+    pumpUntil([] { return count(PlayerEvent::Exited) == 1; });
+    EXPECT_EQ(gReports.back().generation, g);
+    EXPECT_EQ(WaitForSingleObject(fake.get(), INFINITE), WAIT_OBJECT_0);
+    // The instance is still the current one; it takes commands without harm.
+    EXPECT_EQ(generation(), g);
+    sendMpvCommand(kMpvCyclePause, -1);
+}
+
+// 20,000 property changes while the UI is busy are one post; the first
+// frame and the end still come.
+TEST_F(MpvProcess, AFloodOfPropertyChangesIsOnePost) {
+    scenario("flood");
+    gBusyUi = true;
+    startPlayback("https://cdn.test/v/1080.m3u8", 0, "");
+    pumpUntil([] {
+        return count(PlayerEvent::PlaybackRestart) == 1 && count(PlayerEvent::EndOfFile) == 1;
+    });
+    EXPECT_EQ(count(PlayerEvent::PropertyChanged), 1);
+    EXPECT_EQ(count(PlayerEvent::Started), 1);
+    EXPECT_EQ(gReports.size(), 4u);
+}
+
+// A 1 MiB line is dropped (it would have been an open error); the session
+// goes on with the next line.
+TEST_F(MpvProcess, AnOverlongLineIsDroppedAndPlaybackGoesOn) {
+    scenario("long-line");
+    startPlayback("https://cdn.test/v/1080.m3u8", 0, "");
+    pumpUntil([] { return count(PlayerEvent::PlaybackRestart) == 1; });
+    EXPECT_EQ(count(PlayerEvent::OpenError), 0);
+    EXPECT_TRUE(playerState().mpvActive);
+}
+
 TEST_F(MpvProcess, ARetiredInstanceReportsNothing) {
-    SetEnvironmentVariableW(L"QV_FAKE_MPV_DURATION", L"30");
+    longFile();
     startPlayback("https://cdn.test/v/a.mp4", 0, "");
     const int32_t first = generation();
     pumpUntil([] { return count(PlayerEvent::PlaybackRestart) == 1; });
@@ -361,7 +484,7 @@ TEST_F(MpvProcess, ARetiredInstanceReportsNothing) {
 }
 
 TEST_F(MpvProcess, MpvEndsWithTheProgramThatStartedIt) {
-    SetEnvironmentVariableW(L"QV_FAKE_MPV_DURATION", L"30");
+    longFile();
     std::string dir = instance().programDirectory();
     std::string pidFile = dir + "\\mpv-host.pid";
     DeleteFileW(winutil::toWide(pidFile).c_str());

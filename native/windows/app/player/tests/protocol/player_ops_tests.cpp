@@ -2,12 +2,17 @@
 // the instance, and how pause, seek, volume and speed reach mpv.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "native/windows/app/player/mpv_player.h"
 #include "native/windows/app/player/player_objects.h"
+#include "native/windows/app/player/playback_controller.h"
 #include "native/windows/app/player/tests/fakes/fake_player_window.h"
+#include "native/windows/app/player/tests/protocol/scripted_stream.h"
 #include "native/windows/app/shell/model/app_state.h"
 #include "native/windows/app/shell/model/tests/fakes/fake_core.h"
 #include "native/windows/app/shell/model/tests/fakes/fake_platform.h"
@@ -191,27 +196,88 @@ TEST_F(PlayerOps, PauseAndSeekNeedARunningInstance) {
 
 TEST_F(PlayerOps, SeekTargetsAreClamped) {
     startPlayback("https://a.test/x.mp4", 0, "");
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
     struct Case {
         const char* name;
         double duration;
         double appDuration;
         double target;
-        const char* want;
+        const char* want;  // null: no seek at all
     } cases[] = {
         {"below zero", 100, 0, -3, R"({"command":["seek",0.000,"absolute"]})"},
         {"past the end", 100, 0, 250, R"({"command":["seek",99.000,"absolute"]})"},
         {"application duration", 0, 50, 70, R"({"command":["seek",49.000,"absolute"]})"},
         {"no duration known", 0, 0, 7000.5, R"({"command":["seek",7000.500,"absolute"]})"},
+        {"duration of 0.5 s", 0.5, 0, 10, R"({"command":["seek",0.000,"absolute"]})"},
+        {"negative duration", -5, 0, 10, R"({"command":["seek",10.000,"absolute"]})"},
+        {"endless duration", inf, 0, 10, R"({"command":["seek",10.000,"absolute"]})"},
+        {"no-number duration", nan, nan, 10, R"({"command":["seek",10.000,"absolute"]})"},
+        {"endless target, known end", 100, 0, inf, R"({"command":["seek",99.000,"absolute"]})"},
+        {"endless target back", 100, 0, -inf, R"({"command":["seek",0.000,"absolute"]})"},
+        {"no-number target", 100, 0, nan, nullptr},
+        {"endless target, no end known", 0, 0, inf, nullptr},
+        {"absurd target, no end known", 0, 0, 1e300, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         backend.sent.clear();
+        playerState().seekPending = false;
+        mpvProperties().timePos = 42;
         mpvProperties().duration = c.duration;
         AppState::instance().duration = c.appDuration;
         seekTo(c.target);
+        if (c.want == nullptr) {
+            EXPECT_TRUE(backend.sent.empty());
+            EXPECT_FALSE(playerState().seekPending);
+            EXPECT_EQ(mpvProperties().timePos.load(), 42);
+            continue;
+        }
         ASSERT_EQ(backend.sent.size(), 1u);
         EXPECT_EQ(backend.sent[0].first, c.want);
         EXPECT_TRUE(playerState().seekPending);
+    }
+}
+
+// mpv would open local files and its own protocols too: only web addresses
+// reach it; anything else is the player's error and starts nothing.
+TEST_F(PlayerOps, AnAddressThatIsNotAWebAddressIsNeverHandedToMpv) {
+    struct Case {
+        const char* url;
+        bool started;
+    } cases[] = {
+        {"https://a.test/1080.m3u8", true},
+        {"HTTP://a.test:8080/v.mp4", true},
+        {"file:///C:/Users/x.mp4", false},
+        {"C:\\Users\\x.mp4", false},
+        {"av://lavfi:testsrc", false},
+        {"https://", false},
+        {"http://:80/x", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        backend.starts.clear();
+        core.cdnLoads.clear();
+        startPlayback(c.url, 0, "");
+        EXPECT_EQ(backend.starts.size(), c.started ? 1u : 0u);
+        EXPECT_EQ(playerState().mpvActive, c.started);
+        EXPECT_EQ(playerState().errorText, c.started ? "" : kAddressInvalid);
+        EXPECT_EQ(AppState::instance().playerError, c.started ? "" : kAddressInvalid);
+        EXPECT_EQ(core.cdnLoads.size(), c.started ? 1u : 0u);
+    }
+}
+
+TEST_F(PlayerOps, AStartPositionThatIsNoUsableNumberStartsAtTheBeginning) {
+    for (double start : {std::numeric_limits<double>::infinity(),
+                         std::numeric_limits<double>::quiet_NaN(), 1e300, -1e300}) {
+        SCOPED_TRACE(start);
+        backend.starts.clear();
+        startPlayback("https://a.test/x.mp4", start, "");
+        ASSERT_EQ(backend.starts.size(), 1u);
+        EXPECT_EQ(backend.starts[0].commandLine.find("--start"), std::string::npos);
+        EXPECT_EQ(mpvProperties().timePos.load(), 0);
+        EXPECT_EQ(playerState().restartPosition, 0);
     }
 }
 
@@ -266,9 +332,11 @@ TEST_F(PlayerOps, SessionReportsReachTheWindowOnlyWhileCurrent) {
     backend.gen = 2;  // the playback's instance is the sink's
     playerState().mpvActive = true;
     std::vector<std::pair<PlayerEvent, int32_t>> posted;
-    PlayerPostingSink sink(
-        reinterpret_cast<WindowHandle>(0x200), gen, 2,
-        [&](WindowHandle, PlayerEvent e, int32_t g) { posted.emplace_back(e, g); });
+    PlayerPostingSink sink(reinterpret_cast<WindowHandle>(0x200), gen, 2,
+                           [&](WindowHandle, PlayerEvent e, int32_t g) {
+                               posted.emplace_back(e, g);
+                               return true;
+                           });
     sink.event(PlayerEvent::Started);
     sink.logLine("hls: x");
     sink.openError("loading failed");
@@ -283,6 +351,96 @@ TEST_F(PlayerOps, SessionReportsReachTheWindowOnlyWhileCurrent) {
     EXPECT_EQ(core.segmentLines, std::vector<std::string>{"hls: x"});
     EXPECT_EQ(core.openErrors, std::vector<std::string>{"loading failed"});
     EXPECT_EQ(playerState().errorText, "播放失败：loading failed");
+}
+
+// Texts that follow one another share one post; an event between them ends
+// the shared one, so the UI gets texts and events in mpv's order.
+TEST_F(PlayerOps, TextsThatFollowOneAnotherShareOnePost) {
+    std::atomic<int32_t> gen{2};
+    backend.gen = 2;
+    playerState().mpvActive = true;
+    PlayerPostingSink sink(
+        reinterpret_cast<WindowHandle>(0x200), gen, 2, [&](WindowHandle, PlayerEvent e, int32_t) {
+            postToUi([this, e] {
+                core.segmentLines.push_back("event " + std::to_string(static_cast<int>(e)));
+            });
+            return true;
+        });
+    const size_t flood = 3 * PlayerPostingSink::kMaxTextsPerPost + 1;
+    std::vector<std::string> want;
+    for (size_t i = 0; i < flood; ++i) {
+        want.push_back("hls: line " + std::to_string(i));
+        sink.logLine(want.back());
+    }
+    EXPECT_EQ(platform.queuedPosts(), 4u);
+    sink.event(PlayerEvent::PlaybackRestart);
+    sink.logLine("hls: after");
+    EXPECT_EQ(platform.queuedPosts(), 6u);
+    platform.runUiQueue();
+    want.push_back("event 2");
+    want.push_back("hls: after");
+    EXPECT_EQ(core.segmentLines, want);
+
+    // A post that failed takes its texts with it; the next text is posted anew.
+    core.segmentLines.clear();
+    platform.refusePosts = true;
+    sink.logLine("hls: lost");
+    platform.refusePosts = false;
+    sink.logLine("hls: next");
+    platform.runUiQueue();
+    EXPECT_EQ(core.segmentLines, std::vector<std::string>{"hls: next"});
+}
+
+// However a session with a misbehaving mpv ends, its text is where the
+// overlay shows it: the player's error text and its toast.
+TEST_F(PlayerOps, EveryFailureOfASessionLeavesItsTextOnTheScreen) {
+    using mpvtest::kFirstFrame;
+    using mpvtest::kReply;
+    const std::string url = "https://a.test/x.m3u8";
+    struct Case {
+        const char* name;
+        std::multimap<uint64_t, std::string> peer;
+        size_t reads;  // 1: the start-up lines and no more
+        bool closes;   // mpv goes once it has said everything
+        const char* text;
+    } cases[] = {
+        {"never answers", {}, SIZE_MAX, false, "播放器启动失败"},
+        {"reads nothing", {}, 0, false, "播放器启动失败"},
+        {"never shows a frame", {{1020, kReply}}, SIZE_MAX, false, "播放失败：视频加载超时"},
+        {"stops reading", {{1020, kReply}, {1030, kFirstFrame}}, 1, false, "播放器意外退出"},
+        {"goes away", {{1020, kReply}, {1030, kFirstFrame}}, SIZE_MAX, true, "播放器意外退出"},
+        {"cannot open the file",
+         {{1020, kReply},
+          {1030,
+           "{\"event\":\"end-file\",\"reason\":\"error\",\"file_error\":\"loading failed\"}\n"}},
+         SIZE_MAX,
+         true,
+         "播放失败：loading failed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startPlayback(url, 0, "");
+        ASSERT_TRUE(playerState().mpvActive);
+        const int32_t g = backend.gen.load();
+        mpvtest::ScriptedStream peer;
+        peer.later = c.peer;
+        peer.room = c.reads == 1 ? mpvtest::startupBytes(url) : c.reads;
+        peer.closedAfterChunks = c.closes;
+        // Events reach the player through the UI's queue, as the window's do.
+        PlayerPostingSink sink(
+            playerState().playerWindow, backend.gen, g,
+            [](WindowHandle, PlayerEvent e, int32_t eg) {
+                postToUi([e, eg] { handlePlayerEvent(AppState::instance(), e, eg, ""); });
+                return true;
+            });
+        MpvSession session(peer, mpvProperties(), sink, backend.gen, g);
+        MpvStopSignal stop;
+        session.run(url, stop, peer.clock(), nullptr);
+        platform.runUiQueue();
+        EXPECT_EQ(playerState().errorText, c.text);
+        EXPECT_EQ(playerState().toastText, c.text);
+        EXPECT_FALSE(playerState().mpvActive);
+    }
 }
 
 }  // namespace

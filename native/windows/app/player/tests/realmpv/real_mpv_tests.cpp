@@ -37,10 +37,13 @@ struct Watch : MpvSessionSink {
     std::vector<std::string> openErrors;
     std::string received;
 
-    void event(PlayerEvent code) override {
+    MpvProperties* taker = nullptr;  // takes each report off as the UI does
+    bool event(PlayerEvent code) override {
         std::lock_guard lock(mu);
         events.push_back(code);
+        if (taker != nullptr) mpvReportTaken(*taker, code);
         cv.notify_all();
+        return true;
     }
     void openError(std::string m) override {
         std::lock_guard lock(mu);
@@ -84,7 +87,10 @@ class TapStream final : public MpvByteStream {
         if (n > 0) watch_.bytes(buffer, n);
         return n;
     }
-    bool writeAll(std::string_view bytes) override { return inner_.writeAll(bytes); }
+    long writeSome(std::string_view bytes) override { return inner_.writeSome(bytes); }
+    size_t writePending() override { return inner_.writePending(); }
+    void wait(int ms) override { inner_.wait(ms); }
+    void wake() override { inner_.wake(); }
     void close() { inner_.close(); }
 
   private:
@@ -117,6 +123,7 @@ struct RealMpv : ::testing::Test {
         ASSERT_EQ(posix_spawn(&pid, QV_MPV_PATH, nullptr, nullptr, argv.data(), environ), 0);
         ::close(sv[1]);
         stream = std::make_unique<TapStream>(sv[0], watch);
+        watch.taker = &props;
         session = std::make_unique<MpvSession>(*stream, props, watch, generation, 1);
     }
 
@@ -217,6 +224,27 @@ TEST_F(RealMpv, MpvQuittingEndsTheSessionWithExited) {
     // The loop's own wake-up mark (0) follows the last report.
     ASSERT_GE(watch.events.size(), 2u);
     EXPECT_EQ(watch.events[watch.events.size() - 2], PlayerEvent::Exited);
+}
+
+// What the session's bounds count on, and the fake mpv does too: mpv answers
+// each start-up command with a reply carrying "error", all of them before
+// the file's first frame.
+TEST_F(RealMpv, AnswersEveryStartUpCommandBeforeTheFirstFrame) {
+    play(testsrc(30));
+    watch.waitUntil([&] { return watch.count(PlayerEvent::PlaybackRestart) == 1; });
+    EXPECT_TRUE(session->answered());
+    EXPECT_TRUE(session->firstFrameShown());
+    std::lock_guard lock(watch.mu);
+    int replies = 0;
+    size_t start = 0;
+    for (size_t lf; (lf = watch.received.find('\n', start)) != std::string::npos; start = lf + 1) {
+        JsonValue v = parseJson(std::string_view(watch.received).substr(start, lf - start));
+        if (v.member("event").asString() == "playback-restart") break;
+        if (v.member("error").asString() == "success" && v.member("request_id").asInt() == 0) {
+            ++replies;
+        }
+    }
+    EXPECT_EQ(replies, 7);  // the log level, five observations, the loadfile
 }
 
 TEST_F(RealMpv, ARetiredSessionReportsNothingMore) {
