@@ -145,7 +145,9 @@ constexpr const char* kVod =
     R"({"line":2,"line_name":"备用","episodes":[{"pid":8,"name":"1","num":1}]}]})";
 
 struct SideWin : ::testing::Test {
-    GdiplusRun gdiplus;
+    // GDI+ for the whole suite (its shut-down alone costs Wine seconds); each
+    // test's world, with its GDI+ objects, ends before it.
+    static inline GdiplusRun* gdiplus = nullptr;
     FreshPlayer world;
     shelltest::FakeCore core;
     // Workers queued and run on this thread when the test says.
@@ -153,9 +155,14 @@ struct SideWin : ::testing::Test {
 
     static void SetUpTestSuite() {
         SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+        gdiplus = new GdiplusRun;
+    }
+    static void TearDownTestSuite() {
+        delete gdiplus;
+        gdiplus = nullptr;
     }
     void SetUp() override {
-        ASSERT_EQ(gdiplus.status, Gdiplus::Ok);
+        ASSERT_EQ(gdiplus->status, Gdiplus::Ok);
         registerClasses();
         setCoreApi(&core);
         setShellPlatform(&platform);
@@ -176,7 +183,9 @@ struct SideWin : ::testing::Test {
         app.episodeNumber = 2;
         ps.mpvActive = true;
         ps.viewerCount = 12345;
-        ShowWindow(hwnd(ps.playerWindow), SW_SHOWNORMAL);
+        // Not activated: a smoke flow that may run meanwhile on the same
+        // display keeps the keyboard.
+        ShowWindow(hwnd(ps.playerWindow), SW_SHOWNOACTIVATE);
         repaint();
     }
     void TearDown() override {
