@@ -162,6 +162,7 @@ class Floor {
         frame_ = frame;
         paths_.clear();
         brushes_.clear();
+        texts_.clear();
         for (const DrawOp& op : frame_.ops) {
             auto path = std::make_unique<Gdiplus::GraphicsPath>(Gdiplus::FillModeWinding);
             qv::canvas::GdiplusPathSink sink(*path);
