@@ -1,9 +1,11 @@
 // The player's process-wide objects in one set (see
 // shell/base/base_objects.h): the player's state, the properties mpv last
-// reported, the mpv and window seams, and the Windows program's mpv
-// instance, the spinner's, overlay's and side panel's images and the edit font.
+// reported, the mpv, window and danmaku device seams, and the Windows
+// program's mpv instance, the spinner's, overlay's and side panel's images
+// and the edit font.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +16,10 @@
 namespace qv::canvas {
 class DibSurface;  // dib_surface_win.h
 }  // namespace qv::canvas
+
+namespace qv::dm {
+class DanmakuDeviceFactory;  // danmaku/danmaku_backend.h
+}  // namespace qv::dm
 
 namespace qv::player {
 
@@ -33,6 +39,10 @@ struct PlayerObjects {
     // The synopsis as the details tab shows it, made once per description.
     JsonValue synopsisSource;
     std::string synopsisShown;
+    // Makes the danmaku renderer's devices; null: the layer stays hidden.
+    dm::DanmakuDeviceFactory* danmakuDevices = nullptr;
+    // Told after every danmaku renderer step (the smoke build traces it).
+    std::function<void()> danmakuStepObserver;
     // The core's user agent, asked once per set.
     std::optional<std::string> userAgent;
     // Windows tree, made on first use. The instance ends mpv and joins its
@@ -40,6 +50,7 @@ struct PlayerObjects {
     std::shared_ptr<MpvInstance> programMpv;
     std::shared_ptr<canvas::DibSurface> spinner, overlay;
     std::shared_ptr<SidePanelWin> sidePanel;
+    // The player windows' edit font at the player's DPI.
     std::shared_ptr<EditFontCache> editFont;
 };
 
