@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "internal/winutil/handles.h"
+#include "native/windows/app/canvas/toolkit/dib_surface_win.h"
 #include "native/windows/app/danmaku/danmaku_backend.h"
 #include "native/windows/app/player/danmaku/danmaku_layer.h"
 
@@ -35,8 +36,8 @@ class DanmakuLayerWindow {
     static std::unique_ptr<DanmakuLayerWindow> create(HWND owner);
     HWND handle() const { return window_.get(); }
     bool resize(int32_t width, int32_t height);
-    int32_t width() const { return width_; }
-    int32_t height() const { return height_; }
+    int32_t width() const { return bitmap_.width(); }
+    int32_t height() const { return bitmap_.height(); }
     // Composes scene (of the frame's size) at wall into the frame and hands
     // what changed to the window at `at` (screen pixels) with constant alpha;
     // the box that changed into *changed when asked.
@@ -48,16 +49,13 @@ class DanmakuLayerWindow {
 
   private:
     explicit DanmakuLayerWindow(HWND window) : window_(window) {}
-    // Reverse order on the way out: deselected, deleted, the DC, the window.
+    uint32_t* bits() const { return static_cast<uint32_t*>(bitmap_.bits()); }
+    // Reverse order on the way out: the bitmap with its DC, then the window.
     winutil::OwnedWindow window_;
-    winutil::MemoryDc dc_;
-    winutil::GdiObject<HBITMAP> dib_;
-    std::optional<winutil::SelectGuard> selection_;
-    uint32_t* bits_ = nullptr;
+    canvas::DibSurface bitmap_;
     // Composed in plain memory: the system may watch a bitmap's pages, which
     // makes scattered writes to it slow.
     std::vector<uint32_t> frame_;
-    int32_t width_ = 0, height_ = 0;
 };
 
 LRESULT CALLBACK danmakuLayerWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
