@@ -27,7 +27,7 @@ class MpvBackend;
 class PlayerWindowOps;
 class SideWindowOps;
 class MpvInstance;     // mpv_instance_win.h
-struct EditFontCache;  // edit_font_win.h
+struct EditFontCache;  // edit_control_win.h
 struct SidePanelWin;   // side/side_win.h
 
 struct PlayerObjects {

@@ -25,7 +25,7 @@
 #include "native/windows/app/player/danmaku/danmaku_play.h"
 #include "native/windows/app/player/mpv_player.h"
 #include "native/windows/app/player/overlay/overlay_input.h"
-#include "native/windows/app/player/edit_font_win.h"
+#include "native/windows/app/player/edit_control_win.h"
 #include "native/windows/app/player/overlay/overlay_win.h"
 #include "native/windows/app/player/player_objects.h"
 #include "native/windows/app/player/playback.h"

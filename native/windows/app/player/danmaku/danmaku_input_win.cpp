@@ -4,7 +4,7 @@
 #include "internal/winutil/handles.h"
 #include "native/windows/app/player/danmaku/danmaku_input.h"
 #include "native/windows/app/player/danmaku/danmaku_play.h"
-#include "native/windows/app/player/edit_font_win.h"
+#include "native/windows/app/player/edit_control_win.h"
 #include "native/windows/app/player/player_objects.h"
 #include "native/windows/app/player/player_window.h"
 #include "native/windows/app/shell/base/text_helpers.h"
@@ -22,7 +22,6 @@ constexpr COLORREF kInputBackground = RGB(0x2C, 0x2C, 0x30);
 // ---- procedures -----------------------------------------------------------------------------
 
 LRESULT CALLBACK danmakuInputProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto standard = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(window, GWLP_USERDATA));
     switch (message) {
         case WM_KEYDOWN:
             if (wParam == VK_RETURN) {
@@ -37,7 +36,7 @@ LRESULT CALLBACK danmakuInputProc(HWND window, UINT message, WPARAM wParam, LPAR
             break;
         case WM_CHAR:
             // These insert nothing and would beep.
-            if (wParam == 10 || wParam == 13 || wParam == 27) return 0;
+            if (isEditKeyChar(wParam)) return 0;
             break;
         case WM_KILLFOCUS:
             if (HWND player = hwnd(playerState().playerWindow)) {
@@ -50,8 +49,7 @@ LRESULT CALLBACK danmakuInputProc(HWND window, UINT message, WPARAM wParam, LPAR
         default:
             break;
     }
-    return standard != nullptr ? CallWindowProcW(standard, window, message, wParam, lParam)
-                               : DefWindowProcW(window, message, wParam, lParam);
+    return callEditBase(window, message, wParam, lParam);
 }
 
 LRESULT CALLBACK danmakuHostWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -93,8 +91,7 @@ void createDanmakuInput(HWND playerWindow) {
         DestroyWindow(host);
         return;
     }
-    SetWindowLongPtrW(edit, GWLP_USERDATA, GetWindowLongPtrW(edit, GWLP_WNDPROC));
-    SetWindowLongPtrW(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(danmakuInputProc));
+    subclassEdit(edit, danmakuInputProc);
     SendMessageW(edit, EM_LIMITTEXT, kMaxDanmakuInputUnits, 0);
     ps.danmakuHost = host;
     ps.danmakuInput = edit;

@@ -1,5 +1,6 @@
 // The danmaku input's windows: the host popup (QuorvexDmHost) with its edit
-// control and the two window procedures (its font: edit_font_win.h).
+// control and the two window procedures (the edit's font and subclassing are
+// edit_control_win.h's).
 // Where the host goes is decided by danmaku_input.h.
 #pragma once
 

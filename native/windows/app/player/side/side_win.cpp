@@ -15,7 +15,7 @@
 #include "internal/winutil/wide.h"
 #include "native/windows/app/canvas/toolkit/gdi_canvas_win.h"
 #include "native/windows/app/canvas/toolkit/gdi_page_canvas_win.h"
-#include "native/windows/app/player/edit_font_win.h"
+#include "native/windows/app/player/edit_control_win.h"
 #include "native/windows/app/player/player_objects.h"
 #include "native/windows/app/player/player_window_win.h"
 #include "native/windows/app/player/side/side_dialogs.h"
@@ -158,7 +158,6 @@ void paintSidePanel(HWND window) {
 // ---- comment EDIT -------------------------------------------------------------------------
 
 LRESULT CALLBACK sideEditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto base = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(window, GWLP_USERDATA));
     switch (message) {
         case WM_KEYDOWN:
             if (wParam == VK_RETURN) {
@@ -172,7 +171,7 @@ LRESULT CALLBACK sideEditProc(HWND window, UINT message, WPARAM wParam, LPARAM l
             break;
         case WM_CHAR:
             // No beep and no character for the keys the dialog takes.
-            if (wParam == '\n' || wParam == '\r' || wParam == 0x1B) return 0;
+            if (isEditKeyChar(wParam)) return 0;
             break;
         case WM_SETFOCUS:
         case WM_KILLFOCUS:
@@ -181,8 +180,7 @@ LRESULT CALLBACK sideEditProc(HWND window, UINT message, WPARAM wParam, LPARAM l
         default:
             break;
     }
-    return base != nullptr ? CallWindowProcW(base, window, message, wParam, lParam)
-                           : DefWindowProcW(window, message, wParam, lParam);
+    return callEditBase(window, message, wParam, lParam);
 }
 
 void createSideCommentEdit() {
@@ -192,9 +190,7 @@ void createSideCommentEdit() {
     HWND edit = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | ES_AUTOHSCROLL, 0, 0, 10, 10, side,
                                 nullptr, GetModuleHandleW(nullptr), nullptr);
     if (edit == nullptr) return;
-    // The EDIT's own procedure is kept in its user data, which the class leaves to us.
-    SetWindowLongPtrW(edit, GWLP_USERDATA, GetWindowLongPtrW(edit, GWLP_WNDPROC));
-    SetWindowLongPtrW(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&sideEditProc));
+    subclassEdit(edit, &sideEditProc);
     ps.sideCommentEdit = edit;
     SendMessageW(edit, WM_SETFONT, reinterpret_cast<WPARAM>(editControlFont()), FALSE);
 }

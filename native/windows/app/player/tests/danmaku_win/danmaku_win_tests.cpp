@@ -28,7 +28,7 @@
 #include "native/windows/app/player/danmaku/danmaku_layer_win.h"
 #include "native/windows/app/player/danmaku/danmaku_play.h"
 #include "native/windows/app/player/danmaku/danmaku_text_win.h"
-#include "native/windows/app/player/edit_font_win.h"
+#include "native/windows/app/player/edit_control_win.h"
 #include "native/windows/app/player/mpv_player.h"
 #include "native/windows/app/player/overlay/overlay_win.h"
 #include "native/windows/app/player/player_objects.h"

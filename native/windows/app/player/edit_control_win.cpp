@@ -1,4 +1,4 @@
-#include "native/windows/app/player/edit_font_win.h"
+#include "native/windows/app/player/edit_control_win.h"
 
 #include "native/windows/app/player/player_objects.h"
 
@@ -29,6 +29,21 @@ HFONT editControlFont() {
     cache.font = std::move(made);
     cache.dpi = dpi;
     return cache.font.get();
+}
+
+void subclassEdit(HWND edit, WNDPROC procedure) {
+    SetWindowLongPtrW(edit, GWLP_USERDATA, GetWindowLongPtrW(edit, GWLP_WNDPROC));
+    SetWindowLongPtrW(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(procedure));
+}
+
+LRESULT callEditBase(HWND edit, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto base = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(edit, GWLP_USERDATA));
+    return base != nullptr ? CallWindowProcW(base, edit, message, wParam, lParam)
+                           : DefWindowProcW(edit, message, wParam, lParam);
+}
+
+bool isEditKeyChar(WPARAM character) {
+    return character == '\n' || character == '\r' || character == 0x1B;
 }
 
 }  // namespace qv::player
