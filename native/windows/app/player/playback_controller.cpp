@@ -119,6 +119,13 @@ bool isPlayableAddress(std::string_view url) {
     return true;
 }
 
+bool episodeNeedsVip(const JsonValue& vod, int32_t number) {
+    const bool vipOnly = vod.firstPresent("is_vip", "isvip").asBool() &&
+                         !vod.firstPresent("limit_free", "limitfree").asBool();
+    const int32_t free = vod.member("play_rule").member("free_episodes").asInt();
+    return vipOnly && (free <= 0 || number > free);
+}
+
 std::string qualityQueryValue(const std::string& quality) {
     if (quality == "2160000" || quality == "2160") return "4k";
     return quality;
@@ -177,22 +184,17 @@ void AppState::playVod(const JsonValue& vod, int32_t line, int32_t index,
     const int32_t number = episode.num >= 1 ? episode.num : index + 1;
 
     // VIP gate; a limited-free title and the first free episodes play for everybody.
-    bool vipOnly = vod.firstPresent("is_vip", "isvip").asBool() &&
-                   !vod.firstPresent("limit_free", "limitfree").asBool() && !isVip();
-    if (vipOnly) {
-        int32_t freeEpisodes = vod.member("play_rule").member("free_episodes").asInt();
-        if (!(freeEpisodes >= 1 && number <= freeEpisodes)) {
-            if (ps.playerWindow != nullptr) showPlayerToast(kVipOnly);
-            if (!isLoggedIn()) {
-                showLoginDialog();
-            } else {
-                showErrorToast(kVipOnly);
-                requestNavigation(*this, Route{PageKind::Vip, "", 0});
-            }
-            if (window.playerShown()) window.bringMainToFront();
-            repaint();
-            return;
+    if (!isVip() && player::episodeNeedsVip(vod, number)) {
+        if (ps.playerWindow != nullptr) showPlayerToast(kVipOnly);
+        if (!isLoggedIn()) {
+            showLoginDialog();
+        } else {
+            showErrorToast(kVipOnly);
+            requestNavigation(*this, Route{PageKind::Vip, "", 0});
         }
+        if (window.playerShown()) window.bringMainToFront();
+        repaint();
+        return;
     }
 
     reportWatchTime();

@@ -40,6 +40,11 @@ inline constexpr const char* kPlayerExited = "播放器意外退出";
 // handed to mpv (which would also open local files and other protocols).
 bool isPlayableAddress(std::string_view url);
 
+// Whether the episode numbered n (from 1) of the title needs VIP: a VIP
+// title that is not limited-free, past its free episodes. The gate before
+// playing and the side panel's crowns go by it.
+bool episodeNeedsVip(const JsonValue& vod, int32_t number);
+
 // "4k" for "2160000" and "2160", else the quality unchanged.
 std::string qualityQueryValue(const std::string& quality);
 

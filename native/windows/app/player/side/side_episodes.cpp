@@ -6,6 +6,7 @@
 #include <numbers>
 #include <vector>
 
+#include "native/windows/app/player/playback_controller.h"
 #include "native/windows/app/player/player_state.h"
 #include "native/windows/app/player/side/side_paint.h"
 #include "native/windows/app/shell/base/platform.h"
@@ -54,13 +55,6 @@ std::string episodeHeadingNote(const JsonValue& vod) {
         return note;
     }
     return "全" + std::to_string(total) + "集";
-}
-
-bool episodeNeedsVip(const JsonValue& vod, int32_t number) {
-    const bool vipOnly = vod.firstPresent("is_vip", "isvip").asBool() &&
-                         !vod.firstPresent("limit_free", "limitfree").asBool();
-    const int32_t free = vod.member("play_rule").member("free_episodes").asInt();
-    return vipOnly && (free <= 0 || number > free);
 }
 
 float equaliserBar(uint64_t now, int32_t bar, bool playing) {

@@ -32,10 +32,6 @@ std::string episodeCellLabel(const Episode& episode, int32_t index, size_t lineE
 // episodes are still coming, "全t集" once all are out; empty without a total.
 std::string episodeHeadingNote(const JsonValue& vod);
 
-// Whether the episode numbered n (from 1) of the title needs VIP: a VIP
-// title that is not limited-free, past its free episodes.
-bool episodeNeedsVip(const JsonValue& vod, int32_t number);
-
 // Height fraction (0.3 to 1) of equaliser bar j at tick now while playing;
 // 0.6 for every bar otherwise.
 float equaliserBar(uint64_t now, int32_t bar, bool playing);

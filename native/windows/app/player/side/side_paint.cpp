@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "native/windows/app/player/overlay/control_bar.h"
+#include "native/windows/app/player/playback_controller.h"
 #include "native/windows/app/player/player_state.h"
 #include "native/windows/app/player/player_window.h"
 #include "native/windows/app/player/side/side_details.h"
