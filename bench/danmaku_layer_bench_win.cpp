@@ -17,8 +17,6 @@
 // Prints the median, 10th and 90th percentiles in milliseconds and the ratio
 // of the medians.
 #include <windows.h>
-#include <objidl.h>  // gdiplus.h needs it with WIN32_LEAN_AND_MEAN
-#include <gdiplus.h>
 
 #include <algorithm>
 #include <cmath>
@@ -114,20 +112,6 @@ qv::dm::DanmakuLook lookOf(const DirectWriteLayout& layout, float fontPx, const 
     return look;
 }
 
-// The layer's bitmap has a GDI+ view, as in the program: GDI+ runs for the
-// whole of main and ends after the window.
-struct GdiplusRun {
-    ULONG_PTR token = 0;
-    bool ok = false;
-    GdiplusRun() {
-        Gdiplus::GdiplusStartupInput input;
-        ok = Gdiplus::GdiplusStartup(&token, &input, nullptr) == Gdiplus::Ok;
-    }
-    ~GdiplusRun() {
-        if (ok) Gdiplus::GdiplusShutdown(token);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -135,8 +119,6 @@ int main(int argc, char** argv) {
     constexpr int kRounds = 20;
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
-    const GdiplusRun gdiplus;
-    if (!gdiplus.ok) return 1;
 
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;

@@ -46,6 +46,7 @@
 #include "native/windows/app/player/player_window_win.h"
 #include "native/windows/app/player/side/side_paint.h"
 #include "native/windows/app/player/side/side_win.h"
+#include "native/windows/app/shell/base/base_objects.h"
 #include "native/windows/app/shell/model/app_state.h"
 
 namespace {
@@ -230,7 +231,7 @@ class Floor {
     Gdiplus::Font* glyphFont(float size) {
         auto& slot = glyphFonts_[size];
         if (!slot) {
-            slot = std::make_unique<Gdiplus::Font>(qv::canvas::pageSymbolFamily(), size,
+            slot = std::make_unique<Gdiplus::Font>(qv::canvas::symbolFontFamily(), size,
                                                    Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
         }
         return slot.get();
@@ -534,8 +535,7 @@ int main(int argc, char** argv) {
         if (outside != 0) status = 1;
 
         floorWindowState = nullptr;
-        qv::player::releasePlayerWindowObjects();
-        qv::canvas::releaseCanvasCaches();
+        qv::baseObjects().graphics.release();
         DestroyWindow(floorWindow);
         DestroyWindow(player);
     }

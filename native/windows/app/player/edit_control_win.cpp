@@ -1,11 +1,12 @@
 #include "native/windows/app/player/edit_control_win.h"
 
 #include "native/windows/app/player/player_objects.h"
+#include "native/windows/app/shell/base/base_objects.h"
 
 namespace qv::player {
 
 HFONT editControlFont() {
-    EditFontCache& cache = madeOnFirstUse(playerObjects().editFont);
+    EditControlFont& cache = graphicsObject<EditControlFont>();
     const PlayerState& ps = playerState();
     HWND player = static_cast<HWND>(ps.playerWindow);
     UINT dpi = player != nullptr ? GetDpiForWindow(player) : 96;

@@ -11,7 +11,8 @@
 
 namespace qv::player {
 
-struct EditFontCache {
+// The font at the DPI it was made for, one of the base set's graphics objects.
+struct EditControlFont {
     winutil::GdiObject<HFONT> font;
     UINT dpi = 0;
 };

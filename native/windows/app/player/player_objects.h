@@ -1,8 +1,9 @@
 // The player's process-wide objects in one set (see
 // shell/base/base_objects.h): the player's state, the properties mpv last
-// reported, the mpv, window and danmaku device seams, and the Windows
-// program's mpv instance, the spinner's, overlay's and side panel's images
-// and the edit font.
+// reported, the mpv, window and side-window seams, the danmaku devices, the side
+// panel's paint state and the Windows program's mpv instance. The spinner's,
+// the overlay's and the side panel's images and the edits' font are graphics
+// objects of the base set.
 #pragma once
 
 #include <functional>
@@ -13,10 +14,6 @@
 #include "native/windows/app/player/player_state.h"
 #include "native/windows/app/shell/model/model_objects.h"
 
-namespace qv::canvas {
-class DibSurface;  // dib_surface_win.h
-}  // namespace qv::canvas
-
 namespace qv::dm {
 class DanmakuDeviceFactory;  // danmaku/danmaku_backend.h
 }  // namespace qv::dm
@@ -26,9 +23,8 @@ namespace qv::player {
 class MpvBackend;
 class PlayerWindowOps;
 class SideWindowOps;
-class MpvInstance;     // mpv_instance_win.h
-struct EditFontCache;  // edit_control_win.h
-struct SidePanelWin;   // side/side_win.h
+class MpvInstance;    // mpv_instance_win.h
+struct SidePanelWin;  // side/side_win.h
 
 struct PlayerObjects {
     PlayerState state;
@@ -48,10 +44,7 @@ struct PlayerObjects {
     // Windows tree, made on first use. The instance ends mpv and joins its
     // thread when its set ends.
     std::shared_ptr<MpvInstance> programMpv;
-    std::shared_ptr<canvas::DibSurface> spinner, overlay;
     std::shared_ptr<SidePanelWin> sidePanel;
-    // The player windows' edit font at the player's DPI.
-    std::shared_ptr<EditFontCache> editFont;
 };
 
 // The installed set; a default one until a set is installed.

@@ -22,9 +22,14 @@ LRESULT CALLBACK playerWndProc(HWND window, UINT message, WPARAM wParam, LPARAM 
 LRESULT CALLBACK videoWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK spinnerWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
+// Registers the classes of these windows and the overlay's for the module
+// instance (QuorvexPlayer, QuorvexVideo, QuorvexSide, QuorvexOverlay,
+// QuorvexSpin).
+void registerPlayerWindowClasses(HINSTANCE instance);
+
 // Installs these windows as the player's window (setPlayerWindow) and the
-// side panel's (side/side_win.h). Called
-// once at start-up, after the classes are registered.
+// side panel's (side/side_win.h). Called once at start-up, after the classes
+// are registered.
 void installPlayerWindow();
 
 // Creates every player window once (nothing when the player window exists).
@@ -41,9 +46,6 @@ void updateSpinner();
 void paintSpinner();
 // The player window's DPI (the system's before it exists) over 96.
 float playerDpiScale();
-
-// Releases the spinner's image (the program's shut-down).
-void releasePlayerWindowObjects();
 
 }  // namespace qv::player
 

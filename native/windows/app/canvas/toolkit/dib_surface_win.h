@@ -1,6 +1,5 @@
 // DibSurface: a top-down 32-bit DIB section selected into its own memory DC,
-// the image of every layered player window (spinner, overlay, side panel,
-// danmaku layer).
+// the image of every layered player window (spinner, overlay, side panel).
 // The bits are premultiplied BGRA that GDI+ draws into directly (bitmap())
 // and UpdateLayeredWindow reads through dc(). The surface is kept between
 // paints and made again only when the size changes.

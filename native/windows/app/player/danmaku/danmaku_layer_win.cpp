@@ -219,25 +219,42 @@ std::unique_ptr<DanmakuLayerWindow> DanmakuLayerWindow::create(HWND owner) {
         WS_EX_LAYERED | WS_EX_TRANSPARENT | WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW, kDanmakuLayerClass,
         L"", WS_POPUP, 0, 0, 1, 1, owner, nullptr, GetModuleHandleW(nullptr), nullptr);
     if (window == nullptr) return nullptr;
-    return std::unique_ptr<DanmakuLayerWindow>(new DanmakuLayerWindow(window));
+    auto out = std::unique_ptr<DanmakuLayerWindow>(new DanmakuLayerWindow(window));
+    out->dc_.reset(CreateCompatibleDC(nullptr));
+    if (!out->dc_) return nullptr;
+    return out;
 }
 
 bool DanmakuLayerWindow::resize(int32_t width, int32_t height) {
-    if (bitmap_.bits() != nullptr && width == bitmap_.width() && height == bitmap_.height()) {
-        return true;
-    }
-    if (width <= 0 || height <= 0) {
-        bitmap_.release();
+    if (bits_ != nullptr && width == width_ && height == height_) return true;
+    selection_.reset();
+    dib_.reset();
+    bits_ = nullptr;
+    width_ = height_ = 0;
+    if (width <= 0 || height <= 0) return false;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    dib_.reset(CreateDIBSection(dc_.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    if (!dib_ || bits == nullptr) {
+        dib_.reset();
         return false;
     }
-    if (!bitmap_.prepare(width, height)) return false;
+    selection_.emplace(dc_.get(), dib_.get());
+    bits_ = static_cast<uint32_t*>(bits);
     frame_.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+    width_ = width;
+    height_ = height;
     return true;
 }
 
 bool DanmakuLayerWindow::present(DanmakuLayerScene& scene, double wall, int alpha, POINT at,
                                  PixelBox* changed) {
-    if (bits() == nullptr || scene.width() != width() || scene.height() != height()) return false;
+    if (bits_ == nullptr || scene.width() != width_ || scene.height() != height_) return false;
     const PixelBox box = scene.compose(wall, frame_.data());
     if (changed != nullptr) *changed = box;
     if (box.right <= box.left || box.bottom <= box.top) return true;
@@ -245,20 +262,18 @@ bool DanmakuLayerWindow::present(DanmakuLayerScene& scene, double wall, int alph
 }
 
 bool DanmakuLayerWindow::handOver(const PixelBox& box, int alpha, POINT at) {
-    uint32_t* const bits = this->bits();
-    if (bits == nullptr) return false;
-    const int32_t width = this->width(), height = this->height();
-    const PixelBox b{std::max(box.left, 0), std::max(box.top, 0), std::min(box.right, width),
-                     std::min(box.bottom, height)};
+    if (bits_ == nullptr) return false;
+    const PixelBox b{std::max(box.left, 0), std::max(box.top, 0), std::min(box.right, width_),
+                     std::min(box.bottom, height_)};
     if (b.right <= b.left || b.bottom <= b.top) return true;
-    const auto stride = static_cast<size_t>(width);
+    const auto stride = static_cast<size_t>(width_);
     for (int32_t y = b.top; y < b.bottom; ++y) {
         const size_t at0 = static_cast<size_t>(y) * stride + static_cast<size_t>(b.left);
-        std::memcpy(bits + at0, frame_.data() + at0,
+        std::memcpy(bits_ + at0, frame_.data() + at0,
                     static_cast<size_t>(b.right - b.left) * sizeof(uint32_t));
     }
     POINT src{0, 0};
-    SIZE size{width, height};
+    SIZE size{width_, height_};
     BLENDFUNCTION blend{AC_SRC_OVER, 0, static_cast<BYTE>(std::clamp(alpha, 0, 255)), AC_SRC_ALPHA};
     // Only what changed is copied to the screen.
     RECT dirty{b.left, b.top, b.right, b.bottom};
@@ -266,7 +281,7 @@ bool DanmakuLayerWindow::handOver(const PixelBox& box, int alpha, POINT at) {
     info.cbSize = sizeof info;
     info.pptDst = &at;
     info.psize = &size;
-    info.hdcSrc = bitmap_.dc();
+    info.hdcSrc = dc_.get();
     info.pptSrc = &src;
     info.pblend = &blend;
     info.dwFlags = ULW_ALPHA;

@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "internal/winutil/handles.h"
-#include "native/windows/app/canvas/toolkit/dib_surface_win.h"
 #include "native/windows/app/danmaku/danmaku_backend.h"
 #include "native/windows/app/player/danmaku/danmaku_layer.h"
 
@@ -30,14 +29,16 @@ inline constexpr wchar_t kDanmakuLayerClass[] = L"QuorvexDmLayer";
 // The layer's window (layered, click-through, never activated, owned by the
 // player window), the frame its comments are composed in, and the 32-bit
 // top-down bitmap the window is handed the changed part of the frame in.
+// The bitmap is not a canvas::DibSurface: that carries a GDI+ view, which
+// must end before GDI+ does, and the layer lives as long as the renderer.
 class DanmakuLayerWindow {
   public:
     // Null when the window or its bitmap cannot be made.
     static std::unique_ptr<DanmakuLayerWindow> create(HWND owner);
     HWND handle() const { return window_.get(); }
     bool resize(int32_t width, int32_t height);
-    int32_t width() const { return bitmap_.width(); }
-    int32_t height() const { return bitmap_.height(); }
+    int32_t width() const { return width_; }
+    int32_t height() const { return height_; }
     // Composes scene (of the frame's size) at wall into the frame and hands
     // what changed to the window at `at` (screen pixels) with constant alpha;
     // the box that changed into *changed when asked.
@@ -49,13 +50,16 @@ class DanmakuLayerWindow {
 
   private:
     explicit DanmakuLayerWindow(HWND window) : window_(window) {}
-    uint32_t* bits() const { return static_cast<uint32_t*>(bitmap_.bits()); }
-    // Reverse order on the way out: the bitmap with its DC, then the window.
+    // Reverse order on the way out: deselected, deleted, the DC, the window.
     winutil::OwnedWindow window_;
-    canvas::DibSurface bitmap_;
+    winutil::MemoryDc dc_;
+    winutil::GdiObject<HBITMAP> dib_;
+    std::optional<winutil::SelectGuard> selection_;
+    uint32_t* bits_ = nullptr;
     // Composed in plain memory: the system may watch a bitmap's pages, which
     // makes scattered writes to it slow.
     std::vector<uint32_t> frame_;
+    int32_t width_ = 0, height_ = 0;
 };
 
 LRESULT CALLBACK danmakuLayerWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

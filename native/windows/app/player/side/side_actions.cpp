@@ -14,7 +14,6 @@
 #include "native/windows/app/shell/base/link_opener.h"
 #include "native/windows/app/shell/base/text_helpers.h"
 #include "native/windows/app/shell/model/app_state.h"
-#include "native/windows/app/shell/model/navigator.h"
 
 namespace qv::player {
 
@@ -225,12 +224,12 @@ void handleSidePanelAction(SideGroup group, int32_t index) {
             return;
         case SideGroup::CreatePlaylist:
             closeSideDialog();
-            requestNavigation(app, Route{PageKind::Playlists, "", 0});
+            app.navigate(Route{PageKind::Playlists, "", 0});
             window.bringMainToFront();
             return;
         case SideGroup::Title:
             if (app.playingVodId >= 1) {
-                requestNavigation(app, Route{PageKind::Detail, "", app.playingVodId});
+                app.navigate(Route{PageKind::Detail, "", app.playingVodId});
                 window.bringMainToFront();
             }
             break;

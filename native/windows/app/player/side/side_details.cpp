@@ -150,8 +150,7 @@ float paintHead(canvas::PageCanvas& c, const JsonValue& vod, float w, float y0, 
     PlayerState& ps = playerState();
     const Rect back{16 * s, y0, 60 * s, 24 * s};
     addSideHitRegion(back, SideGroup::BackToEpisodes, 0, true);
-    const canvas::Color link =
-        sideHovered(SideGroup::BackToEpisodes) ? side::kText : rgba(0xA7ADBD);
+    const canvas::Color link = sideHovered(SideGroup::BackToEpisodes) ? side::kText : rgb(0xA7ADBD);
     c.drawGlyph(u'\uE76B', {16 * s, y0, 12 * s, 24 * s}, link, 11 * s);
     c.drawText({32 * s, y0, 44 * s, 24 * s}, "选集", PageBrush::solid(link), 13 * s, 0, false,
                false);
@@ -257,8 +256,8 @@ float paintTiles(canvas::PageCanvas& c, const JsonValue& vod, float w, float top
     if (plays.isNull()) plays = vod.member("hits");
     const Tile tiles[3] = {
         {formatScore(vod), "评分", side::kAccent},
-        {formatCount(shownCount(vod.firstPresent("hot_score", "hot"))), "热度", rgba(0xF97316)},
-        {formatCount(shownCount(plays)), "播放次数", rgba(0x22C55E)},
+        {formatCount(shownCount(vod.firstPresent("hot_score", "hot"))), "热度", rgb(0xF97316)},
+        {formatCount(shownCount(plays)), "播放次数", rgb(0x22C55E)},
     };
     const float tw = (w - 32 * s - 16 * s) / 3;
     for (int i = 0; i < 3; ++i) {
@@ -275,7 +274,7 @@ float paintTiles(canvas::PageCanvas& c, const JsonValue& vod, float w, float top
 void paintRatingRow(canvas::PageCanvas& c, const RatingRow& row, float w, float y, float s) {
     PlayerState& ps = playerState();
     const JsonValue& r = row.rating;
-    c.fillRoundRect({28 * s, y, w - 56 * s, row.height}, PageBrush::solid(rgba(0x12171B, 102)),
+    c.fillRoundRect({28 * s, y, w - 56 * s, row.height}, PageBrush::solid(rgb(0x12171B, 102)),
                     8 * s);
     const std::string name = raterName(r);
     const Rect avatar{36 * s, y + 8 * s, 32 * s, 32 * s};
@@ -303,7 +302,7 @@ void paintRatingRow(canvas::PageCanvas& c, const RatingRow& row, float w, float 
     }
     c.drawText({78 * s, dateY, std::max(0.0f, w - 114 * s), 14 * s},
                r.firstPresent("created_at", "create_time").asString(),
-               PageBrush::solid(rgba(0x6B7280)), 10 * s, 0, false, false);
+               PageBrush::solid(rgb(0x6B7280)), 10 * s, 0, false, false);
 }
 
 float paintRatings(canvas::PageCanvas& c, float w, float top, float s) {

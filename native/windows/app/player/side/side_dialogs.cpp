@@ -51,7 +51,7 @@ struct DialogBox {
 
 DialogBox paintFrame(canvas::PageCanvas& c, float w, float h, float heightDip, float s) {
     const Rect all{0, 0, w, h};
-    c.fillRoundRect(all, PageBrush::solid(rgba(0x000000, 140)), 0);
+    c.fillRoundRect(all, PageBrush::solid(rgb(0x000000, 140)), 0);
     addSideHitRegion(all, SideGroup::DialogBody, 0, false);
     DialogBox d;
     d.v = std::max(0.0f, std::min(w - 24 * s, 380 * s));
@@ -87,7 +87,7 @@ void paintRatingDialog(canvas::PageCanvas& c, float w, float h, float s) {
         const float x = x0 + static_cast<float>(i - 1) * 22 * s;
         const Rect star{x, d.c + 62 * s, 18 * s, 22 * s};
         const bool filled = i <= shown;
-        c.drawGlyph(filled ? u'\uE735' : u'\uE734', star, filled ? side::kAmber : rgba(0x4B5563),
+        c.drawGlyph(filled ? u'\uE735' : u'\uE734', star, filled ? side::kAmber : rgb(0x4B5563),
                     17 * s);
         addSideHitRegion({x - 2 * s, star.y, 22 * s, 22 * s}, SideGroup::Star, i, false);
     }

@@ -6,10 +6,10 @@
 #include <numbers>
 #include <vector>
 
-#include "native/windows/app/player/playback_controller.h"
 #include "native/windows/app/player/player_state.h"
 #include "native/windows/app/player/side/side_paint.h"
 #include "native/windows/app/shell/base/platform.h"
+#include "native/windows/app/shell/base/records.h"
 #include "native/windows/app/shell/base/text_helpers.h"
 #include "native/windows/app/shell/model/app_state.h"
 
@@ -75,7 +75,7 @@ void paintCrown(canvas::PageCanvas& c, float x, float y, float s) {
     const Rect area{x, y - 1, 10 * s, 8 * s + 2};
     c.fillPath(
         kCrownPath, s, x, y,
-        PageBrush::linear(area, rgba(0xFBBF24), rgba(0xD97706), canvas::GradientMode::Vertical));
+        PageBrush::linear(area, rgb(0xFBBF24), rgb(0xD97706), canvas::GradientMode::Vertical));
 }
 
 // A chip of the line and range rows.
@@ -106,7 +106,7 @@ bool playingNow() { return playerState().mpvActive && !mpvProperties().paused.lo
 }  // namespace
 
 void paintPlayingCell(canvas::PageCanvas& c, const Rect& cell, float s, uint64_t now, bool crown) {
-    c.fillRoundRect(cell, PageBrush::solid(rgba(0xFF4081, 102)), 8 * s);
+    c.fillRoundRect(cell, PageBrush::solid(rgb(0xFF4081, 102)), 8 * s);
     const bool playing = playingNow();
     for (int32_t j = 0; j < 3; ++j) {
         const float bh = 12 * s * equaliserBar(now, j, playing);
@@ -205,7 +205,7 @@ float paintEpisodeList(canvas::PageCanvas& c, float w, float y0, float s) {
         const auto index = static_cast<int32_t>(i);
         const Episode& episode = line.episodes[i];
         const int32_t number = episode.num > 0 ? episode.num : index + 1;
-        const bool crown = episodeNeedsVip(vod, number);
+        const bool crown = vipLockOf(vod).locks(number);
         if (index == app.episodeIndex) {
             ps.liveChipRect = {cell.x, cell.y, cell.width, cell.height};
             paintPlayingCell(c, cell, s, now, crown);

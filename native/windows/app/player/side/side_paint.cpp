@@ -7,7 +7,6 @@
 #include <limits>
 
 #include "native/windows/app/player/overlay/control_bar.h"
-#include "native/windows/app/player/playback_controller.h"
 #include "native/windows/app/player/player_state.h"
 #include "native/windows/app/player/player_window.h"
 #include "native/windows/app/player/side/side_details.h"
@@ -15,6 +14,7 @@
 #include "native/windows/app/player/side/side_episodes.h"
 #include "native/windows/app/player/side/side_window.h"
 #include "native/windows/app/shell/base/platform.h"
+#include "native/windows/app/shell/base/records.h"
 #include "native/windows/app/shell/base/text_helpers.h"
 #include "native/windows/app/shell/model/app_state.h"
 
@@ -91,7 +91,7 @@ Rect paintPlayerButton(canvas::PageCanvas& c, float x, float y, std::string_view
                        bool enabled, float s, const Rect* regionWithin) {
     const Rect r{x, y, playerButtonWidth(c, text, heightDip, s), heightDip * s};
     const bool hovered = enabled && sideHovered(group, index);
-    constexpr canvas::Color kBase = rgba(0x1C2130), kBaseHover = rgba(0x242A3A);
+    constexpr canvas::Color kBase = rgb(0x1C2130), kBaseHover = rgb(0x242A3A);
     canvas::Color fill = hovered ? kBaseHover : kBase;
     canvas::Color border = side::kBorder;
     canvas::Color textColor = side::kText;
@@ -106,8 +106,8 @@ Rect paintPlayerButton(canvas::PageCanvas& c, float x, float y, std::string_view
             border = 0;
             break;
         case PlayerButtonKind::Danger:
-            border = rgba(0xFF5A5F);
-            textColor = rgba(0xFF5A5F);
+            border = rgb(0xFF5A5F);
+            textColor = rgb(0xFF5A5F);
             break;
         case PlayerButtonKind::Default:
             break;
@@ -215,7 +215,7 @@ float paintHeader(canvas::PageCanvas& c, float w, float s) {
         chips.push_back(
             {12 * s + 3 * s + c.measureText(text, 12 * s, false), [&c, text, s](const Rect& r) {
                  c.fillPath(kFlamePath, s, r.x, r.y + (r.height - 12 * s) / 2,
-                            PageBrush::solid(rgba(0xF97316)));
+                            PageBrush::solid(rgb(0xF97316)));
                  c.drawText({r.x + 15 * s, r.y, r.width - 15 * s, r.height}, text,
                             PageBrush::solid(side::kMuted), 12 * s, 0, false, false);
              }});
@@ -225,7 +225,7 @@ float paintHeader(canvas::PageCanvas& c, float w, float s) {
         chips.push_back(
             {12 * s + 11 * s + 3 * s + c.measureText(text, 11 * s, true),
              [&c, text, s](const Rect& r) {
-                 c.fillRoundRect(r, PageBrush::solid(rgba(0xFF4081, 51)), 4 * s);
+                 c.fillRoundRect(r, PageBrush::solid(rgb(0xFF4081, 51)), 4 * s);
                  c.drawGlyph(u'\uE735', {r.x + 6 * s, r.y, 11 * s, r.height}, side::kAmber, 10 * s);
                  c.drawText({r.x + 20 * s, r.y, r.width - 20 * s, r.height}, text,
                             PageBrush::solid(side::kAccent), 11 * s, 0, true, false);
@@ -281,7 +281,7 @@ float paintHeader(canvas::PageCanvas& c, float w, float s) {
 // A switch whose track starts at x; on moves the knob right.
 void paintSwitch(canvas::PageCanvas& c, float x, float barTop, bool on, float s) {
     const Rect track{x, barTop + 17 * s, 28 * s, 16 * s};
-    c.fillRoundRect(track, PageBrush::solid(on ? side::kAccent : rgba(0x3A4050)), 8 * s);
+    c.fillRoundRect(track, PageBrush::solid(on ? side::kAccent : rgb(0x3A4050)), 8 * s);
     const float cx = x + (on ? 20 : 8) * s, cy = track.y + 8 * s, r = 6 * s;
     c.fillRoundRect({cx - r, cy - r, 2 * r, 2 * r}, PageBrush::solid(side::kWhite), r);
 }
@@ -313,10 +313,10 @@ void paintBottomBar(canvas::PageCanvas& c, float w, float h, float s) {
     if (ps.viewerCount > 0) {
         const float x = leftSwitch + 28 * s + 10 * s;
         const float cy = top + bar / 2, r = 3 * s;
-        c.fillRoundRect({x + 3 * s - r, cy - r, 2 * r, 2 * r}, PageBrush::solid(rgba(0x22C55E)), r);
+        c.fillRoundRect({x + 3 * s - r, cy - r, 2 * r, 2 * r}, PageBrush::solid(rgb(0x22C55E)), r);
         const float tx = x + 12 * s;
         c.drawText({tx, top, std::max(0.0f, rightLabel - 8 * s - tx), bar},
-                   viewerText(ps.viewerCount), PageBrush::solid(rgba(0xA7ADBD)), 12 * s, 0, false,
+                   viewerText(ps.viewerCount), PageBrush::solid(rgb(0xA7ADBD)), 12 * s, 0, false,
                    false);
     }
 }
@@ -400,7 +400,7 @@ void paintLiveChip(canvas::PageCanvas& c, SideClip& clip, float s) {
         line->episodes[static_cast<size_t>(app.episodeIndex)].num > 0) {
         number = line->episodes[static_cast<size_t>(app.episodeIndex)].num;
     }
-    paintPlayingCell(c, cell, s, tickCount(), episodeNeedsVip(app.playingVod, number));
+    paintPlayingCell(c, cell, s, tickCount(), vipLockOf(app.playingVod).locks(number));
     clip.restore();
 }
 

@@ -31,20 +31,20 @@ namespace qv::player {
 // ---- colours ------------------------------------------------------------------------------
 
 namespace side {
-inline constexpr canvas::Color kBackground = rgba(0x161A23);
-inline constexpr canvas::Color kText = rgba(0xE6E8EE);
-inline constexpr canvas::Color kAccent = rgba(0xFF4081);
-inline constexpr canvas::Color kAccentHover = rgba(0xFF5991);
-inline constexpr canvas::Color kSecondary = rgba(0xD1D5DB);
-inline constexpr canvas::Color kMuted = rgba(0x9CA3AF);
-inline constexpr canvas::Color kHint = rgba(0x6B7284);
-inline constexpr canvas::Color kChip = rgba(0x23282F);
-inline constexpr canvas::Color kChipHover = rgba(0x2E353E);
-inline constexpr canvas::Color kAmber = rgba(0xFBBF24);
-inline constexpr canvas::Color kBorder = rgba(0x2A3142);
-inline constexpr canvas::Color kWhite = rgba(0xFFFFFF);
-inline constexpr canvas::Color kCard = rgba(0x1A1E24);
-inline constexpr canvas::Color kPlaceholder = rgba(0x242A3A);
+inline constexpr canvas::Color kBackground = rgb(0x161A23);
+inline constexpr canvas::Color kText = rgb(0xE6E8EE);
+inline constexpr canvas::Color kAccent = rgb(0xFF4081);
+inline constexpr canvas::Color kAccentHover = rgb(0xFF5991);
+inline constexpr canvas::Color kSecondary = rgb(0xD1D5DB);
+inline constexpr canvas::Color kMuted = rgb(0x9CA3AF);
+inline constexpr canvas::Color kHint = rgb(0x6B7284);
+inline constexpr canvas::Color kChip = rgb(0x23282F);
+inline constexpr canvas::Color kChipHover = rgb(0x2E353E);
+inline constexpr canvas::Color kAmber = rgb(0xFBBF24);
+inline constexpr canvas::Color kBorder = rgb(0x2A3142);
+inline constexpr canvas::Color kWhite = rgb(0xFFFFFF);
+inline constexpr canvas::Color kCard = rgb(0x1A1E24);
+inline constexpr canvas::Color kPlaceholder = rgb(0x242A3A);
 }  // namespace side
 
 inline constexpr float kSidePadDip = 16;

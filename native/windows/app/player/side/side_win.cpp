@@ -22,6 +22,7 @@
 #include "native/windows/app/player/side/side_input.h"
 #include "native/windows/app/player/side/side_paint.h"
 #include "native/windows/app/player/side/side_window.h"
+#include "native/windows/app/shell/base/base_objects.h"
 #include "native/windows/app/shell/base/text_helpers.h"
 #include "native/windows/app/shell/model/app_state.h"
 
@@ -34,6 +35,16 @@ namespace {
 HWND hwnd(WindowHandle w) { return static_cast<HWND>(w); }
 
 SidePanelWin& panel() { return madeOnFirstUse(playerObjects().sidePanel); }
+
+// The panel's kept bitmap, one of the set's graphics objects.
+struct SidePanelImage {
+    canvas::DibSurface surface;
+    // The bitmap holds a whole frame of its size (a repaint of the playing
+    // cell alone may draw over it).
+    bool framePainted = false;
+};
+
+SidePanelImage& image() { return graphicsObject<SidePanelImage>(); }
 
 // The tab's and the dialog list's clip on the graphics and as the canvas's
 // world clip, one level at a time.
@@ -92,12 +103,12 @@ void placeCommentEdit() {
 
 }  // namespace
 
-const canvas::DibSurface& sidePanelImage() { return panel().image; }
+const canvas::DibSurface& sidePanelImage() { return image().surface; }
 
 void releaseSidePanelImage() {
-    SidePanelWin& p = panel();
-    p.image.release();
-    p.framePainted = false;
+    SidePanelImage& i = image();
+    i.surface.release();
+    i.framePainted = false;
 }
 
 void setSideEditBrush(HBRUSH brush) { panel().editBrush = brush; }
@@ -115,27 +126,28 @@ void paintSidePanel(HWND window) {
     GetClientRect(window, &client);
     const int w = client.right - client.left, h = client.bottom - client.top;
     SidePanelWin& p = panel();
+    SidePanelImage& img = image();
     // Below 2 x 2 pixels, or without a bitmap, the window keeps what it shows.
     if (w < 2 || h < 2) {
         EndPaint(window, &paint);
         return;
     }
-    const bool kept = p.framePainted && p.image.width() == w && p.image.height() == h;
-    if (!p.image.prepare(w, h)) {
-        p.framePainted = false;
+    const bool kept = img.framePainted && img.surface.width() == w && img.surface.height() == h;
+    if (!img.surface.prepare(w, h)) {
+        img.framePainted = false;
         EndPaint(window, &paint);
         return;
     }
     const RECT& r = paint.rcPaint;
     const bool chipOnly = kept && repaintsLiveChipOnly({r.left, r.top, r.right, r.bottom});
     {
-        Gdiplus::Graphics g(p.image.dc());
+        Gdiplus::Graphics g(img.surface.dc());
         g.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
         g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
         g.SetTextRenderingHint(Gdiplus::TextRenderingHintClearTypeGridFit);
         canvas::GdiCanvas gdi(&g);
         canvas::GdiPageCanvas page(gdi);
-        page.setTargetDc(p.image.dc());
+        page.setTargetDc(img.surface.dc());
         CachedMeasureCanvas canvas(page, p.measures);
         SideGraphicsClip clip(g, page);
         const float s = playerDpiScale();
@@ -145,10 +157,10 @@ void paintSidePanel(HWND window) {
             HWND player = hwnd(playerState().playerWindow);
             paintSidePanelFrame(canvas, clip, static_cast<float>(w), static_cast<float>(h), s,
                                 player != nullptr && IsZoomed(player));
-            p.framePainted = true;
+            img.framePainted = true;
         }
     }
-    BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, p.image.dc(), r.left, r.top,
+    BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, img.surface.dc(), r.left, r.top,
            SRCCOPY);
     EndPaint(window, &paint);
     if (!chipOnly) placeCommentEdit();

@@ -17,12 +17,9 @@
 
 namespace qv::player {
 
-// The panel's kept bitmap and what its paint keeps between paints.
+// What the panel's paint keeps between paints besides its bitmap (which is
+// a graphics object of the base set).
 struct SidePanelWin {
-    canvas::DibSurface image;
-    // The bitmap holds a whole frame of its size (a repaint of the playing
-    // cell alone may draw over it).
-    bool framePainted = false;
     TextMeasureCache measures;
     // The comment EDIT's background, the program's (made at start-up).
     HBRUSH editBrush = nullptr;

@@ -40,22 +40,7 @@ void registerClasses() {
     static bool done = false;
     if (done) return;
     done = true;
-    auto reg = [](const wchar_t* name, WNDPROC proc, HBRUSH background) {
-        WNDCLASSEXW wc{};
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = proc;
-        wc.hInstance = GetModuleHandleW(nullptr);
-        wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-        wc.hbrBackground = background;
-        wc.lpszClassName = name;
-        RegisterClassExW(&wc);
-    };
-    HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-    reg(L"QuorvexPlayer", playerWndProc, black);
-    reg(L"QuorvexVideo", videoWndProc, black);
-    reg(L"QuorvexSide", sidePanelWndProc, nullptr);
-    reg(L"QuorvexOverlay", overlayWndProc, nullptr);
-    reg(L"QuorvexSpin", spinnerWndProc, nullptr);
+    registerPlayerWindowClasses(GetModuleHandleW(nullptr));
 }
 
 void pump() {
