@@ -45,6 +45,7 @@
 #include "native/windows/app/player/player_objects.h"
 #include "native/windows/app/player/player_window.h"
 #include "native/windows/app/player/player_window_win.h"
+#include "native/windows/app/player/side/side_win.h"
 #include "native/windows/app/shell/base/base_objects.h"
 #include "native/windows/app/shell/model/app_state.h"
 
@@ -358,7 +359,7 @@ void registerClasses() {
     };
     reg(L"QuorvexPlayer", qv::player::playerWndProc);
     reg(L"QuorvexVideo", qv::player::videoWndProc);
-    reg(L"QuorvexSide", qv::player::sideWndProc);
+    reg(L"QuorvexSide", qv::player::sidePanelWndProc);
     reg(L"QuorvexOverlay", qv::player::overlayWndProc);
     reg(L"QuorvexSpin", qv::player::spinnerWndProc);
     reg(L"QuorvexOverlayFloor", DefWindowProcW);

@@ -345,6 +345,80 @@ class MemberTest(EndpointCase):
         self.needs_login("POST", "/ratings", body={"vod_id": 106, "rating": 8})
 
 
+class SidePanelTest(EndpointCase):
+    """What the player's side panel calls, with the switches its tests use."""
+
+    def test_ratings_page_in_twenties_and_a_refused_page(self):
+        first = self.data("GET", "/ratings/vod/102", query={"page": "1", "page_size": "20"})
+        second = self.data("GET", "/ratings/vod/102", query={"page": "2", "page_size": "20"})
+        self.assertEqual((first["total"], len(first["list"]), len(second["list"])), (25, 20, 5))
+        self.assertFalse({r["user_id"] for r in first["list"]} & {r["user_id"] for r in
+                                                                   second["list"]})
+        for key in ("nickname", "username", "avatar", "rating", "comment", "created_at"):
+            self.assertIn(key, first["list"][0])
+        self.control.switches(self.wid, {"reply": {"status": 503, "seal": True, "times": 1,
+                                                   "path": "/app/v1/ratings/vod/102"}})
+        self.refused("GET", "/ratings/vod/102", query={"page": "2", "page_size": "20"}, code=503)
+        self.assertEqual(len(self.data("GET", "/ratings/vod/102",
+                                       query={"page": "2", "page_size": "20"})["list"]), 5)
+
+    def test_own_rating_replaced_and_deleted(self):
+        self.data("POST", "/ratings", TESTER, body={"vod_id": 102, "rating": 6, "comment": "一般"})
+        self.data("POST", "/ratings", TESTER, body={"vod_id": 102, "rating": 9, "comment": ""})
+        mine = self.data("GET", "/ratings/vod/102/my-rating", TESTER)
+        self.assertEqual((mine["rating"], mine["comment"]), (9, ""))
+        self.assertEqual(self.data("GET", "/ratings/vod/102",
+                                   query={"page": "1", "page_size": "20"})["total"], 26)
+        self.refused("POST", "/ratings", TESTER, body={"vod_id": 102, "rating": 8,
+                                                       "comment": "长" * 201}, word="200")
+        self.data("DELETE", "/ratings/vod/102", TESTER)
+        self.assertEqual(self.data("GET", "/ratings/vod/102/my-rating", TESTER)["rating"], 0)
+        self.needs_login("GET", "/ratings/vod/102/my-rating")
+        self.needs_login("DELETE", "/ratings/vod/102")
+
+    def test_many_playlists_to_add_to(self):
+        with self.assertRaises(AssertionError):
+            self.control.switches(self.wid, {"add_playlists": {"user": 1001, "count": 0}})
+        self.control.switches(self.wid, {"add_playlists": {"user": 1001, "count": 9}})
+        mine = self.data("GET", "/playlists/my", TESTER, query={"page": "1", "per_page": "20"})
+        self.assertEqual(mine["total"], 11)
+        made = [p for p in mine["list"] if p["title"].startswith("测试用户的片单")]
+        self.assertEqual(len(made), 9)
+        pid = made[0]["id"]
+        self.assertEqual(self.data("POST", "/playlists/%d/vods" % pid, TESTER,
+                                   body={"vod_id": 102})["item_count"], 1)
+        self.refused("POST", "/playlists/%d/vods" % pid, TESTER, body={"vod_id": 102}, code=409)
+        self.refused("POST", "/playlists/%d/vods" % pid, VIP, body={"vod_id": 102}, code=403)
+        # A reset brings the fixtures back.
+        self.control.call("POST", "/__control/worlds/%s/reset" % self.wid)
+        self.client.exchange()
+        self.assertEqual(self.data("GET", "/playlists/my", TESTER,
+                                   query={"page": "1", "per_page": "20"})["total"], 2)
+
+    def test_title_members_and_the_download_address(self):
+        self.assertEqual(self.data("GET", "/movie/110")["vod_info"]["download_url"],
+                         "https://downloads.example.com/vod/110.mp4")
+        self.assertNotIn("download_url", self.data("GET", "/movie/102")["vod_info"])
+        self.control.switches(self.wid, {"title_members": {
+            "102": {"download_url": "file:///C:/Windows/calc.exe", "favorite": -7, "hot_score": "x"}}})
+        vod = self.data("GET", "/movie/102")["vod_info"]
+        self.assertEqual((vod["download_url"], vod["favorite"], vod["hot_score"]),
+                         ("file:///C:/Windows/calc.exe", -7, "x"))
+        self.assertEqual(vod["title"], "长夜将明")  # the rest as before
+        self.control.switches(self.wid, {"title_members": None})
+        self.assertNotIn("download_url", self.data("GET", "/movie/102")["vod_info"])
+
+    def test_favourite_from_the_panel(self):
+        self.assertFalse(self.data("GET", "/favorites/check/102", TESTER)["is_favorite"])
+        self.assertTrue(self.data("POST", "/favorites", TESTER, body={"vod_id": 102})["is_favorite"])
+        self.assertTrue(self.data("GET", "/favorites/check/102", TESTER)["is_favorite"])
+        self.assertFalse(self.data("DELETE", "/favorites/102", TESTER)["is_favorite"])
+        self.control.switches(self.wid, {"reply": {"status": 500, "seal": True, "times": 1,
+                                                   "method": "POST", "path": "/app/v1/favorites"}})
+        self.refused("POST", "/favorites", TESTER, body={"vod_id": 102}, code=500)
+        self.assertFalse(self.data("GET", "/favorites/check/102", TESTER)["is_favorite"])
+
+
 class AccountTest(EndpointCase):
     def test_sent_code_shows_in_the_state_and_registers(self):
         self.control.switches(self.wid, {"email_code": "654321"})

@@ -48,6 +48,10 @@ def wrapped(world, t):
 def detail(world, t):
     out = copy.deepcopy(t)
     out["cover"] = out["poster"] = poster_url(world, t["id"])
+    # Members a test gives a title (a download address, counts out of range).
+    members = world.switches.setting("title_members", {}).get(str(t["id"]))
+    if isinstance(members, dict):
+        out.update(copy.deepcopy(members))
     return out
 
 

@@ -15,9 +15,10 @@ FAULT_KINDS = ("delay", "drop", "redirect", "reply", "oversize", "wrong_session"
 # Plain settings; a value of null restores the default.
 SETTING_KINDS = ("exchange_key", "exchange_window", "config_domain", "config", "version",
                  "version_domain", "down", "email_code", "pay_link", "min_coin_cost",
-                 "other_viewers")
+                 "other_viewers", "title_members")
 # Actions done once when set; the data ones change the world's service data.
-ONE_SHOT_KINDS = ("forget_sessions", "pay_order", "set_balance", "set_vip", "set_coins")
+ONE_SHOT_KINDS = ("forget_sessions", "pay_order", "set_balance", "set_vip", "set_coins",
+                  "add_playlists")
 MATCH_KEYS = ("path", "method", "server", "domain", "times")
 
 

@@ -22,7 +22,7 @@ from .envelope import ROUTER, Reply, envelope, fail, ok
 from .httpserve import BaseHandler, Listener, close_all, touch
 from .catalogue import media_playlist, poster_png
 from .commerce import cents, mark_paid
-from .common import int_value
+from .common import int_value, now_text
 from .rules import Switches
 from .service import ServiceData
 
@@ -217,6 +217,19 @@ def data_action(world, action, value):
         if coin is None or coin < 0:
             raise ValueError("set_coins: \"coin\" must be an integer of 0 or more")
         user["coin"] = coin
+    elif action == "add_playlists":
+        user = _user_of(world, value, action)
+        count = int_value(value.get("count"))
+        if count is None or not 1 <= count <= 100:
+            raise ValueError("add_playlists: \"count\" must be an integer from 1 to 100")
+        for n in range(1, count + 1):
+            world.data.playlists.append({
+                "id": world.data.next_playlist_id, "title": "%s的片单 %d" % (user["nickname"] or
+                                                                          user["username"], n),
+                "description": "", "is_public": 1, "user_id": user["id"],
+                "user_name": user["nickname"] or user["username"], "like_count": 0,
+                "view_count": 0, "vod_ids": [], "create_time": now_text()})
+            world.data.next_playlist_id += 1
     elif action == "set_vip":
         user = _user_of(world, value, action)
         expiry = value.get("vip_expire_time")

@@ -13,6 +13,7 @@
 #include "native/windows/app/player/mpv_player.h"
 #include "native/windows/app/player/playback.h"
 #include "native/windows/app/player/player_window.h"
+#include "native/windows/app/player/side/side_dialogs.h"
 #include "native/windows/app/shell/base/json_value.h"
 #include "native/windows/app/shell/base/platform.h"
 #include "native/windows/app/shell/base/text_helpers.h"
@@ -49,7 +50,7 @@ void resetSidePanelForVideo(PlayerState& ps) {
     ps.ratingsTotal = 0;
     ps.ratingsVodId = 0;
     ps.cancelSwitch();
-    ps.sideDialog = 0;  // the side panel's dialogs are not built: only the flag closes
+    if (ps.sideDialog != 0) closeSideDialog();
 }
 
 std::string playerTitleFor(const JsonValue& vod, const PlayLine& line, const Episode& episode,
@@ -450,11 +451,10 @@ void closePlayer(AppState& state) {
     player::reportWatchTime(state);
 
     if (ps.fullscreen) window.setFullscreen(false);
-    // The VIP prompt, the popup menu and the side dialogs are not built:
-    // only their flags close.
+    // The VIP prompt and the popup menu are not built: only their flags close.
     ps.vipPromptOpen = false;
     ps.popupKind = PopupKind::None;
-    ps.sideDialog = 0;
+    if (ps.sideDialog != 0) closeSideDialog();
 
     ps.fetchingAddress = false;
     ps.viewerCount = 0;

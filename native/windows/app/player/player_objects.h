@@ -1,8 +1,9 @@
 // The player's process-wide objects in one set (see
 // shell/base/base_objects.h): the player's state, the properties mpv last
-// reported, the mpv seam, the danmaku devices, and the Windows program's mpv
-// instance. The spinner's and the overlay's images and the edits' font are
-// graphics objects of the base set.
+// reported, the mpv, window and side-window seams, the danmaku devices, the side
+// panel's paint state and the Windows program's mpv instance. The spinner's,
+// the overlay's and the side panel's images and the edits' font are graphics
+// objects of the base set.
 #pragma once
 
 #include <functional>
@@ -21,13 +22,19 @@ namespace qv::player {
 
 class MpvBackend;
 class PlayerWindowOps;
-class MpvInstance;  // mpv_instance_win.h
+class SideWindowOps;
+class MpvInstance;    // mpv_instance_win.h
+struct SidePanelWin;  // side/side_win.h
 
 struct PlayerObjects {
     PlayerState state;
-    MpvProperties properties;           // written by mpv's reader thread
-    MpvBackend* mpvBackend = nullptr;   // installed seam; null: none
-    PlayerWindowOps* window = nullptr;  // installed seam; null: no window
+    MpvProperties properties;             // written by mpv's reader thread
+    MpvBackend* mpvBackend = nullptr;     // installed seam; null: none
+    PlayerWindowOps* window = nullptr;    // installed seam; null: no window
+    SideWindowOps* sideWindow = nullptr;  // installed seam; null: no side panel window
+    // The synopsis as the details tab shows it, made once per description.
+    JsonValue synopsisSource;
+    std::string synopsisShown;
     // Makes the danmaku renderer's devices; null: the layer stays hidden.
     dm::DanmakuDeviceFactory* danmakuDevices = nullptr;
     // Told after every danmaku renderer step (the smoke build traces it).
@@ -37,6 +44,7 @@ struct PlayerObjects {
     // Windows tree, made on first use. The instance ends mpv and joins its
     // thread when its set ends.
     std::shared_ptr<MpvInstance> programMpv;
+    std::shared_ptr<SidePanelWin> sidePanel;
 };
 
 // The installed set; a default one until a set is installed.

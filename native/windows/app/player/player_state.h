@@ -219,11 +219,15 @@ struct PlayerState {
     int32_t ratingsVodId = 0;
     bool ratingsLoading = false, ratingsLoadingMore = false, ratingsFailed = false;
     int32_t sideDialog = 0;
+    // Raised by every opening of a side dialog: a reply of a dialog closed
+    // meanwhile leaves the one open now alone.
+    int32_t sideDialogGeneration = 0;
     int32_t ratingStars = 0, myRating = 0;
     bool ratingBusy = false;
     std::vector<JsonValue> myPlaylists;
     bool playlistsLoading = false;
     int32_t addingPlaylistId = 0;
+    int32_t playlistScroll = 0;  // pixels: the add-to-playlist rows scroll inside the dialog
     std::vector<OverlayHitRegion> sideRegions;
     int32_t sideHoverId = 0, sidePressedId = 0;
     float sideMouseX = -1, sideMouseY = -1;

@@ -12,6 +12,8 @@
 #include "native/windows/app/player/overlay/popup_menus.h"
 #include "native/windows/app/player/playback_controller.h"
 #include "native/windows/app/player/player_objects.h"
+#include "native/windows/app/player/side/side_dialogs.h"
+#include "native/windows/app/player/side/side_input.h"
 #include "native/windows/app/shell/base/text_helpers.h"
 #include "native/windows/app/shell/model/app_state.h"
 #include "native/windows/app/shell/model/request_layer.h"
@@ -116,7 +118,7 @@ bool runPlayerKeyCommand(PlayerKeyCommand command) {
             return false;
         // The two prompts take Esc without the controls showing up.
         case K::CloseSideDialog:
-            ps.sideDialog = 0;
+            closeSideDialog();
             return true;
         case K::CloseVipPrompt:
             closeVipPrompt();
@@ -368,8 +370,7 @@ void runPlayerTick(uint64_t now) {
 
     if (heartbeatDue(ps, app.playbackOpen, now)) sendViewerHeartbeat(now);
 
-    // The side panel's episode list is not built: no playing cell to refresh.
-    if (ps.posterPending && ps.timerTicks % 4 == 0) window.repaintSidePanel();
+    tickSidePanel();
 
     if (ps.timerTicks % 5 == 0 && ps.mpvActive) {
         double pos = props.timePos.load();

@@ -26,11 +26,13 @@
 #include "native/windows/app/player/danmaku/danmaku_play.h"
 #include "native/windows/app/player/mpv_player.h"
 #include "native/windows/app/player/overlay/overlay_input.h"
+#include "native/windows/app/player/edit_control_win.h"
 #include "native/windows/app/player/overlay/overlay_win.h"
 #include "native/windows/app/player/player_objects.h"
 #include "native/windows/app/player/playback.h"
 #include "native/windows/app/player/playback_controller.h"
 #include "native/windows/app/player/player_window.h"
+#include "native/windows/app/player/side/side_win.h"
 #include "native/windows/app/shell/base/platform.h"
 #include "native/windows/app/shell/model/app_state.h"
 
@@ -114,6 +116,7 @@ void createPlayerWindow() {
     const DWORD childStyle = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
     ps.videoWindow = createChild(L"QuorvexVideo", player, 0, childStyle);
     ps.sidePanelWindow = createChild(L"QuorvexSide", player, 0, childStyle);
+    createSideCommentEdit();
     // Owned popups (a popup's parent is its owner).
     ps.overlayWindow = createChild(L"QuorvexOverlay", player,
                                    WS_EX_NOACTIVATE | WS_EX_LAYERED | WS_EX_TOOLWINDOW, WS_POPUP);
@@ -471,6 +474,17 @@ LRESULT onCalcSize(HWND window, WPARAM wParam, LPARAM lParam) {
     return result;
 }
 
+bool forwardWheelToSidePanel(WPARAM wParam, LPARAM lParam) {
+    HWND side = hwnd(playerState().sidePanelWindow);
+    if (side == nullptr || !IsWindowVisible(side)) return false;
+    RECT r{};
+    GetWindowRect(side, &r);
+    POINT p{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+    if (!PtInRect(&r, p)) return false;
+    SendMessageW(side, WM_MOUSEWHEEL, wParam, lParam);
+    return true;
+}
+
 LRESULT onHitTest(HWND window, WPARAM wParam, LPARAM lParam) {
     LRESULT hit = DefWindowProcW(window, WM_NCHITTEST, wParam, lParam);
     PlayerState& ps = playerState();
@@ -546,6 +560,11 @@ LRESULT CALLBACK playerWndProc(HWND window, UINT message, WPARAM wParam, LPARAM 
         case WM_KEYDOWN:
             if (onKeyDown(wParam)) return 0;
             break;
+        case WM_MOUSEWHEEL:
+            // The wheel comes to the window with the focus: over the side
+            // panel it scrolls the panel.
+            if (forwardWheelToSidePanel(wParam, lParam)) return 0;
+            break;
         case WM_TIMER:
             onTimer(wParam);
             return 0;
@@ -584,18 +603,6 @@ LRESULT CALLBACK videoWndProc(HWND window, UINT message, WPARAM wParam, LPARAM l
             return 1;
         case WM_PAINT:
             paintSolid(window, RGB(0, 0, 0));
-            return 0;
-        default:
-            return DefWindowProcW(window, message, wParam, lParam);
-    }
-}
-
-LRESULT CALLBACK sideWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    switch (message) {
-        case WM_ERASEBKGND:
-            return 1;
-        case WM_PAINT:
-            paintSolid(window, RGB(0x16, 0x1A, 0x23));
             return 0;
         default:
             return DefWindowProcW(window, message, wParam, lParam);
@@ -708,7 +715,7 @@ void registerPlayerWindowClasses(HINSTANCE instance) {
     HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
     winutil::registerWindowClass(instance, L"QuorvexPlayer", playerWndProc, black);
     winutil::registerWindowClass(instance, L"QuorvexVideo", videoWndProc, black);
-    winutil::registerWindowClass(instance, L"QuorvexSide", sideWndProc, nullptr);
+    winutil::registerWindowClass(instance, L"QuorvexSide", sidePanelWndProc, nullptr);
     winutil::registerWindowClass(instance, L"QuorvexOverlay", overlayWndProc, nullptr);
     winutil::registerWindowClass(instance, L"QuorvexSpin", spinnerWndProc, nullptr);
 }
@@ -716,6 +723,7 @@ void registerPlayerWindowClasses(HINSTANCE instance) {
 void installPlayerWindow() {
     static WindowsPlayerWindow window;
     setPlayerWindow(&window);
+    installSideWindow();
 }
 
 }  // namespace qv::player

@@ -20,8 +20,6 @@ inline constexpr UINT_PTR kClickTimer = 4;    // 230 ms, a single click on the v
 
 LRESULT CALLBACK playerWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK videoWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-// The side panel's child until its painter comes: the panel colour.
-LRESULT CALLBACK sideWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK spinnerWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Registers the classes of these windows and the overlay's for the module
@@ -29,8 +27,9 @@ LRESULT CALLBACK spinnerWndProc(HWND window, UINT message, WPARAM wParam, LPARAM
 // QuorvexSpin).
 void registerPlayerWindowClasses(HINSTANCE instance);
 
-// Installs these windows as the player's window (setPlayerWindow). Called
-// once at start-up, after the classes are registered.
+// Installs these windows as the player's window (setPlayerWindow) and the
+// side panel's (side/side_win.h). Called once at start-up, after the classes
+// are registered.
 void installPlayerWindow();
 
 // Creates every player window once (nothing when the player window exists).

@@ -666,6 +666,10 @@ std::optional<PageImage> GdiPageCanvas::image(std::string_view address) {
     return pageImageOf(*picture);
 }
 
+bool GdiPageCanvas::imageFailed(std::string_view address) {
+    return imageCache().isFailed(normalizeImageAddress(address));
+}
+
 void GdiPageCanvas::drawImage(const PageImage& image, const Rect& clip, float radius,
                               const Rect& dest) {
     auto* picture = static_cast<GdiPicture*>(const_cast<void*>(image.handle));

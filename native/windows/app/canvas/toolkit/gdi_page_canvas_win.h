@@ -47,6 +47,7 @@ class GdiPageCanvas final : public PageCanvas {
     void drawGlyph(char16_t ch, const Rect& r, Color c, float size) override;
     void drawIcon(const std::vector<IconPart>& parts, Color c, float pen) override;
     std::optional<PageImage> image(std::string_view address) override;
+    bool imageFailed(std::string_view address) override;
     void drawImage(const PageImage& image, const Rect& clip, float radius,
                    const Rect& dest) override;
     void drawBlurredImage(const PageImage& image, std::string_view address, const Rect& clip,

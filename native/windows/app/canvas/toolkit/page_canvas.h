@@ -124,6 +124,9 @@ class PageCanvas {
 
     // The picture at address once the image cache has it; nothing while not.
     virtual std::optional<PageImage> image(std::string_view address) = 0;
+    // True when the picture at address will never come (its download or
+    // decoding failed): a painter stops waiting for it.
+    virtual bool imageFailed(std::string_view /*address*/) { return false; }
     // Draws the picture into dest (bicubic), clipped to the current clip and
     // the rounded figure of clip; the state is restored afterwards.
     virtual void drawImage(const PageImage& image, const Rect& clip, float radius,

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,8 @@ class RecordingCanvas : public PageCanvas {
     bool clipIsEmpty = false;
     // Pictures the image cache "has", by address: width and height.
     std::map<std::string, PageImage> images;
+    // Addresses whose pictures failed for good.
+    std::set<std::string> failedImages;
     // Width of a wide (CJK) character in ems as measureText reports it; a
     // test raises it to stand for a font wider than the usual one.
     float wideCharWidth = 1.0f;
@@ -66,6 +69,9 @@ class RecordingCanvas : public PageCanvas {
     void drawGlyph(char16_t ch, const Rect& r, Color c, float size) override;
     void drawIcon(const std::vector<IconPart>& parts, Color c, float pen) override;
     std::optional<PageImage> image(std::string_view address) override;
+    bool imageFailed(std::string_view address) override {
+        return failedImages.count(std::string(address)) != 0;
+    }
     void drawImage(const PageImage& image, const Rect& clip, float radius,
                    const Rect& dest) override;
     void drawBlurredImage(const PageImage& image, std::string_view address, const Rect& clip,

@@ -1,25 +1,15 @@
-// Sections: font | procedures | creating | what the window seam does
+// Sections: procedures | creating | what the window seam does
 #include "native/windows/app/player/danmaku/danmaku_input_win.h"
 
 #include "internal/winutil/handles.h"
 #include "native/windows/app/player/danmaku/danmaku_input.h"
 #include "native/windows/app/player/danmaku/danmaku_play.h"
+#include "native/windows/app/player/edit_control_win.h"
 #include "native/windows/app/player/player_objects.h"
 #include "native/windows/app/player/player_window.h"
-#include "native/windows/app/shell/base/base_objects.h"
 #include "native/windows/app/shell/base/text_helpers.h"
 
 namespace qv::player {
-
-// ---- font ---------------------------------------------------------------------------------
-
-// The player windows' edit font at the player's DPI, one of the set's
-// graphics objects.
-class EditControlFont {
-  public:
-    winutil::GdiObject<HFONT> font;
-    UINT dpi = 0;
-};
 
 namespace {
 
@@ -29,34 +19,9 @@ constexpr COLORREF kInputBackground = RGB(0x2C, 0x2C, 0x30);
 
 }  // namespace
 
-HFONT editControlFont() {
-    EditControlFont& f = graphicsObject<EditControlFont>();
-    const PlayerState& ps = playerState();
-    UINT dpi = ps.playerWindow != nullptr ? GetDpiForWindow(hwnd(ps.playerWindow)) : 96;
-    if (dpi == 0) dpi = 96;
-    if (f.font && f.dpi == dpi) return f.font.get();
-    const bool remade = static_cast<bool>(f.font);
-    winutil::GdiObject<HFONT> font(
-        CreateFontW(-MulDiv(13, static_cast<int>(dpi), 96), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
-                    DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
-                    DEFAULT_PITCH, L"Microsoft YaHei UI"));
-    // The edits take the new font before the old one goes.
-    if (remade) {
-        for (WindowHandle edit : {ps.sideCommentEdit, ps.danmakuInput}) {
-            if (edit != nullptr) {
-                SendMessageW(hwnd(edit), WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), TRUE);
-            }
-        }
-    }
-    f.font = std::move(font);
-    f.dpi = dpi;
-    return f.font.get();
-}
-
 // ---- procedures -----------------------------------------------------------------------------
 
 LRESULT CALLBACK danmakuInputProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto standard = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(window, GWLP_USERDATA));
     switch (message) {
         case WM_KEYDOWN:
             if (wParam == VK_RETURN) {
@@ -71,7 +36,7 @@ LRESULT CALLBACK danmakuInputProc(HWND window, UINT message, WPARAM wParam, LPAR
             break;
         case WM_CHAR:
             // These insert nothing and would beep.
-            if (wParam == 10 || wParam == 13 || wParam == 27) return 0;
+            if (isEditKeyChar(wParam)) return 0;
             break;
         case WM_KILLFOCUS:
             if (HWND player = hwnd(playerState().playerWindow)) {
@@ -84,8 +49,7 @@ LRESULT CALLBACK danmakuInputProc(HWND window, UINT message, WPARAM wParam, LPAR
         default:
             break;
     }
-    return standard != nullptr ? CallWindowProcW(standard, window, message, wParam, lParam)
-                               : DefWindowProcW(window, message, wParam, lParam);
+    return callEditBase(window, message, wParam, lParam);
 }
 
 LRESULT CALLBACK danmakuHostWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -127,8 +91,7 @@ void createDanmakuInput(HWND playerWindow) {
         DestroyWindow(host);
         return;
     }
-    SetWindowLongPtrW(edit, GWLP_USERDATA, GetWindowLongPtrW(edit, GWLP_WNDPROC));
-    SetWindowLongPtrW(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(danmakuInputProc));
+    subclassEdit(edit, danmakuInputProc);
     SendMessageW(edit, EM_LIMITTEXT, kMaxDanmakuInputUnits, 0);
     ps.danmakuHost = host;
     ps.danmakuInput = edit;

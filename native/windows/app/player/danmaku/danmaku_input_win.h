@@ -1,5 +1,6 @@
 // The danmaku input's windows: the host popup (QuorvexDmHost) with its edit
-// control, the two window procedures, and the player windows' edit font.
+// control and the two window procedures (the edit's font and subclassing are
+// edit_control_win.h's).
 // Where the host goes is decided by danmaku_input.h.
 #pragma once
 
@@ -21,10 +22,6 @@ LRESULT CALLBACK danmakuInputProc(HWND window, UINT message, WPARAM wParam, LPAR
 // The hidden host owned by the player window, and its edit (100 characters
 // at most), into PlayerState::danmakuHost and danmakuInput.
 void createDanmakuInput(HWND playerWindow);
-
-// "Microsoft YaHei UI", 13 DIP at the player window's DPI, made again (and
-// set on the player's edit controls) when the DPI changed.
-HFONT editControlFont();
 
 // What PlayerWindowOps does with them.
 std::string danmakuInputText();

@@ -29,6 +29,8 @@ inline constexpr wchar_t kDanmakuLayerClass[] = L"QuorvexDmLayer";
 // The layer's window (layered, click-through, never activated, owned by the
 // player window), the frame its comments are composed in, and the 32-bit
 // top-down bitmap the window is handed the changed part of the frame in.
+// The bitmap is not a canvas::DibSurface: that carries a GDI+ view, which
+// must end before GDI+ does, and the layer lives as long as the renderer.
 class DanmakuLayerWindow {
   public:
     // Null when the window or its bitmap cannot be made.

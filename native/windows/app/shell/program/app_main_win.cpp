@@ -44,6 +44,7 @@
 #include "native/windows/app/player/mpv_instance_win.h"
 #include "native/windows/app/player/overlay/overlay_win.h"
 #include "native/windows/app/player/player_window_win.h"
+#include "native/windows/app/player/side/side_win.h"
 #include "native/windows/app/shell/base/image_cache.h"
 #include "native/windows/app/shell/base/image_cache_win.h"
 #include "native/windows/app/shell/base/json_value.h"
@@ -75,7 +76,7 @@ struct ProcessObjects {
     bool regionsTraced = false;
     bool firstFrameWritten = false;
     bool firstPageWritten = false;
-    std::string lastRegionsLine, lastOverlayLine, lastDanmakuLine;
+    std::string lastRegionsLine, lastOverlayLine, lastSideLine, lastDanmakuLine;
 };
 
 namespace {
@@ -233,6 +234,52 @@ void traceOverlayPaint() {
     std::fflush(stderr);
 }
 
+// The side panel's state and regions after a paint, as one JSON line,
+// written only when it differs from the last one: the smoke flows click the
+// panel's regions by group and index and check what it shows.
+void traceSidePanelPaint() {
+    const player::PlayerState& ps = player::playerState();
+    HWND side = static_cast<HWND>(ps.sidePanelWindow);
+    RECT box{};
+    if (side != nullptr) {
+        GetClientRect(side, &box);
+        MapWindowPoints(side, HWND_DESKTOP, reinterpret_cast<POINT*>(&box), 2);
+    }
+    char head[640];
+    std::snprintf(
+        head, sizeof head,
+        "side {\"panel\":[%ld,%ld,%ld,%ld],\"visible\":%s,\"tab\":%d,"
+        "\"dialog\":%d,\"stars\":%d,\"myRating\":%d,\"busy\":%s,"
+        "\"ratings\":%d,\"ratingsTotal\":%d,\"ratingsPage\":%d,"
+        "\"playlists\":%d,\"playlistScroll\":%d,\"favorited\":%s,"
+        "\"scroll\":%d,\"line\":%d,\"episode\":%d,\"vod\":%d,"
+        "\"comment\":[%.1f,%.1f,%.1f,%.1f],\"regions\":[",
+        box.left, box.top, box.right, box.bottom,
+        side != nullptr && IsWindowVisible(side) ? "true" : "false", ps.sideTab, ps.sideDialog,
+        ps.ratingStars, ps.myRating, ps.ratingBusy ? "true" : "false",
+        static_cast<int>(ps.ratings.size()), ps.ratingsTotal, ps.ratingsPage,
+        static_cast<int>(ps.myPlaylists.size()), ps.playlistScroll, ps.favorited ? "true" : "false",
+        ps.sideTab == 0 ? ps.episodesScroll : ps.detailsScroll, AppState::instance().lineIndex,
+        AppState::instance().episodeIndex, AppState::instance().playingVodId, ps.commentBoxRect.x,
+        ps.commentBoxRect.y, ps.commentBoxRect.width, ps.commentBoxRect.height);
+    std::string line = head;
+    bool first = true;
+    for (const player::OverlayHitRegion& r : ps.sideRegions) {
+        char one[128];
+        std::snprintf(one, sizeof one,
+                      "%s{\"g\":%d,\"i\":%d,\"x\":%.1f,\"y\":%.1f,\"w\":%.1f,\"h\":%.1f}",
+                      first ? "" : ",", r.group, r.index, r.x, r.y, r.width, r.height);
+        line += one;
+        first = false;
+    }
+    line += "]}\n";
+    std::string& last = objects().lastSideLine;
+    if (line == last) return;
+    last = line;
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+}
+
 // The danmaku layer after a renderer step, as one JSON line when it changed:
 // the smoke flows see comments come and go, the settings applied, the
 // layer made or failed.
@@ -326,6 +373,7 @@ int runUiThread(HINSTANCE instance, int showCommand, const ProgramOptions& optio
     objects().panelBrush.reset(CreateSolidBrush(RGB(0x16, 0x1A, 0x23)));
     registerPlayerClasses(instance);
     player::installPlayerWindow();
+    player::setSideEditBrush(objects().panelBrush.get());
     player::installDanmakuDevices({true, options.danmakuStandIn});
 
     const uint32_t systemDpi = GetDpiForSystem();
@@ -354,6 +402,7 @@ int runUiThread(HINSTANCE instance, int showCommand, const ProgramOptions& optio
     if (options.traceFirstFrames || options.traceRegions) setPaintObserver(observePaint);
     if (options.traceRegions) {
         player::setOverlayPaintObserver(traceOverlayPaint);
+        player::setSidePanelPaintObserver(traceSidePanelPaint);
         player::setDanmakuStepObserver(traceDanmakuStep);
     }
     if (options.recordLinks) {

@@ -32,6 +32,7 @@
 #include "native/windows/app/player/danmaku/danmaku_layer_win.h"
 #include "native/windows/app/player/danmaku/danmaku_play.h"
 #include "native/windows/app/player/danmaku/danmaku_text_win.h"
+#include "native/windows/app/player/edit_control_win.h"
 #include "native/windows/app/player/mpv_player.h"
 #include "native/windows/app/player/overlay/overlay_win.h"
 #include "native/windows/app/player/player_objects.h"
@@ -39,6 +40,7 @@
 #include "native/windows/app/player/player_window_win.h"
 #include "native/windows/app/player/tests/support/player_windows_win.h"
 #include "native/windows/app/shell/base/gdiplus_session_win.h"
+#include "native/windows/app/player/side/side_win.h"
 #include "native/windows/app/shell/model/app_state.h"
 #include "native/windows/app/shell/model/tests/fakes/fake_core.h"
 #include "native/windows/app/shell/model/tests/fakes/fake_platform.h"
@@ -157,6 +159,34 @@ TEST_F(DanmakuWin, TheEditTakesAHundredCharactersAndNoLineBreaks) {
     SendMessageW(edit(), WM_CHAR, 10, 1);
     EXPECT_EQ(editText(), std::wstring(100, L'字'));
     EXPECT_EQ(danmakuInputText().size(), 300u);  // UTF-8
+}
+
+// The danmaku box and the side panel's comment box show one font, "Microsoft
+// YaHei UI" at 13 DIP; when it is made again (a DPI change) both take the new
+// one before the old one is deleted.
+TEST_F(DanmakuWin, TheBoxAndTheSideCommentShareOneEditFont) {
+    const PlayerState& ps = playerState();
+    ASSERT_NE(ps.danmakuInput, nullptr);
+    ASSERT_NE(ps.sideCommentEdit, nullptr);
+    auto fontOf = [](WindowHandle w) {
+        return reinterpret_cast<HFONT>(SendMessageW(hwnd(w), WM_GETFONT, 0, 0));
+    };
+    const HFONT font = editControlFont();
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(fontOf(ps.danmakuInput), font);
+    EXPECT_EQ(fontOf(ps.sideCommentEdit), font);
+    LOGFONTW look{};
+    ASSERT_NE(GetObjectW(font, sizeof look, &look), 0);
+    EXPECT_EQ(std::wstring(look.lfFaceName), L"Microsoft YaHei UI");
+    const int dpi = static_cast<int>(GetDpiForWindow(hwnd(ps.playerWindow)));
+    EXPECT_EQ(look.lfHeight, -MulDiv(13, dpi != 0 ? dpi : 96, 96));
+
+    graphicsObject<EditControlFont>().dpi = 1;  // as if the window had moved to another DPI
+    const HFONT remade = editControlFont();
+    ASSERT_NE(remade, nullptr);
+    EXPECT_EQ(fontOf(ps.danmakuInput), remade);
+    EXPECT_EQ(fontOf(ps.sideCommentEdit), remade);
+    EXPECT_EQ(editControlFont(), remade);  // kept while the DPI stays
 }
 
 TEST_F(DanmakuWin, EnterOnBlanksKeepsTheBoxAndEscEmptiesAndHidesIt) {
