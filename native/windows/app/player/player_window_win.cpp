@@ -184,13 +184,19 @@ void placeOverlay() {
     const bool resized =
         box.right - box.left != ps.videoRectScreen.right - ps.videoRectScreen.left ||
         box.bottom - box.top != ps.videoRectScreen.bottom - ps.videoRectScreen.top;
+    const bool moved = box.left != ps.videoRectScreen.left || box.top != ps.videoRectScreen.top;
     ps.videoRectScreen = box;
-    if (resized) {
+    const bool shown = IsWindowVisible(overlay) != FALSE;
+    // A hidden overlay missed the redraws asked for meanwhile. Handing a shown
+    // one its whole image again would cost a frame's upload for nothing: if
+    // its size stayed it is only moved, or left as it is.
+    if (resized || !shown) {
         paintOverlay();
-    } else {
-        blendOverlay();
+    } else if (moved) {
+        SetWindowPos(overlay, nullptr, box.left, box.top, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
-    if (!IsWindowVisible(overlay)) ShowWindow(overlay, SW_SHOWNOACTIVATE);
+    if (!shown) ShowWindow(overlay, SW_SHOWNOACTIVATE);
     if (ps.spinnerShown && ps.spinnerWindow != nullptr) {
         paintSpinner();
         HWND spinner = hwnd(ps.spinnerWindow);
