@@ -251,9 +251,6 @@ void AppState::playVod(const JsonValue& vod, int32_t line, int32_t index,
         window.requestOverlayRedraw();
         window.repaintSidePanel();
     }
-    showPlayerWindow(*this);
-    repaint();
-
     ApiParams query{{"vid", std::to_string(vodId)},
                     {"nid", std::to_string(number)},
                     {"ep", std::to_string(number)},
@@ -263,11 +260,22 @@ void AppState::playVod(const JsonValue& vod, int32_t line, int32_t index,
         !cdnSwitchToken.empty()) {
         query["ts"] = cdnSwitchToken;
     }
+    // Asked for before any window work: the reply is what the playback waits
+    // for, and on the UI thread it would wait behind that work.
     const bool explicitQuality = !qualityArg.empty();
     apiRequest("GET", "/play/" + std::to_string(pid), query, "",
                [self = this, g, number, chosenQuality, explicitQuality, start](ApiResponse r) {
                    onPlayUrlReply(*self, g, number, chosenQuality, explicitQuality, start, r);
                });
+    if (window.playerShown()) {
+        showPlayerWindow(*this);
+    } else {
+        // Shown with the address (startAndShow), or by timer 5 if it is slow.
+        window.create();
+        ps.presentPending = true;
+        window.setPresentTimer(kPresentGraceMs);
+    }
+    repaint();
 }
 
 void AppState::playEpisodeAt(int32_t line, int32_t index) {
@@ -375,6 +383,8 @@ void onPlayUrlReply(AppState& app, int32_t g, int32_t number, const std::string&
 
     app.playerError = error;
     ps.fetchingAddress = false;
+    // The error is the player's to show as well.
+    presentPendingPlayer(app);
     if (ps.playerWindow != nullptr) {
         PlayerWindowOps& window = playerWindow();
         window.updateSpinner();
@@ -397,6 +407,10 @@ void onResumePosition(AppState& app, int32_t g, const ApiResponse& response) {
 }
 
 }  // namespace
+
+void presentPendingPlayer(AppState& state) {
+    if (playerState().presentPending) showPlayerWindow(state);
+}
 
 // ---- moving, closing, showing ----
 
@@ -435,6 +449,10 @@ void showPlayerWindow(AppState& state) {
     using namespace qv::player;
     PlayerState& ps = playerState();
     PlayerWindowOps& window = playerWindow();
+    if (ps.presentPending) {
+        ps.presentPending = false;
+        window.killPresentTimer();
+    }
     window.create();
     if (ps.playerWindow != nullptr) {
         window.setTitle(state.playerTitle.empty() ? kPlayerDefaultTitle : state.playerTitle);
@@ -461,6 +479,10 @@ void closePlayer(AppState& state) {
     ps.sideDialog = 0;
 
     ps.fetchingAddress = false;
+    if (ps.presentPending) {
+        ps.presentPending = false;
+        window.killPresentTimer();
+    }
     ps.viewerCount = 0;
     ps.viewerVodId = 0;
     ps.errorText.clear();

@@ -450,6 +450,10 @@ void onTimer(WPARAM id) {
         case kClickTimer:
             videoClickTimerFired();
             break;
+        case kPresentTimer:
+            KillTimer(hwnd(playerState().playerWindow), kPresentTimer);
+            presentPendingPlayer(AppState::instance());
+            break;
         default:
             break;
     }
@@ -648,6 +652,12 @@ class WindowsPlayerWindow final : public PlayerWindowOps {
     void startFadeTimer() override {
         HWND w = player();
         if (w != nullptr) SetTimer(w, kFadeTimer, 15, nullptr);
+    }
+    void setPresentTimer(uint64_t ms) override {
+        if (player() != nullptr) SetTimer(player(), kPresentTimer, static_cast<UINT>(ms), nullptr);
+    }
+    void killPresentTimer() override {
+        if (player() != nullptr) KillTimer(player(), kPresentTimer);
     }
     float scale() override { return playerDpiScale(); }
     void paintOverlay() override { player::paintOverlay(); }

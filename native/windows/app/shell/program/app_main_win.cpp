@@ -107,7 +107,7 @@ void registerClass(HINSTANCE instance, const wchar_t* name, WNDPROC procedure, H
 // the player creates the overlay, not the host.
 void registerPlayerClasses(HINSTANCE instance) {
     HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-    registerClass(instance, L"QuorvexPlayer", player::playerWndProc, black);
+    registerClass(instance, L"QuorvexPlayer", playerFrameWndProc, black);
     registerClass(instance, L"QuorvexVideo", player::videoWndProc, black);
     registerClass(instance, L"QuorvexSide", player::sideWndProc, nullptr);
     registerClass(instance, L"QuorvexOverlay", player::overlayWndProc, nullptr);
