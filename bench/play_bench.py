@@ -14,9 +14,10 @@ through X and Wine, the play address request to the fake service, the start
 of mpv.exe and the connection to its pipe.
 
 Floor, measured in the same run by FLOOR_EXE (qv_bench_play_floor), two
-starts before each play: the fake mpv started directly until its pipe takes
-a loadfile line, the part of the path no client code can remove. Reported:
-both medians and their ratio.
+starts before each play: the fake mpv started directly, with a shown window
+to draw on, given the lines every player sends first, until its log line of
+the loadfile (the same end as above): the part of the path no client code
+can remove. Reported: both medians and their ratio.
 Numbers are reported, never judged.
 """
 
@@ -92,7 +93,7 @@ def main():
             plays.append(ms)
         play_median, floor_median = statistics.median(plays), statistics.median(floor)
         print("play click to first loadfile: median %.1f ms (%d runs); floor, fake mpv "
-              "started to its pipe taking a loadfile: median %.1f ms (%d runs); ratio %.2fx"
+              "started to its log of the loadfile: median %.1f ms (%d runs); ratio %.2fx"
               % (play_median, runs, floor_median, len(floor), play_median / floor_median),
               flush=True)
         return 0
