@@ -11,8 +11,9 @@ namespace qv::canvas {
 int32_t blurredHeight(int32_t width, float imageWidth, float imageHeight) {
     if (imageWidth <= 0 || imageHeight <= 0) return 2;
     double aspect = static_cast<double>(imageWidth) / imageHeight;
-    auto h = static_cast<int32_t>(std::lround(width / aspect));
-    return std::max(2, h);
+    double rows = std::round(width / aspect);
+    double tallest = static_cast<double>(width) * kBlurredTallest;
+    return static_cast<int32_t>(std::clamp(rows, 2.0, std::max(2.0, tallest)));
 }
 
 const BlurredBitmap* BackdropCache::find(std::string_view address) const {

@@ -5,11 +5,14 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "native/windows/app/canvas/toolkit/backdrop_cache.h"
+#include "native/windows/app/canvas/toolkit/frame_marks.h"
 #include "native/windows/app/canvas/toolkit/dib_surface_win.h"
 #include "native/windows/app/canvas/toolkit/path_builder.h"
 #include "native/windows/app/canvas/toolkit/path_sink_win.h"
@@ -27,6 +30,18 @@ struct GdiPageObjects {
     std::map<float, std::unique_ptr<Gdiplus::Font>> glyphFonts;
     std::unique_ptr<Gdiplus::SolidBrush> brush;
     std::unique_ptr<Gdiplus::Pen> pen, iconPen;
+    // Text widths and wrapped heights measured so far: a page measures the
+    // same texts on every paint, a hover's included, and under Wine each
+    // measure costs about as much as drawing the text.
+    using MeasureKey = std::tuple<std::string, float, float, int, int>;
+    std::map<MeasureKey, float> measured;
+    // The backdrops as drawn, most recently used first (drawnBackdrop).
+    struct Backdrop {
+        std::string address;
+        GdiPicture::CopyKey key;
+        std::unique_ptr<Gdiplus::Bitmap> bitmap;
+    };
+    std::vector<Backdrop> backdrops;
     // Plain gradient rectangles, drawn once and then copied 1:1: a wide
     // gradient fill is one of the slowest things GDI+ does under Wine.
     std::map<std::vector<float>, std::unique_ptr<DibSurface>> gradients;
@@ -229,33 +244,6 @@ Rect grown(const Rect& r, float by) {
     return Rect{r.x - by, r.y - by, r.width + 2 * by, r.height + 2 * by};
 }
 
-Rect iconBounds(const std::vector<IconPart>& parts) {
-    float left = 1e30f, top = 1e30f, right = -1e30f, bottom = -1e30f;
-    auto add = [&](float x, float y) {
-        left = std::min(left, x);
-        top = std::min(top, y);
-        right = std::max(right, x);
-        bottom = std::max(bottom, y);
-    };
-    for (const IconPart& part : parts) {
-        switch (part.kind) {
-            case IconPart::Kind::Line:
-                add(part.a.x, part.a.y);
-                add(part.b.x, part.b.y);
-                break;
-            case IconPart::Kind::FilledPolygon:
-                for (const PointF& pt : part.polygon) add(pt.x, pt.y);
-                break;
-            default:
-                add(part.box.x, part.box.y);
-                add(part.box.x + part.box.width, part.box.y + part.box.height);
-                break;
-        }
-    }
-    if (left > right) return Rect{};
-    return Rect{left, top, right - left, bottom - top};
-}
-
 }  // namespace
 
 // ---- pictures ----------------------------------------------------------------------
@@ -296,7 +284,77 @@ Gdiplus::Bitmap* scaledCopy(GdiPicture& picture, const Rect& clip, float radius,
     return picture.keepCopy(key, std::move(copy));
 }
 
+// Equal to a thousandth of a pixel, as the pictures' copies are matched.
+bool sameKey(const GdiPicture::CopyKey& a, const GdiPicture::CopyKey& b) {
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (std::fabs(a[i] - b[i]) >= 1e-3f) return false;
+    }
+    return true;
+}
+
+// The blurred bitmap scaled into dest the way a backdrop is drawn:
+// bilinear, its edges mirrored.
+Gdiplus::Status drawSoft(Gdiplus::Graphics& g, Gdiplus::Bitmap& soft, const Rect& dest) {
+    Gdiplus::Status status = g.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBilinear);
+    Gdiplus::ImageAttributes mirrored;
+    if (status == Gdiplus::Ok) status = mirrored.SetWrapMode(Gdiplus::WrapModeTileFlipXY);
+    if (status != Gdiplus::Ok) return status;
+    return g.DrawImage(&soft, rectF(dest), 0, 0, static_cast<Gdiplus::REAL>(soft.GetWidth()),
+                       static_cast<Gdiplus::REAL>(soft.GetHeight()), Gdiplus::UnitPixel, &mirrored);
+}
+
+// A backdrop's copy larger than this is not kept (a card made very tall by
+// a long description): it is scaled while drawing instead.
+constexpr int64_t kLargestBackdropCopy = 4096 * 2048;
+
+// The blurred bitmap of address drawn into dest, cut to the rounded figure
+// of clip, as a premultiplied copy of the whole pixels the clip touches,
+// placed at (x, y) to be drawn 1:1: kept for the card's size and the one
+// before it (a resize), and found again after a scroll by whole pixels.
+// Null when it is too large to keep or GDI+ could not make it.
+Gdiplus::Bitmap* drawnBackdrop(const BlurredBitmap& soft, std::string_view address,
+                               const Rect& clip, float radius, const Rect& dest, int& x, int& y) {
+    x = static_cast<int>(std::floor(clip.x));
+    y = static_cast<int>(std::floor(clip.y));
+    const int w = static_cast<int>(std::ceil(clip.x + clip.width)) - x;
+    const int h = static_cast<int>(std::ceil(clip.y + clip.height)) - y;
+    if (w < 1 || h < 1 || int64_t{w} * h > kLargestBackdropCopy) return nullptr;
+    const auto fx = static_cast<float>(x), fy = static_cast<float>(y);
+    Rect relClip{clip.x - fx, clip.y - fy, clip.width, clip.height};
+    Rect relDest{dest.x - fx, dest.y - fy, dest.width, dest.height};
+    const GdiPicture::CopyKey key{relClip.x,      relClip.y,      relClip.width,
+                                  relClip.height, relDest.x,      relDest.y,
+                                  relDest.width,  relDest.height, radius};
+    auto& kept = objects().backdrops;
+    for (auto it = kept.begin(); it != kept.end(); ++it) {
+        if (it->address != address || !sameKey(it->key, key)) continue;
+        std::rotate(kept.begin(), it, it + 1);
+        return kept.front().bitmap.get();
+    }
+    auto copy = std::make_unique<Gdiplus::Bitmap>(w, h, PixelFormat32bppPARGB);
+    if (copy->GetLastStatus() != Gdiplus::Ok) return nullptr;
+    {
+        Gdiplus::Graphics g(copy.get());
+        if (g.GetLastStatus() != Gdiplus::Ok) return nullptr;
+        Gdiplus::Status status = Gdiplus::Ok;
+        RoundPath figure(relClip, radius, status);
+        if (status != Gdiplus::Ok || g.SetClip(&figure.path) != Gdiplus::Ok) return nullptr;
+        Gdiplus::Bitmap view(soft.width, soft.height, soft.width * 4, PixelFormat32bppPARGB,
+                             reinterpret_cast<BYTE*>(const_cast<uint32_t*>(soft.pixels.data())));
+        if (drawSoft(g, view, relDest) != Gdiplus::Ok) return nullptr;
+    }
+    // The card's size and the previous one, as a window is resized.
+    if (kept.size() >= GdiPicture::kScaledCopies) kept.pop_back();
+    kept.insert(kept.begin(), GdiPageObjects::Backdrop{std::string(address), key, std::move(copy)});
+    return kept.front().bitmap.get();
+}
+
 }  // namespace
+
+std::size_t keptBackdropCopies() {
+    const auto& slot = toolkitObjects().gdiPage;
+    return slot ? slot->backdrops.size() : 0;
+}
 
 PageImage pageImageOf(GdiPicture& picture) {
     return PageImage{&picture, picture.width(), picture.height()};
@@ -320,11 +378,50 @@ bool GdiPageCanvas::unseen(const Rect& bounds) {
         if (g().GetVisibleClipBounds(&v) != Gdiplus::Ok) return false;
         visible_ = Rect{v.X, v.Y, v.Width, v.Height};
     }
-    const Gdiplus::RectF visible(visible_->x, visible_->y, visible_->width, visible_->height);
-    Rect b = grown(bounds, 1);
-    return visible.Width <= 0 || visible.Height <= 0 || b.x >= visible.X + visible.Width ||
-           b.y >= visible.Y + visible.Height || b.x + b.width <= visible.X ||
-           b.y + b.height <= visible.Y;
+    const Rect b = grown(bounds, 1);
+    auto apart = [&b](const Rect& r) {
+        return r.width <= 0 || r.height <= 0 || b.x >= r.x + r.width || b.y >= r.y + r.height ||
+               b.x + b.width <= r.x || b.y + b.height <= r.y;
+    };
+    if (apart(*visible_)) return true;
+    return !boxes_.empty() && std::all_of(boxes_.begin(), boxes_.end(), apart);
+}
+
+template <typename Draw>
+void GdiPageCanvas::drawIn(const Rect& bounds, Draw&& draw) {
+    const Rect visible = visible_.value_or(Rect{-1e9f, -1e9f, 2e9f, 2e9f});
+    if (boxes_.empty()) {
+        draw(visible);
+        return;
+    }
+    auto overlap = [](const Rect& a, const Rect& b) {
+        const float left = std::max(a.x, b.x), top = std::max(a.y, b.y);
+        const float right = std::min(a.x + a.width, b.x + b.width);
+        const float bottom = std::min(a.y + a.height, b.y + b.height);
+        return Rect{left, top, std::max(0.0f, right - left), std::max(0.0f, bottom - top)};
+    };
+    const Rect b = grown(bounds, 1);
+    // Wholly inside one box: the graphics' clip (the boxes' bounds) will do.
+    for (const Rect& box : boxes_) {
+        if (b.x >= box.x && b.y >= box.y && b.x + b.width <= box.x + box.width &&
+            b.y + b.height <= box.y + box.height) {
+            draw(overlap(box, visible));
+            return;
+        }
+    }
+    // Across boxes' edges: one pass per box, clipped to it, as a clip of the
+    // boxes' bounds would draw between them. The boxes do not overlap, so
+    // nothing is drawn twice over itself.
+    for (const Rect& box : boxes_) {
+        const Rect part = overlap(box, visible);
+        if (part.width <= 0 || part.height <= 0 || overlap(part, b).width <= 0 ||
+            overlap(part, b).height <= 0) {
+            continue;
+        }
+        note(g().SetClip(rectF(part), Gdiplus::CombineModeReplace));
+        draw(part);
+        note(g().SetClip(rectF(visible), Gdiplus::CombineModeReplace));
+    }
 }
 
 namespace {
@@ -368,8 +465,9 @@ void GdiPageCanvas::fillRoundRect(const Rect& r, const PageBrush& brush, float r
         }
         if (it != kept.end()) {
             const DibSurface& image = *it->second;
-            // GDI blends premultiplied pixels far faster than GDI+ under Wine.
-            if (targetDc_ != nullptr) {
+            // GDI blends premultiplied pixels far faster than GDI+ under Wine;
+            // it knows nothing of the boxes of a repaint, though.
+            if (targetDc_ != nullptr && boxes_.empty()) {
                 BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
                 if (AlphaBlend(targetDc_, static_cast<int>(r.x), static_cast<int>(r.y),
                                image.width(), image.height(), image.dc(), 0, 0, image.width(),
@@ -378,30 +476,36 @@ void GdiPageCanvas::fillRoundRect(const Rect& r, const PageBrush& brush, float r
                     return;
                 }
             }
-            note(g().DrawImage(image.bitmap(), static_cast<INT>(r.x), static_cast<INT>(r.y),
-                               image.width(), image.height()));
+            drawIn(r, [&](const Rect& area) {
+                drawOneToOne(*image.bitmap(), static_cast<int>(r.x), static_cast<int>(r.y), area);
+            });
             return;
         }
     }
     RoundPath figure(r, radius, canvas_);
     std::unique_ptr<Gdiplus::Brush> made;
-    note(g().FillPath(brushOf(brush, made, canvas_), &figure.path));
+    Gdiplus::Brush* fill = brushOf(brush, made, canvas_);
+    drawIn(r, [&](const Rect&) { note(g().FillPath(fill, &figure.path)); });
 }
 
 void GdiPageCanvas::strokeRoundRect(const Rect& figure, Color c, float radius, float pen) {
-    if (unseen(grown(figure, pen))) return;
+    const Rect bounds = grown(figure, pen);
+    if (unseen(bounds)) return;
     RoundPath path(figure, radius, canvas_);
-    note(g().DrawPath(strokePen(c, pen), &path.path));
+    drawIn(bounds, [&](const Rect&) { note(g().DrawPath(strokePen(c, pen), &path.path)); });
 }
 
 void GdiPageCanvas::fillClipped(const Rect& r, const PageBrush& brush, float radius) {
     if (unseen(r)) return;
-    Gdiplus::GraphicsState state = g().Save();
     RoundPath figure(r, radius, canvas_);
-    note(g().SetClip(&figure.path, Gdiplus::CombineModeIntersect));
     std::unique_ptr<Gdiplus::Brush> made;
-    note(g().FillRectangle(brushOf(brush, made, canvas_), rectF(r)));
-    note(g().Restore(state));
+    Gdiplus::Brush* fill = brushOf(brush, made, canvas_);
+    drawIn(r, [&](const Rect&) {
+        Gdiplus::GraphicsState state = g().Save();
+        note(g().SetClip(&figure.path, Gdiplus::CombineModeIntersect));
+        note(g().FillRectangle(fill, rectF(r)));
+        note(g().Restore(state));
+    });
 }
 
 void GdiPageCanvas::drawText(const Rect& r, std::string_view text, const PageBrush& brush,
@@ -412,37 +516,85 @@ void GdiPageCanvas::drawText(const Rect& r, std::string_view text, const PageBru
     Gdiplus::Font* font = pageFont(size, bold);
     note(font->GetLastStatus());
     std::unique_ptr<Gdiplus::Brush> made;
-    note(g().DrawString(w.c_str(), static_cast<INT>(w.size()), font, rectF(r),
-                        textFormat(wrap, align), brushOf(brush, made, canvas_)));
+    Gdiplus::Brush* ink = brushOf(brush, made, canvas_);
+    drawIn(r, [&](const Rect&) {
+        note(g().DrawString(w.c_str(), static_cast<INT>(w.size()), font, rectF(r),
+                            textFormat(wrap, align), ink));
+    });
 }
 
+namespace {
+
+// What is measured: a width on one line, regular or bold, or a height
+// wrapped at a width.
+enum class Measured { Regular, Bold, Wrapped };
+
+// A measure of text at size, remembered: it only depends on these, the wrap
+// width and the text rendering hint. Failures are not remembered.
+template <typename Measure>
+float remembered(Gdiplus::Graphics& g, std::string_view text, float size, Measured kind,
+                 float wrapWidth, Measure measure) {
+    auto& cache = objects().measured;
+    GdiPageObjects::MeasureKey key{std::string(text), size, wrapWidth, static_cast<int>(kind),
+                                   static_cast<int>(g.GetTextRenderingHint())};
+    if (auto it = cache.find(key); it != cache.end()) return it->second;
+    std::optional<float> got = measure();
+    if (!got) return 0;
+    // A bound for pages of ever new texts (a search typed letter by letter).
+    if (cache.size() >= 4096) cache.clear();
+    cache.emplace(std::move(key), *got);
+    return *got;
+}
+
+}  // namespace
+
 float GdiPageCanvas::measureText(std::string_view text, float size, bool bold) {
-    std::wstring w = canvasText(text);
-    if (w.empty()) return 0;
-    Gdiplus::RectF box;
-    note(g().MeasureString(w.c_str(), static_cast<INT>(w.size()), pageFont(size, bold),
-                           Gdiplus::RectF(0, 0, 0, 0), measureFormat(), &box));
-    return box.Width;
+    return remembered(g(), text, size, bold ? Measured::Bold : Measured::Regular, 0,
+                      [&]() -> std::optional<float> {
+                          std::wstring w = canvasText(text);
+                          if (w.empty()) return 0.0f;
+                          Gdiplus::RectF box;
+                          Gdiplus::Status s = g().MeasureString(
+                              w.c_str(), static_cast<INT>(w.size()), pageFont(size, bold),
+                              Gdiplus::RectF(0, 0, 0, 0), measureFormat(), &box);
+                          note(s);
+                          if (s != Gdiplus::Ok) return std::nullopt;
+                          return box.Width;
+                      });
 }
 
 float GdiPageCanvas::measureWrapped(std::string_view text, float size, float width) {
-    std::wstring w = canvasText(text);
-    if (w.empty()) return 0;
-    Gdiplus::RectF box;
-    note(g().MeasureString(w.c_str(), static_cast<INT>(w.size()), pageFont(size, false),
-                           Gdiplus::RectF(0, 0, width, width * 100000.0f), measureFormat(), &box));
-    return box.Height;
+    return remembered(g(), text, size, Measured::Wrapped, width, [&]() -> std::optional<float> {
+        std::wstring w = canvasText(text);
+        if (w.empty()) return 0.0f;
+        Gdiplus::RectF box;
+        Gdiplus::Status s = g().MeasureString(
+            w.c_str(), static_cast<INT>(w.size()), pageFont(size, false),
+            Gdiplus::RectF(0, 0, width, width * 100000.0f), measureFormat(), &box);
+        note(s);
+        if (s != Gdiplus::Ok) return std::nullopt;
+        return box.Height;
+    });
 }
 
 void GdiPageCanvas::drawGlyph(char16_t ch, const Rect& r, Color c, float size) {
     // Unclipped: the glyph may reach past its box by up to its size.
-    if (unseen(grown(r, size))) return;
+    const Rect bounds = grown(r, size);
+    if (unseen(bounds)) return;
     auto wch = static_cast<wchar_t>(ch);
-    note(g().DrawString(&wch, 1, glyphFont(size), rectF(r), glyphFormat(), solidBrush(c)));
+    drawIn(bounds, [&](const Rect&) {
+        note(g().DrawString(&wch, 1, glyphFont(size), rectF(r), glyphFormat(), solidBrush(c)));
+    });
 }
 
 void GdiPageCanvas::drawIcon(const std::vector<IconPart>& parts, Color c, float pen) {
-    if (parts.empty() || unseen(grown(iconBounds(parts), pen))) return;
+    if (parts.empty()) return;
+    const Rect bounds = grown(iconBounds(parts), pen);
+    if (unseen(bounds)) return;
+    drawIn(bounds, [&](const Rect&) { drawIconParts(parts, c, pen); });
+}
+
+void GdiPageCanvas::drawIconParts(const std::vector<IconPart>& parts, Color c, float pen) {
     Gdiplus::Pen* p = iconPen(c, pen);
     Gdiplus::SolidBrush* fill = solidBrush(c);
     for (const IconPart& part : parts) {
@@ -480,8 +632,13 @@ void GdiPageCanvas::fillPath(std::string_view data, float scale, float dx, float
     GdiplusPathSink sink(path);
     PathBuilder(sink).addSvgPath(data, scale, dx, dy);
     note(sink.lastStatus);
+    Gdiplus::RectF b;
+    path.GetBounds(&b);
+    const Rect bounds{b.X, b.Y, b.Width, b.Height};
+    if (unseen(bounds)) return;
     std::unique_ptr<Gdiplus::Brush> made;
-    note(g().FillPath(brushOf(brush, made, canvas_), &path));
+    Gdiplus::Brush* fill = brushOf(brush, made, canvas_);
+    drawIn(bounds, [&](const Rect&) { note(g().FillPath(fill, &path)); });
 }
 
 void GdiPageCanvas::strokePath(std::string_view data, float scale, float dx, float dy, Color c,
@@ -490,7 +647,11 @@ void GdiPageCanvas::strokePath(std::string_view data, float scale, float dx, flo
     GdiplusPathSink sink(path);
     PathBuilder(sink).addSvgPath(data, scale, dx, dy);
     note(sink.lastStatus);
-    note(g().DrawPath(iconPen(c, pen), &path));
+    Gdiplus::RectF b;
+    path.GetBounds(&b);
+    const Rect bounds = grown(Rect{b.X, b.Y, b.Width, b.Height}, pen);
+    if (unseen(bounds)) return;
+    drawIn(bounds, [&](const Rect&) { note(g().DrawPath(iconPen(c, pen), &path)); });
 }
 
 std::optional<PageImage> GdiPageCanvas::image(std::string_view address) {
@@ -505,42 +666,63 @@ void GdiPageCanvas::drawImage(const PageImage& image, const Rect& clip, float ra
     if (!picture || !picture->bitmap() || unseen(clip)) return;
     int x = 0, y = 0;
     if (Gdiplus::Bitmap* copy = scaledCopy(*picture, clip, radius, dest, x, y)) {
-        note(g().DrawImage(copy, x, y, static_cast<INT>(copy->GetWidth()),
-                           static_cast<INT>(copy->GetHeight())));
+        drawIn(clip, [&](const Rect& area) { drawOneToOne(*copy, x, y, area); });
         return;
     }
     // No memory for a copy: scale while drawing.
-    Gdiplus::GraphicsState state = g().Save();
     RoundPath figure(clip, radius, canvas_);
-    note(g().SetClip(&figure.path, Gdiplus::CombineModeIntersect));
-    note(g().SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic));
-    note(g().DrawImage(picture->bitmap(), rectF(dest)));
-    note(g().Restore(state));
+    drawIn(clip, [&](const Rect&) {
+        Gdiplus::GraphicsState state = g().Save();
+        note(g().SetClip(&figure.path, Gdiplus::CombineModeIntersect));
+        note(g().SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic));
+        note(g().DrawImage(picture->bitmap(), rectF(dest)));
+        note(g().Restore(state));
+    });
 }
 
 void GdiPageCanvas::drawBlurredImage(const PageImage& image, std::string_view address,
                                      const Rect& clip, float radius, const Rect& dest) {
     auto* picture = static_cast<GdiPicture*>(const_cast<void*>(image.handle));
     Gdiplus::Image* img = picture ? picture->bitmap() : nullptr;
-    if (!img || img->GetWidth() == 0 || img->GetHeight() == 0) return;
+    if (!img || img->GetWidth() == 0 || img->GetHeight() == 0 || unseen(clip)) return;
     const BlurredBitmap* copy = backdropCache().find(address);
     if (!copy) {
         BlurredBitmap made = makeBlurred(img, canvas_);
         if (made.pixels.empty()) return;  // the card stays plain; the next paint tries again
         copy = &backdropCache().insert(std::string(address), std::move(made));
     }
-    // A view of the kept pixels; GDI+ reads them in place for this draw only.
+    int x = 0, y = 0;
+    if (Gdiplus::Bitmap* drawn = drawnBackdrop(*copy, address, clip, radius, dest, x, y)) {
+        drawIn(clip, [&](const Rect& area) { drawOneToOne(*drawn, x, y, area); });
+        return;
+    }
+    // Too large to keep, or no memory for it: scale while drawing.
     Gdiplus::Bitmap view(copy->width, copy->height, copy->width * 4, PixelFormat32bppPARGB,
                          reinterpret_cast<BYTE*>(const_cast<uint32_t*>(copy->pixels.data())));
-    Gdiplus::GraphicsState state = g().Save();
     RoundPath figure(clip, radius, canvas_);
-    note(g().SetClip(&figure.path, Gdiplus::CombineModeIntersect));
-    note(g().SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBilinear));
-    Gdiplus::ImageAttributes mirrored;
-    note(mirrored.SetWrapMode(Gdiplus::WrapModeTileFlipXY));
-    note(g().DrawImage(&view, rectF(dest), 0, 0, static_cast<Gdiplus::REAL>(copy->width),
-                       static_cast<Gdiplus::REAL>(copy->height), Gdiplus::UnitPixel, &mirrored));
-    note(g().Restore(state));
+    drawIn(clip, [&](const Rect&) {
+        Gdiplus::GraphicsState state = g().Save();
+        note(g().SetClip(&figure.path, Gdiplus::CombineModeIntersect));
+        note(drawSoft(g(), view, dest));
+        note(g().Restore(state));
+    });
+}
+
+void GdiPageCanvas::drawOneToOne(Gdiplus::Bitmap& copy, int x, int y, const Rect& area) {
+    // Each pixel as it is: a filter would blend in its neighbours by the
+    // rounding of where it lands, so a scrolled copy would not match.
+    note(g().SetInterpolationMode(Gdiplus::InterpolationModeNearestNeighbor));
+    // Only the part that can show: GDI+ blends every pixel it is given, also
+    // those its clip then drops (a card cut by a hover box or a wheel strip).
+    const int left = std::max(x, static_cast<int>(std::floor(area.x)));
+    const int top = std::max(y, static_cast<int>(std::floor(area.y)));
+    const int right = std::min(x + static_cast<int>(copy.GetWidth()),
+                               static_cast<int>(std::ceil(area.x + area.width)));
+    const int bottom = std::min(y + static_cast<int>(copy.GetHeight()),
+                                static_cast<int>(std::ceil(area.y + area.height)));
+    if (right <= left || bottom <= top) return;
+    note(g().DrawImage(&copy, Gdiplus::Rect(left, top, right - left, bottom - top), left - x,
+                       top - y, right - left, bottom - top, Gdiplus::UnitPixel));
 }
 
 Rect GdiPageCanvas::clipBounds() {

@@ -7,7 +7,8 @@
 //     paints (releasePageCanvasObjects drops them);
 //   - a picture is scaled once per way it is drawn, into a premultiplied
 //     copy with the rounded corners baked in that its GdiPicture keeps
-//     (image_cache_win.h), and then drawn 1:1;
+//     (image_cache_win.h), and then drawn 1:1; a backdrop likewise, from its
+//     blurred bitmap (backdrop_cache.h), kept here for the card's size;
 //   - an operation wholly outside the visible clip is not drawn at all (the
 //     painter still registers its regions); the visible clip is read once
 //     and again only after setWorldClip.
@@ -74,6 +75,12 @@ class GdiPageCanvas final : public PageCanvas {
     }
     const std::optional<Rect>& worldClip() const { return worldClip_; }
 
+    // Draws only within these boxes (window pixels, not overlapping): the
+    // repaint of several boxes apart in one pass, where the clip's bounds
+    // would span them all. The graphics' clip is then a rectangle holding
+    // them all. Empty: no such limit.
+    void limitTo(std::vector<Rect> boxes) { boxes_ = std::move(boxes); }
+
     GdiCanvas& gdi() { return canvas_; }
 
     // The DC whose bitmap the graphics draws into (a DibSurface's), when the
@@ -85,15 +92,29 @@ class GdiPageCanvas final : public PageCanvas {
     Gdiplus::Graphics& g() { return *canvas_.graphics; }
     // True when nothing of bounds (grown by a pixel for edge pixels) can show.
     bool unseen(const Rect& bounds);
+    // Calls draw(area) with the visible clip as the area; while limited to
+    // boxes, once for each box that bounds touches, with the graphics clipped
+    // to the box's visible part, which is then the area (once, unclipped,
+    // when bounds lie inside one box).
+    template <typename Draw>
+    void drawIn(const Rect& bounds, Draw&& draw);
+    void drawIconParts(const std::vector<IconPart>& parts, Color c, float pen);
+    // The part within area of a copy scaled for drawing, placed at (x, y)
+    // pixel for pixel.
+    void drawOneToOne(Gdiplus::Bitmap& copy, int x, int y, const Rect& area);
     GdiCanvas& canvas_;
     ImageSource images_;
     std::optional<Rect> worldClip_;
     std::optional<Rect> visible_;  // the graphics' visible clip bounds
+    std::vector<Rect> boxes_;
     HDC targetDc_ = nullptr;
 };
 
 // The page image of a picture (its handle is the GdiPicture).
 PageImage pageImageOf(GdiPicture& picture);
+
+// How many backdrops are kept as drawn (at most GdiPicture::kScaledCopies).
+std::size_t keptBackdropCopies();
 
 // ---- caches ------------------------------------------------------------------------
 

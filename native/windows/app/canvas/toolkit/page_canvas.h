@@ -90,8 +90,11 @@ struct PageImage {
 };
 
 // The blurred copy's width, and the height of a copy `width` pixels wide of
-// a picture of that size: the aspect kept, rounded, at least 2.
+// a picture of that size: the aspect kept, rounded, at least 2 and at most
+// kBlurredTallest times the width. The bound keeps a freak picture (1 x 10000)
+// from asking for a gigabyte; taller ones are squeezed, which a blur hides.
 inline constexpr int32_t kBlurredWidth = 160;
+inline constexpr int32_t kBlurredTallest = 4;
 int32_t blurredHeight(int32_t width, float imageWidth, float imageHeight);
 
 class PageCanvas {

@@ -46,6 +46,12 @@ class BasicBackBuffer {
         width_ = height_ = 0;
     }
 
+    // True when the kept bitmap is width x height: what it holds is the
+    // last frame painted at that size.
+    bool holds(int width, int height) const {
+        return bitmap_ && width == width_ && height == height_;
+    }
+
     HDC dc() const { return dc_.get(); }
     HBITMAP bitmap() const { return bitmap_.get(); }
 

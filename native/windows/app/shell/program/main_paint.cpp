@@ -1,8 +1,10 @@
-// Sections: login-dialog repaint | sidebar | header | content
-// area | bottom bar | suggestions | user menu | layers
+// Sections: login-dialog repaint | wheel repaint | sidebar | header |
+// content area | bottom bar | suggestions | user menu | layers
 #include "native/windows/app/shell/program/main_paint.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <string>
 
@@ -57,6 +59,81 @@ bool paintsLoginDialogOnly(const AppState& state, const Rect& clip, bool clipEmp
     return clip.x >= box.x + inset && clip.y >= box.y + inset &&
            clip.x + clip.width <= box.x + box.width - inset &&
            clip.y + clip.height <= box.y + box.height - inset;
+}
+
+// ---- wheel repaint ---------------------------------------------------------------------
+
+namespace {
+
+// The area the page is laid out in (PagePainter::setContentArea).
+Rect contentArea(const AppState& state, float W, float H) {
+    float s = state.scale > 0 ? state.scale : 1.0f;
+    float bar = state.playbackOpen ? kBottomBarDip * s : 0;
+    return Rect{kSidebarDip * s, kHeaderDip * s, W - kSidebarDip * s, H - kHeaderDip * s - bar};
+}
+
+// Boxes that overlap are joined into their bounds until none do: the canvas
+// draws each box in a pass of its own, and a part drawn twice would take a
+// translucent fill twice.
+void separate(std::vector<canvas::PixelRect>& boxes) {
+    auto overlap = [](const canvas::PixelRect& a, const canvas::PixelRect& b) {
+        return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+    };
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+            if (!overlap(boxes[i], boxes[j])) continue;
+            canvas::PixelRect& a = boxes[i];
+            const canvas::PixelRect& b = boxes[j];
+            a = canvas::PixelRect{std::min(a.left, b.left), std::min(a.top, b.top),
+                                  std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
+            boxes.erase(boxes.begin() + static_cast<std::ptrdiff_t>(j));
+            // The grown box may now meet one already passed.
+            i = static_cast<std::size_t>(-1);
+            break;
+        }
+    }
+}
+
+}  // namespace
+
+Rect contentClipRect(const AppState& state, float W, float H) {
+    float s = state.scale > 0 ? state.scale : 1.0f;
+    float bar = state.playbackOpen ? kBottomBarDip * s : 0;
+    return Rect{kSidebarDip * s, kHeaderDip * s, std::max(1.0f, W / s - kSidebarDip) * s,
+                std::max(1.0f, (H - bar) / s - kHeaderDip) * s};
+}
+
+ScrollRepaint planScroll(const AppState& state, const std::vector<canvas::FrameMark>& shown,
+                         const std::vector<canvas::FrameMark>& next, float W, float H,
+                         int32_t shift) {
+    ScrollRepaint plan;
+    if (shift == 0 || state.modal != ModalKind::None) return plan;
+    const Rect clip = contentClipRect(state, W, H);
+    // Whole pixels only: a row cut by the clip's edge is painted anew.
+    const canvas::PixelRect c{static_cast<int32_t>(std::floor(clip.x)),
+                              static_cast<int32_t>(std::ceil(clip.y)),
+                              static_cast<int32_t>(std::ceil(clip.x + clip.width)),
+                              static_cast<int32_t>(std::floor(clip.y + clip.height))};
+    const int64_t rows = int64_t{c.bottom} - c.top;
+    if (c.right <= c.left || rows <= std::abs(int64_t{shift})) return plan;
+    plan.moves = true;
+    plan.content = c;
+    canvas::PixelRect strip = c, kept = c;
+    if (shift > 0) {
+        strip.top = kept.bottom = c.bottom - shift;
+    } else {
+        strip.bottom = kept.top = c.top - shift;
+    }
+    plan.boxes = canvas::changedBoxes(shown, next, kept, shift);
+    plan.boxes.push_back(strip);
+    separate(plan.boxes);
+    // Mostly new: one box, drawn without cutting every drawing at its edges.
+    int64_t drawn = 0;
+    for (const canvas::PixelRect& b : plan.boxes) {
+        drawn += (int64_t{b.right} - b.left) * (int64_t{b.bottom} - b.top);
+    }
+    if (2 * drawn > (int64_t{c.right} - c.left) * rows) plan.boxes = {c};
+    return plan;
 }
 
 namespace {
@@ -207,16 +284,12 @@ void paintStartScreen(PagePainter& p) {
     p.cursorY = p.dip(300);
 }
 
-void paintContent(PagePainter& p, ContentClip& clip, float W, float H, float bar) {
+void paintContent(PagePainter& p, ContentClip& clip, float W, float H) {
     AppState& app = *p.app;
     const std::string key = app.route.key();
     int32_t& offset = app.scrollOffsets[key];
-    float s = p.scale;
-    Rect area{p.dip(kSidebarDip), p.dip(kHeaderDip), W - p.dip(kSidebarDip),
-              H - p.dip(kHeaderDip) - bar};
-    p.setContentArea(area, static_cast<float>(offset));
-    clip.clipTo(Rect{p.dip(kSidebarDip), p.dip(kHeaderDip), std::max(1.0f, W / s - kSidebarDip) * s,
-                     std::max(1.0f, (H - bar) / s - kHeaderDip) * s});
+    p.setContentArea(contentArea(app, W, H), static_cast<float>(offset));
+    clip.clipTo(contentClipRect(app, W, H));
     if (app.ready) {
         pages::paintPage(p);
     } else {
@@ -331,8 +404,7 @@ void paintMainWindow(PagePainter& p, ContentClip& clip, float W, float H,
     p.fillRoundRect(Rect{0, 0, W, H}, colors::kPage, 0);
     paintSidebar(p, H, logo);
     paintHeader(p, W);
-    float bar = app.playbackOpen ? p.dip(kBottomBarDip) : 0;
-    paintContent(p, clip, W, H, bar);
+    paintContent(p, clip, W, H);
     if (app.playbackOpen) paintBottomBar(p, W, H);
     if (app.suggestionsOpen && !app.suggestions.empty() && app.modal == ModalKind::None) {
         paintSuggestions(p);

@@ -7,6 +7,7 @@
 //
 //   clip seam            ContentClip
 //   login-dialog repaint loginDialogBox, paintsLoginDialogOnly
+//   wheel repaint        contentClipRect, ScrollRepaint, planScroll
 //   layers               paintMainWindow, paintLoginDialogLayer
 #pragma once
 
@@ -16,7 +17,9 @@
 #include <vector>
 
 #include "native/windows/app/canvas/framework/page_painter.h"
+#include "native/windows/app/canvas/toolkit/frame_marks.h"
 #include "native/windows/app/canvas/toolkit/geometry.h"
+#include "native/windows/app/canvas/toolkit/hit_regions.h"
 #include "native/windows/app/canvas/toolkit/page_canvas.h"
 #include "native/windows/app/pages/page_table.h"
 #include "native/windows/app/shell/model/app_state.h"
@@ -44,6 +47,32 @@ canvas::Rect loginDialogBox(LoginMode mode, float clientWidth, float clientHeigh
 // the clip lies inside the dialog's box less 16 DIP on every side.
 bool paintsLoginDialogOnly(const AppState& state, const canvas::Rect& clip, bool clipEmpty,
                            float clientWidth, float clientHeight);
+
+// ---- wheel repaint -------------------------------------------------------------------
+
+// The clip the content area (the page) is painted in, in window pixels.
+canvas::Rect contentClipRect(const AppState& state, float clientWidth, float clientHeight);
+
+// A wheel step that moves the kept frame instead of painting it again: the
+// content area's whole pixels move up by the shift (down for a negative one),
+// and only the boxes are painted anew. The boxes lie within the content and
+// do not overlap.
+struct ScrollRepaint {
+    bool moves = false;  // false: paint the whole window again
+    canvas::PixelRect content;
+    std::vector<canvas::PixelRect> boxes;
+};
+
+// The repaint of a wheel step that scrolled the page by shift pixels (the
+// offset grew by it), from the marks of the frame the window shows and of
+// the frame after the step: the strip that comes into view, and wherever
+// the frame shown, moved with the page, differs from the new one (a card
+// that the page leaves out at its edges, a hover that moved off a card, a
+// toast that stays where it is). Nothing moves under a dialog, or when the
+// step is as tall as the page's view.
+ScrollRepaint planScroll(const AppState& state, const std::vector<canvas::FrameMark>& shown,
+                         const std::vector<canvas::FrameMark>& next, float clientWidth,
+                         float clientHeight, int32_t shift);
 
 // ---- layers ------------------------------------------------------------------------
 

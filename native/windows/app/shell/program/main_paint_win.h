@@ -1,6 +1,10 @@
 // The main window's paint resources kept between paints (main_paint_win.cpp).
 #pragma once
 
+#include <windows.h>
+
+#include <cstdint>
+
 #include "native/windows/app/shell/program/back_buffer_win.h"
 
 namespace qv {
@@ -11,5 +15,12 @@ BackBuffer& mainBackBuffer();
 // Gives back the back buffer and the logo picture: at shut-down, before
 // GdiplusShutdown. A later paint makes them again.
 void releaseMainPaint();
+
+// A wheel step has scrolled the page by shift pixels (planScroll): the kept
+// frame is moved and what the step changes is painted at once; when that
+// cannot be done (no whole frame kept yet, a repaint already pending, a
+// dialog open, a step as tall as the page), the whole window is repainted as
+// for any other change.
+void scrollMainWindow(HWND window, int32_t shift);
 
 }  // namespace qv

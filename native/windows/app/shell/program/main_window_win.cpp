@@ -20,6 +20,7 @@
 #include "native/windows/app/shell/base/platform.h"
 #include "native/windows/app/shell/base/workers.h"
 #include "native/windows/app/shell/model/app_state.h"
+#include "native/windows/app/shell/program/main_paint_win.h"
 #include "native/windows/app/shell/program/main_window.h"
 #include "native/windows/app/shell/program/text_fields_win.h"
 
@@ -257,11 +258,13 @@ LRESULT CALLBACK mainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         case WM_LBUTTONUP:
             onButtonUp(window, state, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
             return 0;
-        case WM_MOUSEWHEEL:
+        case WM_MOUSEWHEEL: {
+            const int32_t before = state.scrollOffsets[state.route.key()];
             if (applyWheel(state, mainWindowState(), GET_WHEEL_DELTA_WPARAM(wParam))) {
-                repaintAll(window);
+                scrollMainWindow(window, state.scrollOffsets[state.route.key()] - before);
             }
             return 0;
+        }
         case WM_MOUSELEAVE:
             canvas::updateHover(window, state, -1, -1);
             return 0;

@@ -1,6 +1,6 @@
 // A stand-in for the GUI program in the job test: starts the fake mpv through
 // an MpvInstance, writes the mpv's process id to the file named by its first
-// argument once the pipe is connected, then ends abruptly without stopping
+// argument once mpv shows its first frame, then ends abruptly without stopping
 // anything. The kill-on-close job alone must take mpv with it.
 #include <windows.h>
 
@@ -37,11 +37,13 @@ int wmain(int argc, wchar_t** argv) {
     launch.window = window;
     mpv->start(std::move(launch));
 
+    // Wait for the first frame, not only the connection: mpv answers it after
+    // it has logged its side of the connection, which the test then reads.
     MSG m;
     while (GetMessageW(&m, nullptr, 0, 0) > 0) {
         if (m.message != WM_PLAYER_EVENT) continue;
         if (static_cast<PlayerEvent>(m.wParam) == PlayerEvent::StartFailed) return 3;
-        if (static_cast<PlayerEvent>(m.wParam) == PlayerEvent::Started) break;
+        if (static_cast<PlayerEvent>(m.wParam) == PlayerEvent::PlaybackRestart) break;
     }
     std::string pid = std::to_string(mpv->runningProcessId());
     if (FILE* f = _wfopen(argv[1], L"wb")) {

@@ -1,6 +1,6 @@
 // The blurred copies of backdrop pictures: their sizes follow the picture's
-// aspect, and the cache keeps at most its limit, dropping to the newest copy
-// when one more arrives.
+// aspect up to a bound, and the cache keeps at most its limit, dropping to
+// the newest copy when one more arrives.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -25,6 +25,9 @@ TEST(BlurredHeight, FollowsTheAspectAndIsAtLeastTwo) {
         {"20 px of 16:9 is 11.25 -> 11", 20, 1920, 1080, 11},
         {"a very wide strip keeps 2 rows", 20, 4000, 10, 2},
         {"no size", 160, 0, 0, 2},
+        {"1:4 is the tallest kept as it is", 160, 100, 400, 640},
+        {"a 1 x 10000 strip is bounded, not 1.6 million rows", 160, 1, 10000, 640},
+        {"its small step likewise", 20, 1, 10000, 80},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,11 +1,13 @@
 // WM_PAINT of the main window under Wine: the back buffer's owners give
-// their bitmap back in the right order, and a repaint of part of the window
+// their bitmap back in the right order, a repaint of part of the window
 // (a hover over the login dialog's button, over one card) draws what a whole
-// paint draws there while the fields and regions outside stay as they were.
+// paint draws there while the fields and regions outside stay as they were,
+// and a wheel step that moves the kept frame shows what a whole paint shows.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -29,6 +31,7 @@
 #include "native/windows/app/shell/program/program_objects.h"
 #include "native/windows/app/shell/program/text_fields_win.h"
 #include "native/windows/app/shell/program/ui_thread_scope_win.h"
+#include "tests/support/picture_bytes.h"
 
 namespace qv {
 namespace {
@@ -305,12 +308,22 @@ std::vector<uint32_t> windowPixels(HWND window) {
     return out;
 }
 
-// Where two captures differ: how many pixels, and the first one.
-std::string differences(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, int width) {
+// Where two captures differ by more than `slack` in a colour: how many
+// pixels, and the first one.
+std::string differences(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, int width,
+                        int slack = 0) {
     if (a.size() != b.size()) return "sizes differ";
+    auto apart = [slack](uint32_t x, uint32_t y) {
+        for (int shift = 0; shift < 24; shift += 8) {
+            const int cx = static_cast<int>((x >> shift) & 0xff);
+            const int cy = static_cast<int>((y >> shift) & 0xff);
+            if (std::abs(cx - cy) > slack) return true;
+        }
+        return false;
+    };
     std::size_t count = 0, first = 0;
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (a[i] != b[i] && count++ == 0) first = i;
+        if (apart(a[i], b[i]) && count++ == 0) first = i;
     }
     if (count == 0) return "";
     return std::to_string(count) + " pixels differ, the first at (" +
@@ -368,6 +381,216 @@ TEST_F(PaintTest, EachHoverRepaintShowsWhatAWholePaintOfTheSameStateShows) {
             EXPECT_NE(whole, before) << "the hover look shows";
         }
         before = std::move(whole);
+    }
+}
+
+// ---- wheel steps against whole paints ---------------------------------------------------
+
+std::string pictureAt(int i) { return "https://img.test/wheel/" + std::to_string(i) + ".bmp"; }
+
+// Pictures the pages below show, in the image cache as if downloaded.
+void cachePictures(int count) {
+    for (int i = 0; i < count; ++i) {
+        imageCache().onImageLoaded(normalizeImageAddress(pictureAt(i)),
+                                   testpictures::gradientBmp(i % 7 == 0 ? 300 : 240, 360, i),
+                                   false);
+    }
+}
+
+std::string cards(int first, int count, int idBase) {
+    std::string out;
+    for (int i = 0; i < count; ++i) {
+        if (i > 0) out += ",";
+        out.append("{\"id\":").append(std::to_string(idBase + i));
+        out.append(",\"title\":\"影片 ").append(std::to_string(i));
+        out.append("\",\"cover\":\"").append(pictureAt(first + i));
+        out.append("\",\"year\":2024,\"rating\":\"8.1\",\"is_vip\":");
+        out.append(i % 3 == 0 ? "1" : "0").append(",\"tags\":[\"4K\"]}");
+    }
+    return out;
+}
+
+void showFortyFavourites(AppState& state) {
+    state.route = Route{PageKind::Favorites, "", 0};
+    state.page.data1 = parseJson("{\"total\":40,\"list\":[" + cards(0, 40, 1000) + "]}");
+    state.page.pageTotal = 40;
+}
+
+void showHome(AppState& state) {
+    state.route = Route{PageKind::Home, "", 0};
+    std::string slides;
+    for (int i = 0; i < 4; ++i) {
+        if (i > 0) slides += ",";
+        slides.append("{\"movie_id\":").append(std::to_string(2000 + i));
+        slides.append(",\"movie_name\":\"推荐\",\"cover\":\"").append(pictureAt(i));
+        slides.append("\",\"promo_text\":\"独播\",\"rating\":8.6}");
+    }
+    state.page.data1 = parseJson(
+        "{\"carousel_items\":[" + slides + "],\"ranking_items\":[" + cards(4, 10, 3000) +
+        "],\"home_modules\":[{\"module_name\":\"模块\",\"vods\":[" + cards(14, 23, 4000) + "]}]}");
+}
+
+// The title page: the blurred backdrop, episodes, related titles and the
+// comment box, a named field on the page.
+void showTitle(AppState& state) {
+    state.route = Route{PageKind::Detail, "", 31};
+    std::string episodes;
+    for (int i = 1; i <= 30; ++i) {
+        if (i > 1) episodes += ",";
+        episodes.append("{\"pid\":").append(std::to_string(i)).append(",\"num\":");
+        episodes.append(std::to_string(i)).append("}");
+    }
+    std::string vod =
+        "{\"id\":31,\"title\":\"长夜将明\",\"is_vip\":1,\"rating\":8.7,"
+        "\"year\":2024,\"director\":\"导演\",\"actor\":\"演员甲 / 演员乙\","
+        "\"description\":\"一桩旧案牵出层层谜团。\",\"poster\":\"" +
+        pictureAt(0) + "\",\"cover\":\"" + pictureAt(1) +
+        "\",\"play_urls\":[{\"line\":1,\"episodes\":[" + episodes + "]}]}";
+    state.page.data1 =
+        parseJson("{\"vod_info\":" + vod + ",\"related_vods\":[" + cards(2, 6, 5000) + "]}");
+    state.page.data2 = parseJson(
+        R"({"total":2,"comments":[{"id":1,"author":"甲","content":"好看","like_count":3},)"
+        R"({"id":2,"author":"乙","content":"一般","like_count":1}]})");
+}
+
+TEST_F(PaintTest, EachWheelStepShowsWhatAWholePaintOfTheSameStateShows) {
+    cachePictures(40);
+    struct Page {
+        const char* name;
+        void (*show)(AppState& state);
+    };
+    const Page pages[] = {
+        {"forty favourites with posters", showFortyFavourites},
+        {"home", showHome},
+        {"a title with its backdrop", showTitle},
+    };
+    struct Step {
+        const char* name;
+        int delta;
+        bool onlyThePage;  // the step paints the page and nothing else
+    };
+    const Step steps[] = {
+        {"down a notch", -120, true},
+        {"down three notches at once", -360, true},
+        {"up a notch", 120, true},
+        {"down a notch again", -120, true},
+        {"far past the end", -100000, false},
+        {"up a notch from the end", 120, true},
+        {"back to the top", 100000, false},
+    };
+    // Outside the page: a wheel step that paints only the page leaves it.
+    const Rect outside{20, 720, 20, 20};
+    RECT client{};
+    GetClientRect(window, &client);
+    for (const Page& page : pages) {
+        SCOPED_TRACE(page.name);
+        state().ready = true;
+        state().page = UiState();
+        page.show(state());
+        paintAll();
+        // The pointer rests on the page, so the hover moves as it scrolls.
+        SendMessageW(window, WM_MOUSEMOVE, 0, MAKELPARAM(640, 420));
+        UpdateWindow(window);
+        paintAll();
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.name);
+            scribble(outside);
+            SendMessageW(window, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(step.delta)),
+                         MAKELPARAM(640, 420));
+            UpdateWindow(window);
+            const bool untouched = pixels(outside).front() == RGB(0, 255, 0);
+            std::vector<uint32_t> scrolled = windowPixels(window);
+            paintAll();
+            std::vector<uint32_t> whole = windowPixels(window);
+            // GDI+ rounds a gradient's colours by where it lies, so a moved
+            // one may be one step off; anything misdrawn is off by far more.
+            EXPECT_EQ(differences(scrolled, whole, client.right, 1), "");
+            if (step.onlyThePage) {
+                EXPECT_TRUE(untouched) << "only the page was painted";
+            }
+        }
+        state().scrollOffsets.clear();
+    }
+}
+
+TEST_F(PaintTest, EachHoverRepaintOnTheTitlePageShowsWhatAWholePaintShows) {
+    // The title card's backdrop is drawn from its kept copy, the rating
+    // stars light up to the one under the pointer.
+    cachePictures(8);
+    state().ready = true;
+    showTitle(state());
+    paintAll();
+    auto centre = [&](int32_t id) {
+        const HitRegion* r = region(id);
+        EXPECT_NE(r, nullptr) << "region " << id;
+        return r ? POINT{static_cast<LONG>(r->rect.x + r->rect.width / 2),
+                         static_cast<LONG>(r->rect.y + r->rect.height / 2)}
+                 : POINT{-1, -1};
+    };
+    struct Move {
+        const char* name;
+        POINT to;
+    };
+    const Move walk[] = {
+        {"onto the play button", centre(regions::kDetailButtons[0])},
+        {"play -> favourite", centre(regions::kDetailButtons[1])},
+        {"onto the third star", centre(regions::kRatingStars[2])},
+        {"third star -> first", centre(regions::kRatingStars[0])},
+        {"first star -> fifth", centre(regions::kRatingStars[4])},
+        {"off the card", POINT{1270, 790}},
+    };
+    RECT client{};
+    GetClientRect(window, &client);
+    for (const Move& m : walk) {
+        SCOPED_TRACE(m.name);
+        SendMessageW(window, WM_MOUSEMOVE, 0, MAKELPARAM(m.to.x, m.to.y));
+        UpdateWindow(window);
+        std::vector<uint32_t> hovered = windowPixels(window);
+        paintAll();
+        EXPECT_EQ(differences(hovered, windowPixels(window), client.right), "");
+    }
+}
+
+TEST_F(PaintTest, AWheelStepLeavesOutAtThePagesEdgesWhatAWholePaintLeavesOut) {
+    // A card wholly outside the page's visible band (8 DIP inside its clip)
+    // is not drawn, though part of it would show in the clip: a step that
+    // brings it there from where it was drawn must not keep its pixels.
+    cachePictures(40);
+    state().ready = true;
+    showFortyFavourites(state());
+    paintAll();
+    // The fourth row, from the first two (five cards a row).
+    const HitRegion* first = region(regions::kMovieCards[1000]);
+    const HitRegion* second = region(regions::kMovieCards[1005]);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    const float pitch = second->rect.y - first->rect.y;
+    const int top = static_cast<int>(first->rect.y + 3 * pitch);
+    const int bottom = static_cast<int>(first->rect.y + 3 * pitch + first->rect.height);
+    struct Case {
+        const char* name;
+        int offset;  // where the step lands
+        int delta;
+    };
+    const Case cases[] = {
+        // Its top 5 pixels above the window's bottom, below the band.
+        {"up, its top at the bottom edge", top - 795, 120},
+        // Its bottom 4 pixels below the header, above the band.
+        {"down, its bottom at the top edge", bottom - 60, -120},
+    };
+    RECT client{};
+    GetClientRect(window, &client);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        state().scrollOffsets[state().route.key()] = c.offset + c.delta;
+        paintAll();
+        SendMessageW(window, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(c.delta)),
+                     MAKELPARAM(640, 420));
+        UpdateWindow(window);
+        ASSERT_EQ(state().scrollOffsets[state().route.key()], c.offset);
+        std::vector<uint32_t> scrolled = windowPixels(window);
+        paintAll();
+        EXPECT_EQ(differences(scrolled, windowPixels(window), client.right, 1), "");
     }
 }
 

@@ -1,6 +1,7 @@
 // The main window's layers through a recording canvas: where the sidebar,
 // the header, the start screens, the mini-player bar, the suggestions and the
-// user menu draw, and the regions a click then lands in.
+// user menu draw, and the regions a click then lands in; and what a wheel
+// step repaints when it moves the kept frame.
 #include "native/windows/app/shell/program/main_paint.h"
 
 #include <gtest/gtest.h>
@@ -722,6 +723,202 @@ TEST(HoverLooks, StayInsideWhatTheHoverRepaints) {
         }
         EXPECT_GT(checked, 15) << "the page's regions, sidebar entries and header buttons";
     }
+}
+
+// ---- wheel repaint -------------------------------------------------------------------------
+
+using canvas::FrameMark;
+using canvas::MarkingCanvas;
+using canvas::PixelRect;
+}  // namespace
+}  // namespace qv
+
+namespace qv::canvas {
+void PrintTo(const PixelRect& r, std::ostream* out) {
+    *out << "(" << r.left << ", " << r.top << ") to (" << r.right << ", " << r.bottom << ")";
+}
+}  // namespace qv::canvas
+
+namespace qv {
+namespace {
+
+// The boxes in reading order, however the plan lists them.
+std::vector<PixelRect> sorted(std::vector<PixelRect> boxes) {
+    std::sort(boxes.begin(), boxes.end(), [](const PixelRect& a, const PixelRect& b) {
+        return a.top != b.top ? a.top < b.top : a.left < b.left;
+    });
+    return boxes;
+}
+
+// Whole frames of the window as a wheel step sees them: marked, at the
+// route's scroll offset.
+struct WheelEnv : PaintEnv {
+    WheelEnv() {
+        state.ready = true;
+        state.connecting = false;
+        state.route = Route{PageKind::Favorites, "", 0};
+        std::string list = "{\"total\":40,\"list\":[";
+        for (int i = 0; i < 40; ++i) {
+            if (i > 0) list += ",";
+            list += "{\"id\":" + std::to_string(1000 + i) + ",\"title\":\"影片 " +
+                    std::to_string(i) + "\",\"year\":2024}";
+        }
+        state.page.data1 = parseJson(list + "]}");
+        state.page.pageTotal = 40;
+    }
+    std::vector<FrameMark> frameAt(int32_t offset) {
+        state.scrollOffsets[state.route.key()] = offset;
+        MarkingCanvas marking(canvas);
+        marking.draws = false;
+        PagePainter p(marking, state);
+        p.mouseX = static_cast<float>(state.mouseX);
+        p.mouseY = static_cast<float>(state.mouseY);
+        paintMainWindow(p, clip, width, height, std::nullopt);
+        return std::move(marking.marks);
+    }
+    // The repaint of a step from one offset to the next.
+    ScrollRepaint step(int32_t from, int32_t to) {
+        std::vector<FrameMark> shown = frameAt(from);
+        std::vector<FrameMark> next = frameAt(to);
+        return planScroll(state, shown, next, width, height, to - from);
+    }
+};
+
+// The content's whole pixels at 1280 x 800, scale 1.
+constexpr PixelRect kContent{200, 56, 1280, 800};
+
+TEST(WheelRepaint, APageThatOnlyMovesPaintsOnlyWhatComesIntoView) {
+    struct Case {
+        const char* name;
+        int32_t from, to;
+        PixelRect strip;
+    };
+    const Case cases[] = {
+        {"down a notch", 240, 360, PixelRect{200, 680, 1280, 800}},
+        {"up a notch", 360, 240, PixelRect{200, 56, 1280, 176}},
+        {"down three notches at once", 240, 600, PixelRect{200, 440, 1280, 800}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WheelEnv env;
+        env.state.mouseX = env.state.mouseY = -1;
+        // Steps where no card reaches the page's edges, where the page
+        // leaves out what lies wholly outside its visible band.
+        ScrollRepaint plan = env.step(c.from, c.to);
+        ASSERT_TRUE(plan.moves);
+        EXPECT_EQ(plan.content, kContent);
+        EXPECT_EQ(sorted(plan.boxes), (std::vector<PixelRect>{c.strip}));
+    }
+}
+
+TEST(WheelRepaint, RepaintsTheCardsWhoseHoverTheStepChanges) {
+    WheelEnv env;
+    env.frameAt(240);
+    const HitRegion* left = env.region(regions::kMovieCards[1005]);
+    const HitRegion* below = env.region(regions::kMovieCards[1010]);
+    ASSERT_NE(left, nullptr);
+    ASSERT_NE(below, nullptr);
+    // The pointer near the bottom of a card: a notch down moves the card
+    // away from under it and brings the card below.
+    const Rect was = left->rect;
+    env.state.mouseX = static_cast<int32_t>(was.x + 20);
+    env.state.mouseY = static_cast<int32_t>(was.y + was.height - 10);
+    const Rect comes{below->rect.x, below->rect.y - 120, below->rect.width, below->rect.height};
+    const Rect goes{was.x, was.y - 120, was.width, was.height};
+    ScrollRepaint plan = env.step(240, 360);
+    ASSERT_TRUE(plan.moves);
+    int onGoing = 0, onComing = 0;
+    for (const PixelRect& b : plan.boxes) {
+        if (b.top >= 680) continue;  // the strip
+        auto within = [&b](const Rect& r) {
+            return b.left >= r.x - 3 && b.top >= r.y - 3 && b.right <= r.x + r.width + 3 &&
+                   b.bottom <= r.y + r.height + 3;
+        };
+        EXPECT_TRUE(within(goes) || within(comes)) << "only the two cards";
+        onGoing += within(goes);
+        onComing += within(comes);
+    }
+    EXPECT_GT(onGoing, 0) << "the card that loses the hover";
+    EXPECT_GT(onComing, 0) << "the card that gains it";
+}
+
+TEST(WheelRepaint, AToastOverThePageIsDrawnAnewWhereItStays) {
+    WheelEnv env;
+    env.state.mouseX = env.state.mouseY = -1;
+    env.state.showToast(ToastKind::Success, "已收藏");
+    ScrollRepaint plan = env.step(240, 360);
+    ASSERT_TRUE(plan.moves);
+    // The pill and its border, 66 below the top, centred; where the moved
+    // frame had it is above the page now.
+    EXPECT_EQ(sorted(plan.boxes), (std::vector<PixelRect>{PixelRect{602, 65, 678, 102},
+                                                          PixelRect{200, 680, 1280, 800}}));
+}
+
+TEST(WheelRepaint, ACardTheNextFrameLeavesOutAtTheEdgeIsPaintedOver) {
+    WheelEnv env;
+    env.state.mouseX = env.state.mouseY = -1;
+    // Find an offset that puts a card's bottom a few pixels under the page's
+    // top, above its visible band: it is drawn before the step, not after.
+    env.frameAt(0);
+    const HitRegion* card = env.region(regions::kMovieCards[1005]);
+    ASSERT_NE(card, nullptr);
+    const auto bottom = static_cast<int32_t>(card->rect.y + card->rect.height);
+    const int32_t offset = bottom - 60;
+    ScrollRepaint plan = env.step(offset - 120, offset);
+    ASSERT_TRUE(plan.moves);
+    bool atTheTop = false;
+    for (const PixelRect& b : plan.boxes) atTheTop |= b.top == 56 && b.bottom > 56;
+    EXPECT_TRUE(atTheTop) << "the card's last rows under the header are painted anew";
+}
+
+TEST(WheelRepaint, BoxesDoNotOverlapAndAMostlyNewPageIsOneBox) {
+    WheelEnv env;
+    env.state.mouseX = env.state.mouseY = -1;
+    env.state.showToast(ToastKind::Success, "已收藏");
+    ScrollRepaint plan = env.step(240, 360);
+    for (std::size_t i = 0; i < plan.boxes.size(); ++i) {
+        for (std::size_t j = i + 1; j < plan.boxes.size(); ++j) {
+            const PixelRect& a = plan.boxes[i];
+            const PixelRect& b = plan.boxes[j];
+            EXPECT_FALSE(a.left < b.right && b.left < a.right && a.top < b.bottom &&
+                         b.top < a.bottom);
+        }
+    }
+    // Another page altogether: everything differs.
+    std::vector<FrameMark> shown = env.frameAt(240);
+    env.state.route = Route{PageKind::History, "", 0};
+    std::vector<FrameMark> next = env.frameAt(360);
+    ScrollRepaint other = planScroll(env.state, shown, next, 1280, 800, 120);
+    ASSERT_TRUE(other.moves);
+    EXPECT_EQ(other.boxes, (std::vector<PixelRect>{kContent}));
+}
+
+TEST(WheelRepaint, PaintsEverythingUnderADialogOrForAStepAsTallAsThePage) {
+    struct Case {
+        const char* name;
+        bool dialog;
+        int32_t shift;
+    };
+    const Case cases[] = {
+        {"a dialog", true, 120},
+        {"a step as tall as the page", false, 744},
+        {"no step", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WheelEnv env;
+        if (c.dialog) env.state.modal = ModalKind::Login;
+        EXPECT_FALSE(planScroll(env.state, {}, {}, 1280, 800, c.shift).moves);
+    }
+}
+
+TEST(WheelRepaint, AboveTheMiniPlayerTheBarStaysWhereItIs) {
+    WheelEnv env;
+    env.state.playbackOpen = true;
+    ScrollRepaint plan = planScroll(env.state, {}, {}, 1280, 800, -120);
+    ASSERT_TRUE(plan.moves);
+    EXPECT_EQ(plan.content, (PixelRect{200, 56, 1280, 744}));
+    EXPECT_EQ(plan.boxes, (std::vector<PixelRect>{PixelRect{200, 56, 1280, 176}}));
 }
 
 }  // namespace
