@@ -9,6 +9,7 @@
 //   GdiObject<T>         bitmaps, fonts, brushes, pens (DeleteObject)
 //   MemoryDc             a DC from CreateCompatibleDC (DeleteDC)
 //   InternetHandle       WinHTTP sessions, connections, requests
+//   OwnedWindow          a window made for one object (DestroyWindow)
 //   SelectGuard          a SelectObject undone when the guard dies, so an
 //                        object is always deselected before its owner deletes
 //                        it: declare the guard after the owners it selects
@@ -102,6 +103,14 @@ struct InternetHandleTraits {
     static void close(Value v) { ::WinHttpCloseHandle(v); }
 };
 using InternetHandle = UniqueOwner<InternetHandleTraits>;
+
+struct WindowTraits {
+    using Value = HWND;
+    static Value empty() { return nullptr; }
+    static bool valid(Value v) { return v != nullptr; }
+    static void close(Value v) { ::DestroyWindow(v); }
+};
+using OwnedWindow = UniqueOwner<WindowTraits>;
 
 class SelectGuard {
   public:

@@ -11,6 +11,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
     options.traceRegions = true;
     options.traceFocus = true;
     options.recordLinks = true;
+    // The smoke flow switches the stand-in danmaku layer off to see the
+    // renderer's failure path as a viewer would.
+    options.danmakuStandIn = GetEnvironmentVariableW(L"QV_SMOKE_NO_DANMAKU_LAYER", nullptr, 0) == 0;
 #endif
     return qv::runProgram(instance, showCommand, options);
 }

@@ -3,7 +3,7 @@
 Thirty-six titles over the four channels (films 1, series 2, anime 3, variety
 4). Ids 101 to 106 keep the facts other tests rely on (101 one episode with
 danmaku on 101.1, 102 a VIP series with 2 free episodes, 105 VIP but limited
-free); 114 has no play line at all, 119 has 60 episodes (two episode ranges).
+free); 104's first two episodes have danmaku of every kind; 114 has no play line at all, 119 has 60 episodes (two episode ranges).
 """
 
 import copy
@@ -182,10 +182,44 @@ def _mark_parents(comment):
 
 FIXTURE_COMMENTS = _comments()
 
+_SCROLLING = ("前方高能", "哈哈哈哈哈", "这集太好看了", "good game", "弹幕护体", "名场面打卡",
+              "第一次看，好激动", "BGM 是什么？", "泪目了", "233333", "太真实了", "火钳刘明")
+# Marker colours the smoke flow finds on screen: none of them is a colour
+# of the fake mpv's test picture.
+MARK_SCROLL, MARK_TOP, MARK_BOTTOM = "#FF8000", "#80C0FF", "#FF80C0"
+
+
+def _danmaku_104_1():
+    """Episode 1 of 104: a comment every 0.9 s, fixed ones at the top and
+    bottom, gradients, a long one and, at 40 s, a burst of 600 in one second."""
+    out = [{"text": _SCROLLING[n % len(_SCROLLING)], "time": round(0.5 + 0.9 * n, 2), "mode": 0,
+            "color": ("#FFFFFF", "#FFE066", 16777215, "rgb(120, 220, 255)")[n % 4]}
+           for n in range(140)]
+    out += [
+        {"text": "橙色标记", "time": 4.0, "mode": 0, "color": MARK_SCROLL},
+        {"text": "顶部固定弹幕", "time": 3.0, "mode": 1, "color": MARK_TOP},
+        {"text": "底部固定弹幕", "time": 3.5, "mode": 2, "color": MARK_BOTTOM},
+        {"text": "渐变色弹幕", "time": 6.2, "mode": 0,
+         "color": "linear-gradient(90deg, #ff0000, #ff7f00)"},
+        {"content": "另一种渐变", "time": 7.4, "type": 0,
+         "color": "linear-gradient(to right, rgb(168,237,234), #fed6e3)"},
+        {"text": "很长的弹幕" + "一二三四五六七八九十" * 15, "time": 8.5, "mode": 0,
+         "color": "#FFFFFF"},
+        {"text": "顶部第二条", "time": 12, "mode": 1, "color": "#FFFFFF"},
+        {"text": "底部第二条", "time": 12.5, "mode": 2, "color": "0x66FF66"},
+    ]
+    out += [{"text": "刷屏%03d" % n, "time": 40 + n / 600.0, "mode": n % 3, "color": "#FFFFFF"}
+            for n in range(600)]
+    return out
+
+
 FIXTURE_DANMAKU = {
     "101.1": [{"text": "前方高能", "time": 1.5, "mode": 0, "color": "#FFFFFF"},
               {"text": "顶部弹幕", "time": 3, "mode": 1, "color": 16711680},
               {"content": "底部弹幕", "time": "4.5", "type": 2, "color": "rgb(0,255,0)"}],
+    "104.1": _danmaku_104_1(),
+    "104.2": [{"text": "第二集开始", "time": 1, "mode": 1, "color": "#FFFFFF"},
+              {"text": "继续追", "time": 2, "mode": 0, "color": "#FFE066"}],
 }
 
 # Ratings by other members: vod id -> list of {user_id, nickname, ...}.

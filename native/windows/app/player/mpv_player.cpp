@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "native/windows/app/player/danmaku/danmaku_play.h"
 #include "native/windows/app/player/player_objects.h"
 #include "native/windows/app/player/playback_controller.h"
 #include "native/windows/app/player/player_window.h"
@@ -63,6 +64,7 @@ void startPlayback(const std::string& url, double startArg, const std::string& t
     MpvProperties& props = mpvProperties();
 
     window.create();
+    resetDanmakuRenderer();
     stopMpv();
 
     if (app.playGeneration != ps.danmaku.generation) {
@@ -153,6 +155,7 @@ void togglePause() {
     // mpv's own property change confirms it shortly after.
     MpvProperties& props = mpvProperties();
     props.paused.store(!props.paused.load());
+    renderDanmakuFrame();
     showControls();
     playerWindow().requestOverlayRedraw();
 }
@@ -168,6 +171,7 @@ void seekTo(double seconds) {
     ps.cancelSwitch();
     MpvProperties& props = mpvProperties();
     ps.seekPending = true;
+    resetDanmakuRenderer();
     ps.seekTick = tickCount();
     sendMpvCommand(mpvSeekCommand(target), -1);
     props.timePos.store(target);
@@ -190,6 +194,7 @@ void setPlaybackSpeed(double speed) {
     PlayerState& ps = playerState();
     ps.speed = speed;
     setMpvProperty("speed", formatMpvSpeed(speed));
+    renderDanmakuFrame();
     AppState::instance().setSetting("speed", makeJsonNumber(speed));
     playerWindow().requestOverlayRedraw();
 }

@@ -10,7 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include "native/windows/app/danmaku/danmaku_list.h"
 #include "native/windows/app/player/mpv_player.h"
 #include "native/windows/app/player/playback.h"
 #include "native/windows/app/player/player_window.h"
@@ -518,15 +517,6 @@ void applyPlayerVolume(AppState&, int32_t volume) {
     if (player::playerState().mpvActive) {
         player::setMpvProperty("volume", std::to_string(player::playerState().volume));
     }
-}
-
-void applyDanmakuSettings(AppState& state) {
-    player::PlayerState& ps = player::playerState();
-    dm::DanmakuSettings settings = dm::danmakuSettingsFrom(state.settings);
-    ps.danmakuEnabled = settings.enabled;
-    ps.danmakuFontSize = settings.fontSize;
-    ps.danmakuColorSpec = std::move(settings.colorSpec);
-    player::playerWindow().requestOverlayRedraw();
 }
 
 }  // namespace qv

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "native/windows/app/player/danmaku/danmaku_play.h"
 #include "native/windows/app/player/mpv_player.h"
 #include "native/windows/app/player/playback.h"
 #include "native/windows/app/player/playback_controller.h"
@@ -34,6 +35,7 @@ void stopKeepingClock(AppState& state) {
 
 void commonTail(AppState& state) {
     syncPlaybackState(state);
+    renderDanmakuFrame();
     playerWindow().updateSpinner();
     playerWindow().requestOverlayRedraw();
     state.repaint();
@@ -149,7 +151,7 @@ void handlePlayerEvent(AppState& state, PlayerEvent code, int32_t generation,
     PlayerState& ps = playerState();
     switch (code) {
         case PlayerEvent::Started:
-            // The danmaku list would load here; the danmaku layer is not built.
+            loadDanmakuList();
             break;
         case PlayerEvent::PlaybackRestart:
             if (!ps.mpvActive) break;

@@ -117,6 +117,8 @@ struct PlayerState {
     WindowHandle spinnerWindow = nullptr;
     WindowHandle danmakuHost = nullptr;
     WindowHandle danmakuInput = nullptr;
+    // The danmaku layer's own window while a layered-window renderer owns it.
+    WindowHandle danmakuLayer = nullptr;
     WindowHandle sideCommentEdit = nullptr;
 
     // --- layout ---

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "native/windows/app/player/danmaku/danmaku_input.h"
+#include "native/windows/app/player/danmaku/danmaku_play.h"
 #include "native/windows/app/player/mpv_player.h"
 #include "native/windows/app/player/overlay/overlay_input.h"
 #include "native/windows/app/player/overlay/popup_menus.h"
@@ -141,7 +143,7 @@ bool runPlayerKeyCommand(PlayerKeyCommand command) {
             setVolume(ps.volume - 5, true);
             break;
         case K::ToggleDanmaku:
-            // The danmaku layer is not built: the key is taken and does nothing.
+            toggleDanmaku();
             break;
         case K::ToggleFullscreen:
             playerWindow().setFullscreen(!ps.fullscreen);
@@ -257,6 +259,12 @@ class NoPlayerWindow final : public PlayerWindowOps {
     void postClose() override {}
     void startWindowDrag(bool) override {}
     bool danmakuInputFocused() override { return false; }
+    std::string danmakuInputText() override { return {}; }
+    void clearDanmakuInput() override {}
+    bool danmakuHostShown() override { return false; }
+    void showDanmakuHost(const PixelBox&, int32_t, int32_t) override {}
+    void hideDanmakuHost() override {}
+    void focusDanmakuInput() override {}
 };
 
 }  // namespace
@@ -282,6 +290,7 @@ void showControls() {
     }
     ps.overlayTargetAlpha = 255;
     playerWindow().startFadeTimer();
+    placeDanmakuInput();
 }
 
 double shownDuration() {
@@ -321,16 +330,17 @@ void runPlayerTick(uint64_t now) {
         if (insideVideo(cursor)) showControls();
     }
 
-    // The danmaku input, which hiding would leave, is not built.
     if (ps.controlsVisible && now - ps.lastActivityTick > kIdleHideMs && ps.mpvActive) {
         if (ps.loading || props.paused.load() || ps.popupKind != PopupKind::None ||
             ps.draggingSeek || ps.draggingVolume || ps.vipPromptOpen ||
             isInControlZone(cursor, window.scale())) {
             ps.lastActivityTick = now;
         } else {
+            if (window.danmakuInputFocused()) leaveDanmakuInput();
             ps.controlsVisible = false;
             ps.overlayTargetAlpha = 0;
             window.startFadeTimer();
+            placeDanmakuInput();
             if (insideVideo(cursor) && window.playerIsForeground()) window.hideCursor();
         }
     }
@@ -339,6 +349,7 @@ void runPlayerTick(uint64_t now) {
 
     if (ps.seekPending && now - ps.seekTick > kSeekPendingMs) ps.seekPending = false;
 
+    renderDanmakuFrame();
     window.updateSpinner();
 
     if (!ps.toastText.empty() && ps.toastExpiry < now) {

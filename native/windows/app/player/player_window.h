@@ -186,7 +186,18 @@ class PlayerWindowOps {
     // The press goes to the system as one on the caption, or on the top
     // sizing edge: it moves or sizes the window.
     virtual void startWindowDrag(bool topEdge) = 0;
+
+    // What the danmaku input (danmaku/danmaku_input.h) reads and does.
     virtual bool danmakuInputFocused() = 0;
+    virtual std::string danmakuInputText() = 0;  // UTF-8
+    virtual void clearDanmakuInput() = 0;
+    virtual bool danmakuHostShown() = 0;
+    // The host at box (screen pixels) with its edit editHeight high at
+    // editTop, as wide as the host; shown without activation when hidden.
+    virtual void showDanmakuHost(const PixelBox& box, int32_t editTop, int32_t editHeight) = 0;
+    virtual void hideDanmakuHost() = 0;
+    // The host made the foreground window with the keyboard in its edit.
+    virtual void focusDanmakuInput() = 0;
 };
 
 // The window in use: the installed one, else one that does nothing.

@@ -19,6 +19,10 @@
 #include "internal/winutil/wide.h"
 #include "native/windows/app/canvas/toolkit/dib_surface_win.h"
 #include "native/windows/app/canvas/toolkit/gdi_canvas_win.h"
+#include "native/windows/app/player/danmaku/danmaku_input.h"
+#include "native/windows/app/player/danmaku/danmaku_input_win.h"
+#include "native/windows/app/player/danmaku/danmaku_layer_win.h"
+#include "native/windows/app/player/danmaku/danmaku_play.h"
 #include "native/windows/app/player/mpv_player.h"
 #include "native/windows/app/player/overlay/overlay_input.h"
 #include "native/windows/app/player/overlay/overlay_win.h"
@@ -110,6 +114,7 @@ void createPlayerWindow() {
     ps.spinnerWindow = createChild(
         L"QuorvexSpin", player,
         WS_EX_NOACTIVATE | WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TRANSPARENT, WS_POPUP);
+    createDanmakuInput(player);
 
     SetWindowPos(player, nullptr, 0, 0, 0, 0,
                  SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -203,11 +208,14 @@ void placeOverlay() {
         if (!IsWindowVisible(spinner)) ShowWindow(spinner, SW_SHOWNOACTIVATE);
         SetWindowPos(overlay, spinner, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     }
+    glueDanmakuLayer();
+    placeDanmakuInput();
 }
 
 void hidePlayerPopups() {
+    resetDanmakuRenderer();
     PlayerState& ps = playerState();
-    for (WindowHandle w : {ps.overlayWindow, ps.spinnerWindow, ps.danmakuHost}) {
+    for (WindowHandle w : {ps.overlayWindow, ps.spinnerWindow, ps.danmakuHost, ps.danmakuLayer}) {
         if (w != nullptr && IsWindowVisible(hwnd(w))) ShowWindow(hwnd(w), SW_HIDE);
     }
 }
@@ -283,6 +291,8 @@ void setFullscreen(bool on) {
                          SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
         }
     }
+    // The comments stay under the raised overlay.
+    glueDanmakuLayer();
     showControls();
     requestOverlayRedraw();
     repaintSidePanel();
@@ -542,6 +552,7 @@ LRESULT CALLBACK playerWndProc(HWND window, UINT message, WPARAM wParam, LPARAM 
             const RECT* r = reinterpret_cast<const RECT*>(lParam);
             SetWindowPos(window, nullptr, r->left, r->top, r->right - r->left, r->bottom - r->top,
                          SWP_NOZORDER | SWP_NOACTIVATE);
+            editControlFont();
             layoutPlayerChildren();
             repaintSidePanel();
             return 0;
@@ -560,7 +571,7 @@ LRESULT CALLBACK playerWndProc(HWND window, UINT message, WPARAM wParam, LPARAM 
             paintOverlay();
             return 0;
         case WM_DANMAKU_INPUT_SYNC:
-            // The danmaku input is not built: nothing to place.
+            placeDanmakuInput();
             requestOverlayRedraw();
             return 0;
         default:
@@ -696,10 +707,15 @@ class WindowsPlayerWindow final : public PlayerWindowOps {
         GetCursorPos(&p);
         SendMessageW(player(), WM_NCLBUTTONDOWN, topEdge ? HTTOP : HTCAPTION, MAKELPARAM(p.x, p.y));
     }
-    bool danmakuInputFocused() override {
-        HWND input = hwnd(playerState().danmakuInput);
-        return input != nullptr && GetFocus() == input;
+    bool danmakuInputFocused() override { return player::danmakuInputFocused(); }
+    std::string danmakuInputText() override { return player::danmakuInputText(); }
+    void clearDanmakuInput() override { player::clearDanmakuInput(); }
+    bool danmakuHostShown() override { return player::danmakuHostShown(); }
+    void showDanmakuHost(const PixelBox& box, int32_t editTop, int32_t editHeight) override {
+        player::showDanmakuHost(box, editTop, editHeight);
     }
+    void hideDanmakuHost() override { player::hideDanmakuHost(); }
+    void focusDanmakuInput() override { player::focusDanmakuInput(); }
 
   private:
     static HWND player() { return hwnd(playerState().playerWindow); }

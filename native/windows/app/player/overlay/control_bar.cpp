@@ -181,10 +181,17 @@ float paintDanmakuGroup(canvas::PageCanvas& c, float w, float h, float l, float 
 
     const Rect text{x + 32 * s, h - 34 * s, std::max(inputW - 64 * s, 20 * s), 18 * s};
     ps.danmakuInputRect = rectF(text);
-    // The input's own edit control takes this place once it exists; until
-    // then the placeholder shows.
-    c.drawText(text, kDanmakuPlaceholder, PageBrush::solid(canvas::whiteWithAlpha(0.45)), 13 * s, 0,
-               false, false);
+    // While the host shows, its edit covers this place.
+    PlayerWindowOps& window = playerWindow();
+    if (ps.danmakuHost == nullptr || !window.danmakuHostShown()) {
+        const std::string typed = window.danmakuInputText();
+        if (typed.empty()) {
+            c.drawText(text, kDanmakuPlaceholder, PageBrush::solid(canvas::whiteWithAlpha(0.45)),
+                       13 * s, 0, false, false);
+        } else {
+            c.drawText(text, typed, PageBrush::solid(kWhite), 13 * s, 0, false, false);
+        }
+    }
 
     const Rect send{x + inputW - 28 * s, h - 37 * s, 24 * s, 24 * s};
     addOverlayHitRegion(c, send, G::DanmakuSend, true, s, 12);

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "native/windows/app/player/danmaku/danmaku_input.h"
+#include "native/windows/app/player/danmaku/danmaku_play.h"
 #include "native/windows/app/player/mpv_player.h"
 #include "native/windows/app/player/overlay/overlay_regions.h"
 #include "native/windows/app/player/overlay/popup_menus.h"
@@ -39,6 +41,13 @@ bool repeatsPress(uint64_t now, uint64_t window, float x, float y, int32_t slop)
     const PlayerState& ps = playerState();
     return ps.lastClickTick != 0 && now - ps.lastClickTick < window &&
            near(wholePixel(x), ps.lastClickX, slop) && near(wholePixel(y), ps.lastClickY, slop);
+}
+
+// The danmaku input's own controls and the style panel's: a press on them
+// while typing keeps the keyboard in the input.
+bool keepsDanmakuInput(G group) {
+    return group == G::DanmakuStyle || group == G::DanmakuInput || group == G::DanmakuSend ||
+           group == G::PopupPanel || group == G::FontChip || group == G::ColorSwatch;
 }
 
 void pressWithCapture(int32_t id) {
@@ -184,11 +193,14 @@ void runReleaseAction(G group, int32_t index) {
         case G::PopupPanel:
         case G::VipBackdrop:
             return;
-        // The danmaku input box, its send button and the on/off switch belong
-        // to the danmaku input, which is not built: their regions do nothing.
         case G::DanmakuInput:
+            openDanmakuInput();
+            return;
         case G::DanmakuSend:
+            sendDanmakuFromInput();
+            return;
         case G::DanmakuToggle:
+            toggleDanmaku();
             return;
         case G::Previous:
             playAdjacentEpisode(app, -1);
@@ -284,14 +296,17 @@ void overlayPress(float x, float y) {
     const G group = groupOf(r);
     const int32_t id = r != nullptr ? r->id() : 0;
 
-    window.bringPlayerToFront();
+    // Asked before the player comes to the front, which takes the keyboard:
+    // a press on the input's own controls leaves it where it is.
+    const bool typing = window.danmakuInputFocused();
+    if (!typing || !keepsDanmakuInput(group)) window.bringPlayerToFront();
     showControls();
 
     auto closeMenu = [&ps] {
         if (ps.popupKind != PopupKind::None) closePopupMenu();
     };
 
-    if (window.danmakuInputFocused()) {
+    if (typing) {
         if (group == G::DanmakuInput || group == G::DanmakuSend) {
             if (ps.vipPromptOpen) return;
             closeMenu();
@@ -303,8 +318,7 @@ void overlayPress(float x, float y) {
             dispatchPress(group, id, now, x, y);
             return;
         }
-        // Any other press leaves the input first; leaving it is the danmaku
-        // input's own step and comes with it.
+        if (group != G::FontChip && group != G::ColorSwatch) leaveDanmakuInput();
     }
 
     if (ps.vipPromptOpen) {
@@ -479,6 +493,7 @@ void closeVipPrompt() {
     ps.vipPromptOpen = false;
     ps.vipPromptAction = nullptr;
     playerWindow().requestOverlayRedraw();
+    placeDanmakuInput();
 }
 
 }  // namespace qv::player

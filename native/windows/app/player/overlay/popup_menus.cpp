@@ -7,6 +7,8 @@
 #include <cstdio>
 
 #include "internal/codec/text.h"
+#include "native/windows/app/player/danmaku/danmaku_input.h"
+#include "native/windows/app/player/danmaku/danmaku_play.h"
 #include "native/windows/app/player/mpv_player.h"
 #include "native/windows/app/player/overlay/control_bar.h"
 #include "native/windows/app/player/overlay/overlay_paint.h"
@@ -137,6 +139,7 @@ void chooseFontSize(int32_t index) {
     const int32_t size = kDanmakuFontSizes[static_cast<size_t>(index)];
     if (size == ps.danmakuFontSize) return;
     ps.danmakuFontSize = size;
+    renderDanmakuFrame();
     AppState::instance().setSetting("danmaku_font_size", makeJsonNumber(size));
     playerWindow().requestOverlayRedraw();
 }
@@ -166,6 +169,7 @@ void selectQualityItem(int32_t index) {
         ps.vipPromptLoggedIn = app.isLoggedIn();
         ps.vipPromptAction = [] { openVipFromPrompt(); };
         playerWindow().requestOverlayRedraw();
+        placeDanmakuInput();
         return;
     }
     // An entry whose address mpv must not open is not offered for a reload.

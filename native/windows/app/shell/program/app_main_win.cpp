@@ -22,6 +22,7 @@
 // clang-format on
 #include <dwmapi.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -33,6 +34,12 @@
 #include "native/windows/app/canvas/toolkit/gdi_page_canvas_win.h"
 #include "native/windows/app/controller/actions.h"
 #include "native/windows/app/controller/controller.h"
+#include "native/windows/app/danmaku/danmaku_list.h"
+#include "native/windows/app/danmaku/danmaku_renderer.h"
+#include "native/windows/app/player/danmaku/danmaku_backends_win.h"
+#include "native/windows/app/player/danmaku/danmaku_play.h"
+#include "native/windows/app/player/danmaku/danmaku_input_win.h"
+#include "native/windows/app/player/danmaku/danmaku_layer_win.h"
 #include "native/windows/app/player/mpv_instance_win.h"
 #include "native/windows/app/player/overlay/overlay_win.h"
 #include "native/windows/app/player/player_window_win.h"
@@ -67,7 +74,7 @@ struct ProcessObjects {
     bool regionsTraced = false;
     bool firstFrameWritten = false;
     bool firstPageWritten = false;
-    std::string lastRegionsLine, lastOverlayLine;
+    std::string lastRegionsLine, lastOverlayLine, lastDanmakuLine;
 };
 
 namespace {
@@ -103,8 +110,8 @@ void registerClass(HINSTANCE instance, const wchar_t* name, WNDPROC procedure, H
     RegisterClassExW(&wc);
 }
 
-// The danmaku host keeps the default procedure until its own code comes;
-// the player creates the overlay, not the host.
+// The player's windows; the danmaku host's background is the input's brush,
+// which its edit's colours are answered with.
 void registerPlayerClasses(HINSTANCE instance) {
     HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
     registerClass(instance, L"QuorvexPlayer", playerFrameWndProc, black);
@@ -112,7 +119,9 @@ void registerPlayerClasses(HINSTANCE instance) {
     registerClass(instance, L"QuorvexSide", player::sideWndProc, nullptr);
     registerClass(instance, L"QuorvexOverlay", player::overlayWndProc, nullptr);
     registerClass(instance, L"QuorvexSpin", player::spinnerWndProc, nullptr);
-    registerClass(instance, L"QuorvexDmHost", DefWindowProcW, objects().inputBrush.get());
+    registerClass(instance, player::kDanmakuHostClass, player::danmakuHostWndProc,
+                  objects().inputBrush.get());
+    registerClass(instance, player::kDanmakuLayerClass, player::danmakuLayerWndProc, nullptr);
 }
 
 void setDarkTitleBar(HWND window) {
@@ -246,6 +255,48 @@ void traceOverlayPaint() {
     std::fflush(stderr);
 }
 
+// The danmaku layer after a renderer step, as one JSON line when it changed:
+// the smoke flows see comments come and go, the settings applied, the
+// layer made or failed.
+void traceDanmakuStep() {
+    const player::PlayerState& ps = player::playerState();
+    const AppState& app = AppState::instance();
+    const char* layer = "none";
+    switch (player::danmakuLayerMade()) {
+        case player::DanmakuLayerKind::Composition:
+            layer = "composition";
+            break;
+        case player::DanmakuLayerKind::LayeredWindow:
+            layer = "layered";
+            break;
+        case player::DanmakuLayerKind::None:
+            break;
+    }
+    const size_t sprites = ps.danmaku.renderer ? ps.danmaku.renderer->sprites().size() : 0;
+    // The whole second of the playback: a line a second at most from the clock.
+    const double position = player::mpvProperties().timePos.load();
+    const int second = position > -1e9 && position < 1e9 ? static_cast<int>(position) : -1;
+    char head[320];
+    std::snprintf(head, sizeof head,
+                  "danmaku {\"enabled\":%s,\"failed\":%s,\"layer\":\"%s\",\"renderer\":%s,"
+                  "\"items\":%zu,\"sprites\":%zu,\"font\":%d,\"opacity\":%d,\"host\":%s,"
+                  "\"second\":%d,\"color\":",
+                  ps.danmakuEnabled ? "true" : "false", ps.danmakuRenderFailed ? "true" : "false",
+                  layer, ps.danmaku.renderer ? "true" : "false", ps.danmaku.items.size(), sprites,
+                  ps.danmakuFontSize, dm::danmakuOpacityFrom(app.settings),
+                  player::danmakuHostShown() ? "true" : "false", second);
+    std::string line = head;
+    writeJsonString(line, ps.danmakuColorSpec);
+    line += ",\"input\":";
+    writeJsonString(line, player::danmakuInputText());
+    line += "}\n";
+    std::string& last = objects().lastDanmakuLine;
+    if (line == last) return;
+    last = line;
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+}
+
 void observePaint(bool whole, bool ready) {
     if (objects().firstFramesTraced) traceFirstFrames(whole, ready);
     if (objects().regionsTraced && whole) traceRegionsOfPaint();
@@ -297,6 +348,7 @@ int runUiThread(HINSTANCE instance, int showCommand, const ProgramOptions& optio
     objects().panelBrush.reset(CreateSolidBrush(RGB(0x16, 0x1A, 0x23)));
     registerPlayerClasses(instance);
     player::installPlayerWindow();
+    player::installDanmakuDevices({true, options.danmakuStandIn});
 
     const uint32_t systemDpi = GetDpiForSystem();
     HWND window = CreateWindowExW(
@@ -325,7 +377,10 @@ int runUiThread(HINSTANCE instance, int showCommand, const ProgramOptions& optio
     objects().firstFramesTraced = options.traceFirstFrames;
     objects().regionsTraced = options.traceRegions;
     if (options.traceFirstFrames || options.traceRegions) setPaintObserver(observePaint);
-    if (options.traceRegions) player::setOverlayPaintObserver(traceOverlayPaint);
+    if (options.traceRegions) {
+        player::setOverlayPaintObserver(traceOverlayPaint);
+        player::setDanmakuStepObserver(traceDanmakuStep);
+    }
     if (options.recordLinks) {
         setShellOpen([](const std::string& address) {
             std::string line = "open link " + address + "\n";

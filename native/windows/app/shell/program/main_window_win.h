@@ -47,6 +47,9 @@ struct ProgramOptions {
     // ADDRESS" instead of being handed to the shell (the smoke build: no
     // browser starts in a test).
     bool recordLinks = false;
+    // The layered-window danmaku layer may stand in when no composition
+    // layer can be made (off: the smoke build's check of the failure path).
+    bool danmakuStandIn = true;
 };
 
 // The whole life of the GUI program from wWinMain; returns only when start-up

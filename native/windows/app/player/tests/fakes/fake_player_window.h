@@ -14,9 +14,10 @@ namespace qv::playertest {
 
 struct FakePlayerWindow final : player::PlayerWindowOps {
     // "present", "hide", "fullscreen", "windowed", "main to front", "present
-    // timer MS", "kill present timer", and the
-    // overlay's: "capture", "release", "to front", "click timer", "kill click
-    // timer", "maximize", "minimize", "close", "drag caption", "drag top"
+    // timer MS", "kill present timer", the overlay's: "capture", "release",
+    // "click timer", "kill click timer", "maximize", "minimize", "close",
+    // "drag caption", "drag top", and the danmaku input's: "host shown",
+    // "host hidden", "focus input"
     std::vector<std::string> window;
     std::vector<std::string> titles;
     bool shown = true;
@@ -36,6 +37,11 @@ struct FakePlayerWindow final : player::PlayerWindowOps {
     bool isMaximized = false;
     bool inputFocused = false;
     uint64_t doubleClick = 500;
+    // The danmaku input: its text, and the host as last placed.
+    std::string inputText;
+    bool hostShown = false;
+    player::PixelBox hostBox;
+    int32_t hostEditTop = 0, hostEditHeight = 0;
 
     FakePlayerWindow() { player::setPlayerWindow(this); }
     ~FakePlayerWindow() override { player::setPlayerWindow(nullptr); }
@@ -72,7 +78,8 @@ struct FakePlayerWindow final : player::PlayerWindowOps {
     void stopFadeTimer() override { ++fadeStops; }
     void captureMouse() override { window.push_back("capture"); }
     void releaseMouse() override { window.push_back("release"); }
-    void bringPlayerToFront() override {}
+    // The player in front takes the keyboard from the danmaku input.
+    void bringPlayerToFront() override { inputFocused = false; }
     void setClickTimer() override { window.push_back("click timer"); }
     void killClickTimer() override { window.push_back("kill click timer"); }
     uint64_t doubleClickMs() override { return doubleClick; }
@@ -84,6 +91,25 @@ struct FakePlayerWindow final : player::PlayerWindowOps {
         window.push_back(topEdge ? "drag top" : "drag caption");
     }
     bool danmakuInputFocused() override { return inputFocused; }
+    std::string danmakuInputText() override { return inputText; }
+    void clearDanmakuInput() override { inputText.clear(); }
+    bool danmakuHostShown() override { return hostShown; }
+    void showDanmakuHost(const player::PixelBox& box, int32_t editTop,
+                         int32_t editHeight) override {
+        if (!hostShown) window.push_back("host shown");
+        hostShown = true;
+        hostBox = box;
+        hostEditTop = editTop;
+        hostEditHeight = editHeight;
+    }
+    void hideDanmakuHost() override {
+        window.push_back("host hidden");
+        hostShown = false;
+    }
+    void focusDanmakuInput() override {
+        window.push_back("focus input");
+        inputFocused = true;
+    }
 };
 
 }  // namespace qv::playertest

@@ -93,6 +93,17 @@ char* FakeCore::qv_register(const char* username, const char* email, const char*
 char* FakeCore::qv_logout() { return answer({"qv_logout", {}}); }
 char* FakeCore::qv_search_history() { return answer({"qv_search_history", {}}); }
 
+char* FakeCore::qv_danmaku_list(int videoId, int episode) {
+    return answer({"qv_danmaku_list", {std::to_string(videoId), std::to_string(episode)}});
+}
+
+char* FakeCore::qv_send_danmaku(int videoId, int episode, const char* content, int time,
+                                const char* color, int type) {
+    return answer({"qv_send_danmaku",
+                   {std::to_string(videoId), std::to_string(episode), text(content),
+                    std::to_string(time), text(color), std::to_string(type)}});
+}
+
 void FakeCore::qv_add_search_history(const char* query) {
     qv_free(answer({"qv_add_search_history", {text(query)}}));
 }

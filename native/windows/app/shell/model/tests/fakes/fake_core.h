@@ -50,6 +50,10 @@ class FakeCore : public CoreApi {
                       const char* code) override;
     char* qv_logout() override;
     char* qv_search_history() override;
+    // The integers travel as decimal texts: {video, episode[, content, time, color, type]}.
+    char* qv_danmaku_list(int videoId, int episode) override;
+    char* qv_send_danmaku(int videoId, int episode, const char* content, int time,
+                          const char* color, int type) override;
     // Calls without a result are recorded the same way.
     void qv_add_search_history(const char* query) override;
     void qv_clear_search_history() override;
