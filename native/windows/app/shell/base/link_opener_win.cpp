@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include "internal/winutil/system_library_win.h"
 #include "internal/winutil/wide.h"
 #include "native/windows/app/shell/base/link_opener.h"
 
@@ -17,7 +18,6 @@ using ShellExecuteFn = HINSTANCE(WINAPI*)(HWND, LPCWSTR, LPCWSTR, LPCWSTR, LPCWS
 
 // Null when the library or its entry is missing.
 ShellExecuteFn shellExecute() {
-    // Loaded once and kept for the rest of the run.
     static const ShellExecuteFn fn = [] {
         HMODULE shell = LoadLibraryExW(L"shell32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
         return shell == nullptr ? nullptr
