@@ -45,6 +45,7 @@
 #include "native/windows/app/player/player_objects.h"
 #include "native/windows/app/player/player_window.h"
 #include "native/windows/app/player/player_window_win.h"
+#include "native/windows/app/shell/base/base_objects.h"
 #include "native/windows/app/shell/model/app_state.h"
 
 namespace {
@@ -205,7 +206,7 @@ class Floor {
     Gdiplus::Font* glyphFont(float size) {
         auto& slot = glyphFonts_[size];
         if (!slot) {
-            slot = std::make_unique<Gdiplus::Font>(qv::canvas::pageSymbolFamily(), size,
+            slot = std::make_unique<Gdiplus::Font>(qv::canvas::symbolFontFamily(), size,
                                                    Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
         }
         return slot.get();
@@ -496,9 +497,7 @@ int main(int argc, char** argv) {
         const bool fastEnough = painted.median < 8 && hoverImage.median < 8;
         std::printf("paint of the whole frame and of a hover move under 8 ms: %s\n",
                     fastEnough ? "yes" : "no");
-        qv::player::releaseOverlayImage();
-        qv::player::releasePlayerWindowObjects();
-        qv::canvas::releaseCanvasCaches();
+        qv::baseObjects().graphics.release();
         DestroyWindow(floorWindow);
         DestroyWindow(player);
     }

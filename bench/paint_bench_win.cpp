@@ -50,6 +50,7 @@
 #include "bench/bench_clock_win.h"
 #include "internal/winutil/handles.h"
 #include "internal/winutil/wide.h"
+#include "internal/winutil/window_class_win.h"
 #include "native/windows/app/canvas/framework/page_painter.h"
 #include "native/windows/app/canvas/toolkit/gdi_canvas_win.h"
 #include "native/windows/app/canvas/toolkit/gdi_page_canvas_win.h"
@@ -58,6 +59,10 @@
 #include "native/windows/app/canvas/toolkit/path_sink_win.h"
 #include "native/windows/app/canvas/toolkit/recording_canvas.h"
 #include "native/windows/app/canvas/toolkit/region_ids.h"
+#include "native/windows/app/pages/blocks.h"
+#include "native/windows/app/pages/detail_page.h"
+#include "native/windows/app/pages/home_page.h"
+#include "native/windows/app/shell/base/base_objects.h"
 #include "native/windows/app/shell/base/image_cache.h"
 #include "native/windows/app/shell/base/image_cache_win.h"
 #include "native/windows/app/shell/base/json_value.h"
@@ -614,7 +619,7 @@ class FloorPainter {
     Gdiplus::Font* glyphFont(float size) {
         auto& slot = glyphFonts_[size];
         if (!slot) {
-            slot = std::make_unique<Gdiplus::Font>(qv::canvas::pageSymbolFamily(), size,
+            slot = std::make_unique<Gdiplus::Font>(qv::canvas::symbolFontFamily(), size,
                                                    Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
         }
         return slot.get();
@@ -1170,13 +1175,7 @@ void writeShot(HWND window, const std::string& path) {
 
 HWND makeWindow(const wchar_t* cls, WNDPROC procedure, int x) {
     HINSTANCE instance = GetModuleHandleW(nullptr);
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = procedure;
-    wc.hInstance = instance;
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.lpszClassName = cls;
-    RegisterClassExW(&wc);
+    qv::winutil::registerWindowClass(instance, cls, procedure, nullptr);
     // A popup, so that the client area is exactly 1280 x 800.
     return CreateWindowExW(0, cls, qv::kMainWindowTitle, WS_POPUP | WS_CLIPCHILDREN, x, 0, kWidth,
                            kHeight, nullptr, nullptr, instance, nullptr);
@@ -1378,10 +1377,8 @@ int main(int argc, char** argv) {
     DestroyWindow(floorWindow);
     DestroyWindow(window);
     qv::discardPostedClosures();
-    qv::imageCache().clear();
     qv::canvas::releasePageCaches();
-    qv::releaseMainPaint();
-    qv::canvas::releaseCanvasCaches();
+    qv::baseObjects().graphics.release();
     Gdiplus::GdiplusShutdown(token);
     return status;
 }

@@ -1,6 +1,6 @@
 // The text helpers every layer shares, one of each: the UTF-8 decoder and
-// encoder, the meanings of "blank", ASCII lower case, hexadecimal and
-// decimal digits.
+// encoder, the UTF-8/UTF-16 converter, the meanings of "blank", ASCII lower
+// case, hexadecimal and decimal digits.
 // Portable; the core and the GUI both link it.
 #pragma once
 
@@ -30,6 +30,14 @@ Utf8Char decodeUtf8(std::string_view s, std::size_t i);
 // is (the GUI's JSON reader keeps a lone \u escape so); a caller that needs
 // valid text replaces surrogates first. A value above U+10FFFF gives U+FFFD.
 void appendUtf8(std::string& out, char32_t cp);
+
+// ---- UTF-16 -------------------------------------------------------------------
+
+// The UTF-16 form of s. Each ill-formed sequence (a maximal subpart, as
+// decodeUtf8 reads it) becomes one U+FFFD, so every byte is accounted for.
+std::u16string utf8ToUtf16(std::string_view s);
+// The way back; a lone surrogate becomes U+FFFD.
+std::string utf16ToUtf8(std::u16string_view s);
 
 // ---- blanks -------------------------------------------------------------------
 

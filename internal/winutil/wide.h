@@ -1,34 +1,28 @@
 // The one place where text crosses between UTF-8 (everything inside the
-// program) and UTF-16 (the Windows API), in each direction. Windows only.
+// program) and UTF-16 (the Windows API), in each direction. The conversion
+// itself is the portable one of codec; this only hands it to wchar_t.
+// Windows only.
 #pragma once
 
 #ifdef _WIN32
 
-#include <windows.h>
-
 #include <string>
 #include <string_view>
 
+#include "internal/codec/text.h"
+
 namespace qv::winutil {
 
+static_assert(sizeof(wchar_t) == sizeof(char16_t), "the Windows API's wide text is UTF-16");
+
 inline std::wstring toWide(std::string_view utf8) {
-    if (utf8.empty()) return {};
-    int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    if (n <= 0) return {};
-    std::wstring out(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
-    return out;
+    const std::u16string units = codec::utf8ToUtf16(utf8);
+    return std::wstring(units.begin(), units.end());
 }
 
 inline std::string toUtf8(std::wstring_view wide) {
-    if (wide.empty()) return {};
-    int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
-                                nullptr, nullptr);
-    if (n <= 0) return {};
-    std::string out(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), out.data(), n,
-                        nullptr, nullptr);
-    return out;
+    return codec::utf16ToUtf8(
+        std::u16string_view(reinterpret_cast<const char16_t*>(wide.data()), wide.size()));
 }
 
 }  // namespace qv::winutil

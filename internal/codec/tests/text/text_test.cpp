@@ -1,11 +1,12 @@
-// The shared text helpers: UTF-8 decoding and encoding, the meanings of
-// blank, ASCII lower case and decimals.
+// The shared text helpers: UTF-8 decoding and encoding, UTF-16, the
+// meanings of blank, ASCII lower case and decimals.
 #include "internal/codec/text.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace qv::codec {
 namespace {
@@ -67,6 +68,68 @@ TEST(AppendUtf8, EncodesCodePoints) {
         appendUtf8(out, c.cp);
         EXPECT_EQ(out, c.want);
     }
+}
+
+std::vector<unsigned> units(const std::u16string& w) { return {w.begin(), w.end()}; }
+
+TEST(Utf16, FromUtf8) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<unsigned> want;
+    };
+    const Case cases[] = {
+        {"empty", "", {}},
+        {"ASCII", "ab", {'a', 'b'}},
+        {"two-byte", "\xC3\xA9", {0xE9}},
+        {"three-byte", "中", {0x4E2D}},
+        {"four-byte becomes a pair", "\xF0\x9F\x98\x80", {0xD83D, 0xDE00}},
+        {"invalid byte",
+         "a\xFF"
+         "b",
+         {'a', 0xFFFD, 'b'}},
+        {"lone continuation byte", "\x80", {0xFFFD}},
+        {"truncated three-byte at the end", "\xE4\xB8", {0xFFFD}},
+        {"truncated four-byte before ASCII",
+         "\xF0\x9F\x98"
+         "a",
+         {0xFFFD, 'a'}},
+        {"overlong form", "\xC0\x80", {0xFFFD, 0xFFFD}},
+        {"encoded surrogate", "\xED\xA0\xBD", {0xFFFD, 0xFFFD, 0xFFFD}},
+        {"beyond U+10FFFF", "\xF4\x90\x80\x80", {0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD}},
+        {"highest code point", "\xF4\x8F\xBF\xBF", {0xDBFF, 0xDFFF}},
+        {"embedded NUL", std::string("a\0b", 3), {'a', 0, 'b'}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(units(utf8ToUtf16(c.text)), c.want);
+    }
+}
+
+TEST(Utf16, ToUtf8) {
+    struct Case {
+        const char* name;
+        std::vector<char16_t> units;
+        std::string want;
+    };
+    const Case cases[] = {
+        {"empty", {}, ""},
+        {"ASCII", {u'a'}, "a"},
+        {"BMP", {0x4E2D, 0x6587}, "中文"},
+        {"surrogate pair", {0xD83D, 0xDE00}, "\xF0\x9F\x98\x80"},
+        {"lone high surrogate",
+         {0xD83D, u'a'},
+         "\xEF\xBF\xBD"
+         "a"},
+        {"lone high surrogate at the end", {0xD83D}, "\xEF\xBF\xBD"},
+        {"lone low surrogate", {0xDE00}, "\xEF\xBF\xBD"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(utf16ToUtf8(std::u16string(c.units.begin(), c.units.end())), c.want);
+    }
+    const std::string mixed = "Quorvex 中文 \xF0\x9F\x98\x80 é";
+    EXPECT_EQ(utf16ToUtf8(utf8ToUtf16(mixed)), mixed);
 }
 
 TEST(Blanks, EachMeaning) {

@@ -1,5 +1,6 @@
 #include "native/windows/app/controller/bootstrap.h"
 
+#include "native/windows/app/controller/handlers.h"
 #include "native/windows/app/shell/base/json_value.h"
 #include "native/windows/app/shell/base/workers.h"
 #include "native/windows/app/shell/model/app_state.h"
@@ -20,25 +21,25 @@ std::string bootstrapFailure(const std::string& bootstrapText) {
     return {};
 }
 
-void AppState::startBootstrap(bool manual) {
-    if (bootstrapRunning) return;
-    bootstrapRunning = true;
+void controller::startBootstrap(AppState& s, bool manual) {
+    if (s.bootstrapRunning) return;
+    s.bootstrapRunning = true;
     if (!manual) {
-        bootstrapError.clear();
-        connecting = true;
+        s.bootstrapError.clear();
+        s.connecting = true;
     }
-    repaint();
-    if (runAsync([state = this, manual] { bootstrapTask(state, manual); })) return;
+    s.repaint();
+    if (runAsync([state = &s, manual] { bootstrapTask(state, manual); })) return;
     // No worker: end as a failed attempt, so Retry or the check can run again.
-    bootstrapRunning = false;
+    s.bootstrapRunning = false;
     if (manual) {
-        showErrorToast("检查更新失败，请稍后重试");
+        s.showErrorToast("检查更新失败，请稍后重试");
     } else {
-        connecting = false;
-        ready = false;
-        bootstrapError = "无法启动连接任务";
+        s.connecting = false;
+        s.ready = false;
+        s.bootstrapError = "无法启动连接任务";
     }
-    repaint();
+    s.repaint();
 }
 
 void bootstrapTask(AppState* state, bool manual) {

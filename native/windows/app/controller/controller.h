@@ -9,21 +9,22 @@
 //   title_actions.cpp       favourites, votes, ratings, comments, playlists, history
 //   dialog_actions.cpp      opening and submitting the form dialogs
 //   payment_actions.cpp     VIP purchase, recharge orders, payment queries
-//   page_loader.cpp         AppState::loadPage (each kind's requests: its file in pages/)
-//   login_dialog.cpp        AppState::submitLoginForm, sendEmailCode and their tasks
+//   page_loader.cpp         loadPage (each kind's requests: its file in pages/)
+//   login_dialog.cpp        submitLoginForm, sendEmailCode and their tasks
 //   navigation.cpp, bootstrap.cpp   history and the start-up bootstrap
 #pragma once
 
 #include "native/windows/app/canvas/toolkit/action.h"
 #include "native/windows/app/shell/model/app_state.h"
-#include "native/windows/app/shell/model/navigator.h"
+#include "native/windows/app/shell/model/app_seams.h"
 
 namespace qv::controller {
 
 // Runs one action against the state: the guards, then the kind's handler.
 void handleAction(AppState& state, const canvas::Action& action);
 
-// The navigator start-up installs for the layers below (AppState::navigate).
+// The navigator start-up installs: it carries out AppState's navigation,
+// page loads, bootstrap and login form (app_seams.h).
 Navigator& controllerNavigator();
 
 // AppState::loadPage with the user's position in the page kept (page

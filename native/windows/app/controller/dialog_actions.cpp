@@ -17,6 +17,7 @@
 #include "native/windows/app/controller/fields.h"
 #include "native/windows/app/controller/handlers.h"
 #include "native/windows/app/player/playback.h"
+#include "native/windows/app/shell/model/field_names.h"
 #include "native/windows/app/shell/model/request_layer.h"
 #include "native/windows/app/shell/base/text_helpers.h"
 
@@ -46,7 +47,7 @@ void openConfirm(AppState& s, const char* text, ConfirmAction action) {
 // ---- submissions ------------------------------------------------------------------------
 
 void submitNewPlaylist(AppState& s) {
-    std::string title = trimCopy(fieldText("pl_title"));
+    std::string title = trimCopy(fieldText(fields::kPlaylistTitle));
     if (title.empty()) {
         s.formError = "请填写片单名称";
         s.repaint();
@@ -54,7 +55,8 @@ void submitNewPlaylist(AppState& s) {
     }
     JsonValue body = makeJsonObject();
     setJsonMember(body, "title", textMember(title));
-    setJsonMember(body, "description", textMember(trimCopy(fieldText("pl_desc"))));
+    setJsonMember(body, "description",
+                  textMember(trimCopy(fieldText(fields::kPlaylistDescription))));
     setJsonMember(body, "is_public", makeJsonInteger(s.page.playlistPublic ? 1 : 0));
     s.formBusy = true;
     s.repaint();
@@ -73,10 +75,10 @@ void submitNewPlaylist(AppState& s) {
 
 void submitEditProfile(AppState& s) {
     JsonValue body = makeJsonObject();
-    setJsonMember(body, "nickname", textMember(trimCopy(fieldText("prof_nick"))));
-    setJsonMember(body, "email", textMember(trimCopy(fieldText("prof_email"))));
-    setJsonMember(body, "qq", textMember(trimCopy(fieldText("prof_qq"))));
-    setJsonMember(body, "avatar", textMember(trimCopy(fieldText("prof_avatar"))));
+    setJsonMember(body, "nickname", textMember(trimCopy(fieldText(fields::kProfileNickname))));
+    setJsonMember(body, "email", textMember(trimCopy(fieldText(fields::kProfileEmail))));
+    setJsonMember(body, "qq", textMember(trimCopy(fieldText(fields::kProfileQq))));
+    setJsonMember(body, "avatar", textMember(trimCopy(fieldText(fields::kProfileAvatar))));
     s.formBusy = true;
     s.repaint();
     AppState* state = &s;
@@ -87,9 +89,9 @@ void submitEditProfile(AppState& s) {
 }
 
 void submitChangePassword(AppState& s) {
-    std::string oldPassword = fieldText("pw_old");
-    std::string newPassword = fieldText("pw_new");
-    std::string repeat = fieldText("pw_new2");
+    std::string oldPassword = fieldText(fields::kOldPassword);
+    std::string newPassword = fieldText(fields::kNewPassword);
+    std::string repeat = fieldText(fields::kNewPasswordAgain);
     if (oldPassword.empty() || newPassword.size() < 6) {
         s.formError = "请填写当前密码，新密码至少 6 位";
         s.repaint();
@@ -112,9 +114,9 @@ void submitChangePassword(AppState& s) {
 }
 
 void submitMovieRequest(AppState& s) {
-    std::string title = trimCopy(fieldText("req_title"));
-    std::string year = trimCopy(fieldText("req_year"));
-    std::string region = trimCopy(fieldText("req_region"));
+    std::string title = trimCopy(fieldText(fields::kRequestTitle));
+    std::string year = trimCopy(fieldText(fields::kRequestYear));
+    std::string region = trimCopy(fieldText(fields::kRequestRegion));
     if (title.empty()) {
         s.formError = "请填写影片名称";
         s.repaint();
@@ -128,7 +130,7 @@ void submitMovieRequest(AppState& s) {
     int32_t requestId = s.page.requestId;
     bool isNew = requestId < 1;
     // Coins are never sent negative; an amount too large to hold saturates.
-    int32_t coins = std::max(0, leadingInteger(fieldText("req_coin")));
+    int32_t coins = std::max(0, leadingInteger(fieldText(fields::kRequestCoins)));
     if (isNew && coins < s.minRequestCoins) {
         s.formError = "金币不能少于 " + std::to_string(s.minRequestCoins);
         s.repaint();
@@ -136,11 +138,12 @@ void submitMovieRequest(AppState& s) {
     }
     JsonValue body = makeJsonObject();
     setJsonMember(body, "title", textMember(title));
-    setJsonMember(body, "description", textMember(trimCopy(fieldText("req_desc"))));
+    setJsonMember(body, "description",
+                  textMember(trimCopy(fieldText(fields::kRequestDescription))));
     setJsonMember(body, "year", textMember(year));
     setJsonMember(body, "region", textMember(region));
-    setJsonMember(body, "director", textMember(trimCopy(fieldText("req_director"))));
-    setJsonMember(body, "actors", textMember(trimCopy(fieldText("req_actors"))));
+    setJsonMember(body, "director", textMember(trimCopy(fieldText(fields::kRequestDirector))));
+    setJsonMember(body, "actors", textMember(trimCopy(fieldText(fields::kRequestActors))));
     s.formBusy = true;
     s.repaint();
     AppState* state = &s;
@@ -279,10 +282,10 @@ void onResetSettings(AppState& s, const Action&) {
 
 void onEditProfile(AppState& s, const Action&) {
     s.openDialog(ModalKind::EditProfile);
-    setFieldText("prof_nick", s.profile.member("nickname").asString());
-    setFieldText("prof_email", s.profile.member("email").asString());
-    setFieldText("prof_qq", s.profile.member("qq").asString());
-    setFieldText("prof_avatar", s.profile.member("avatar").asString());
+    setFieldText(fields::kProfileNickname, s.profile.member("nickname").asString());
+    setFieldText(fields::kProfileEmail, s.profile.member("email").asString());
+    setFieldText(fields::kProfileQq, s.profile.member("qq").asString());
+    setFieldText(fields::kProfileAvatar, s.profile.member("avatar").asString());
     s.repaint();
 }
 

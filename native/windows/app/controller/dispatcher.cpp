@@ -15,6 +15,7 @@
 #include "native/windows/app/controller/handlers.h"
 #include "native/windows/app/player/playback.h"
 #include "native/windows/app/shell/base/link_opener.h"
+#include "native/windows/app/shell/model/field_names.h"
 #include "native/windows/app/shell/model/request_layer.h"
 #include "native/windows/app/shell/base/workers.h"
 
@@ -50,9 +51,9 @@ int32_t leadingInteger(std::string_view text) {
 
 // ---- small kinds --------------------------------------------------------------------
 
-namespace {
-
 void onShowLogin(AppState& s, const Action&) { s.showLoginDialog(); }
+
+namespace {
 
 void logoutTask(AppState* state) {
     takeCoreString(coreApi().qv_logout());
@@ -70,6 +71,8 @@ void logoutTask(AppState* state) {
         s.repaint();
     });
 }
+
+}  // namespace
 
 void onLogout(AppState& s, const Action&) {
     s.userMenuOpen = false;
@@ -164,7 +167,8 @@ void onMiniClosePlayer(AppState& s, const Action&) { closePlayer(s); }
 void onChangePassword(AppState& s, const Action&) {
     s.openDialog(ModalKind::ChangePassword);
     // Never a password of an earlier opening, however that one was closed.
-    for (const char* name : {"pw_old", "pw_new", "pw_new2"}) setFieldText(name, "");
+    for (const char* name : {fields::kOldPassword, fields::kNewPassword, fields::kNewPasswordAgain})
+        setFieldText(name, "");
     s.repaint();
 }
 
@@ -194,88 +198,20 @@ void onDismissDialog(AppState& s, const Action&) {
 
 // ---- the table ----------------------------------------------------------------------
 
-constexpr size_t kKinds = 70;  // 0 to 69
+namespace {
 
-using Table = std::array<ActionHandler, kKinds>;
+using Table = std::array<ActionHandler, canvas::kActionKindLimit>;
 
-Table buildTable() {
+// Made from the one list of kinds: every kind has its handler, unassigned numbers none.
+constexpr Table buildTable() {
     Table t{};
-    auto set = [&t](ActionKind k, ActionHandler h) { t[static_cast<size_t>(k)] = h; };
-    set(ActionKind::NavItem, onNavItem);
-    set(ActionKind::Back, onBack);
-    set(ActionKind::Forward, onForward);
-    set(ActionKind::Search, onSearch);
-    set(ActionKind::Suggest, onSuggest);
-    set(ActionKind::ClearSearch, onClearSearch);
-    set(ActionKind::ShowLogin, onShowLogin);
-    set(ActionKind::Logout, onLogout);
-    set(ActionKind::ToggleUserMenu, onToggleUserMenu);
-    set(ActionKind::CloseDialog, onCloseDialog);
-    set(ActionKind::OpenVideo, onOpenVideo);
-    set(ActionKind::Retry, onRetry);
-    set(ActionKind::Page, onPage);
-    set(ActionKind::Filter, onFilter);
-    set(ActionKind::ToggleFilterRow, onToggleFilterRow);
-    set(ActionKind::OpenUrl, onOpenUrl);
-    set(ActionKind::PlayEpisode, onPlayEpisode);
-    set(ActionKind::Play, onPlay);
-    set(ActionKind::ToggleFavorite, onToggleFavorite);
-    set(ActionKind::Vote, onVote);
-    set(ActionKind::Rate, onRate);
-    set(ActionKind::PostComment, onPostComment);
-    set(ActionKind::SelectLine, onSelectLine);
-    set(ActionKind::ToggleDescription, onToggleDescription);
-    set(ActionKind::PlaylistsTab, onPlaylistsTab);
-    set(ActionKind::OpenPlaylist, onOpenPlaylist);
-    set(ActionKind::NewPlaylist, onNewPlaylist);
-    set(ActionKind::LikePlaylist, onLikePlaylist);
-    set(ActionKind::DeletePlaylist, onDeletePlaylist);
-    set(ActionKind::RequestsStatus, onRequestsStatus);
-    set(ActionKind::RequestsSort, onRequestsSort);
-    set(ActionKind::ToggleMyRequests, onToggleMyRequests);
-    set(ActionKind::NewRequest, onNewRequest);
-    set(ActionKind::BoostRequest, onBoostRequest);
-    set(ActionKind::EditRequest, onEditRequest);
-    set(ActionKind::DeleteRequest, onDeleteRequest);
-    set(ActionKind::SetBoostCoins, onSetBoostCoins);
-    set(ActionKind::DeleteHistory, onDeleteHistory);
-    set(ActionKind::ToggleOption, onToggleOption);
-    set(ActionKind::SetDefaultQuality, onSetDefaultQuality);
-    set(ActionKind::SetDanmakuFontSize, onSetDanmakuFontSize);
-    set(ActionKind::SetDanmakuOpacity, onSetDanmakuOpacity);
-    set(ActionKind::SaveSettings, onSaveSettings);
-    set(ActionKind::ResetSettings, onResetSettings);
-    set(ActionKind::OpenAbout, onOpenAbout);
-    set(ActionKind::SelectAmount, onSelectAmount);
-    set(ActionKind::SelectPayMethod, onSelectPayMethod);
-    set(ActionKind::Pay, onPay);
-    set(ActionKind::QueryPayment, onQueryPayment);
-    set(ActionKind::SelectVipPlan, onSelectVipPlan);
-    set(ActionKind::OpenRecharge, onOpenRecharge);
-    set(ActionKind::SubmitDialog, onSubmitDialog);
-    set(ActionKind::CancelDialog, onCancelDialog);
-    set(ActionKind::SetLoginMode, onSetLoginMode);
-    set(ActionKind::TogglePasswordVisible, onTogglePasswordVisible);
-    set(ActionKind::ToggleRememberMe, onToggleRememberMe);
-    set(ActionKind::SendEmailCode, onSendEmailCode);
-    set(ActionKind::MiniTogglePause, onMiniTogglePause);
-    set(ActionKind::MiniShowPlayer, onMiniShowPlayer);
-    set(ActionKind::MiniClosePlayer, onMiniClosePlayer);
-    set(ActionKind::EditProfile, onEditProfile);
-    set(ActionKind::ChangePassword, onChangePassword);
-    set(ActionKind::ScrollStrip, onScrollStrip);
-    set(ActionKind::CheckUpdate, onCheckUpdate);
-    set(ActionKind::StartUpdate, onStartUpdate);
-    set(ActionKind::DismissDialog, onDismissDialog);
-    set(ActionKind::VoteComment, onVoteComment);
-    set(ActionKind::ReverseEpisodes, onReverseEpisodes);
+#define QV_ACTION_TABLE_ENTRY(name, number) t[number] = on##name;
+    QV_ACTION_KINDS(QV_ACTION_TABLE_ENTRY)
+#undef QV_ACTION_TABLE_ENTRY
     return t;
 }
 
-const Table& handlerTable() {
-    static const Table table = buildTable();
-    return table;
-}
+constexpr Table kHandlers = buildTable();
 
 }  // namespace
 
@@ -287,8 +223,7 @@ void handleAction(AppState& s, const Action& action) {
     bool updateKind = a.kind == ActionKind::CheckUpdate || a.kind == ActionKind::StartUpdate;
     if (s.updateRequired() && !updateKind) return;
     if (!canvas::isAssignedAction(a.kind)) return;
-    ActionHandler handler = handlerTable()[static_cast<size_t>(a.kind)];
-    if (handler) handler(s, a);
+    kHandlers[static_cast<size_t>(a.kind)](s, a);
 }
 
 }  // namespace qv::controller

@@ -1,13 +1,14 @@
 #include "native/windows/app/controller/fields.h"
 
 #include "native/windows/app/canvas/framework/text_fields.h"
+#include "native/windows/app/shell/model/field_names.h"
 
 namespace qv::controller {
 
 namespace {
 
 bool isPasswordField(std::string_view name) {
-    return name == "login_pass" || name == "login_confirm" || name.starts_with("pw_");
+    return name == fields::kLoginPass || name == fields::kLoginConfirm || name.starts_with("pw_");
 }
 
 }  // namespace

@@ -16,65 +16,33 @@ using canvas::ActionKind;
 
 using ActionHandler = void (*)(AppState&, const Action&);
 
-// ---- the kinds, by file --------------------------------------------------------
+// ---- the kinds ------------------------------------------------------------------
 
-// navigation_actions.cpp
-void onNavItem(AppState& s, const Action& a);
-void onBack(AppState& s, const Action& a);
-void onForward(AppState& s, const Action& a);
-void onSearch(AppState& s, const Action& a);
-void onSuggest(AppState& s, const Action& a);
-void onClearSearch(AppState& s, const Action& a);
-void onOpenVideo(AppState& s, const Action& a);
-void onRetry(AppState& s, const Action& a);
-void onPage(AppState& s, const Action& a);
-void onFilter(AppState& s, const Action& a);
-void onToggleFilterRow(AppState& s, const Action& a);
-void onSelectLine(AppState& s, const Action& a);
-void onToggleDescription(AppState& s, const Action& a);
-void onPlaylistsTab(AppState& s, const Action& a);
-void onOpenPlaylist(AppState& s, const Action& a);
-void onRequestsStatus(AppState& s, const Action& a);
-void onRequestsSort(AppState& s, const Action& a);
-void onToggleMyRequests(AppState& s, const Action& a);
-void onOpenAbout(AppState& s, const Action& a);
-void onScrollStrip(AppState& s, const Action& a);
-void onReverseEpisodes(AppState& s, const Action& a);
+// One handler per kind of QV_ACTION_KINDS, named on<Kind>, each in the file of
+// its subject: navigation_actions.cpp, title_actions.cpp, dialog_actions.cpp,
+// payment_actions.cpp, or dispatcher.cpp for the small ones. A kind without
+// its handler does not link.
+#define QV_ACTION_HANDLER_DECLARATION(name, number) void on##name(AppState& s, const Action& a);
+QV_ACTION_KINDS(QV_ACTION_HANDLER_DECLARATION)
+#undef QV_ACTION_HANDLER_DECLARATION
 
-// title_actions.cpp
-void onOpenUrl(AppState& s, const Action& a);
-void onPlayEpisode(AppState& s, const Action& a);
-void onPlay(AppState& s, const Action& a);
-void onToggleFavorite(AppState& s, const Action& a);
-void onVote(AppState& s, const Action& a);
-void onRate(AppState& s, const Action& a);
-void onPostComment(AppState& s, const Action& a);
-void onNewPlaylist(AppState& s, const Action& a);
-void onLikePlaylist(AppState& s, const Action& a);
-void onDeleteHistory(AppState& s, const Action& a);
-void onVoteComment(AppState& s, const Action& a);
-
-// dialog_actions.cpp
-void onDeletePlaylist(AppState& s, const Action& a);
-void onNewRequest(AppState& s, const Action& a);
-void onBoostRequest(AppState& s, const Action& a);
-void onEditRequest(AppState& s, const Action& a);
-void onDeleteRequest(AppState& s, const Action& a);
-void onSetBoostCoins(AppState& s, const Action& a);
-void onResetSettings(AppState& s, const Action& a);
-void onSubmitDialog(AppState& s, const Action& a);
-void onCancelDialog(AppState& s, const Action& a);
-void onEditProfile(AppState& s, const Action& a);
-
-// payment_actions.cpp
-void onSelectAmount(AppState& s, const Action& a);
-void onSelectPayMethod(AppState& s, const Action& a);
-void onPay(AppState& s, const Action& a);
-void onQueryPayment(AppState& s, const Action& a);
-void onSelectVipPlan(AppState& s, const Action& a);
-void onOpenRecharge(AppState& s, const Action& a);
 // SubmitDialog while the VIP purchase dialog is open.
 void submitVipPurchase(AppState& s);
+
+// ---- AppState's controller operations (the controller's Navigator) ---------------
+
+// navigation.cpp
+void navigate(AppState& s, const Route& target);
+void goBack(AppState& s);     // callers check that backStack is not empty
+void goForward(AppState& s);  // callers check that forwardStack is not empty
+void restoreRoute(AppState& s, const Route& target);
+// page_loader.cpp
+void loadPage(AppState& s);
+// bootstrap.cpp
+void startBootstrap(AppState& s, bool manual);
+// login_dialog.cpp
+void submitLoginForm(AppState& s);
+void sendEmailCode(AppState& s);
 
 // ---- shared helpers --------------------------------------------------------------
 

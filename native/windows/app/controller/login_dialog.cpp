@@ -4,11 +4,13 @@
 // and mode switches are the model's (shell/model/login_dialog.cpp).
 //
 //   worker tasks    runAuthTask and its replies, the e-mail code's reply
-//   the form        AppState::submitLoginForm, sendEmailCode
+//   the form        submitLoginForm, sendEmailCode (AppState's, through the navigator)
 #include <memory>
 
 #include "native/windows/app/controller/controller.h"
 #include "native/windows/app/controller/fields.h"
+#include "native/windows/app/controller/handlers.h"
+#include "native/windows/app/shell/model/field_names.h"
 #include "native/windows/app/shell/model/request_layer.h"
 #include "native/windows/app/shell/base/text_helpers.h"
 #include "native/windows/app/shell/base/workers.h"
@@ -24,11 +26,13 @@ constexpr uint64_t kEmailCooldownMs = 60000;
 std::vector<const char*> formFields(LoginMode mode) {
     switch (mode) {
         case LoginMode::Login:
-            return {"login_user", "login_pass"};
+            return {fields::kLoginUser, fields::kLoginPass};
         case LoginMode::Register:
-            return {"login_user", "login_email", "login_code", "login_pass", "login_confirm"};
+            return {fields::kLoginUser, fields::kLoginEmail, fields::kLoginCode, fields::kLoginPass,
+                    fields::kLoginConfirm};
         case LoginMode::Reset:
-            return {"login_email", "login_code", "login_pass", "login_confirm"};
+            return {fields::kLoginEmail, fields::kLoginCode, fields::kLoginPass,
+                    fields::kLoginConfirm};
     }
     return {};
 }
@@ -87,7 +91,7 @@ void onPasswordResetResult(AppState* state, const ApiResponse& r, const std::str
         }
     } else if (r.succeeded()) {
         s.setLoginMode(LoginMode::Login);
-        controller::setFieldText("login_user", email);
+        controller::setFieldText(fields::kLoginUser, email);
         s.showSuccessToast("密码已重置，请用新密码登录");
     } else {
         s.authError = r.message.empty() ? "密码重置失败，请重试" : r.message;
@@ -126,8 +130,8 @@ void onEmailCodeSent(AppState* state, LoginMode mode, int32_t generation, const 
     if (r.succeeded()) s.emailCooldowns[{mode, email}] = tickCount() + kEmailCooldownMs;
     if (s.modal == ModalKind::Login && s.loginGeneration == generation) {
         if (r.succeeded()) {
-            controller::setFieldText("login_code", "");
-            controller::focusField("login_code");
+            controller::setFieldText(fields::kLoginCode, "");
+            controller::focusField(fields::kLoginCode);
             s.showSuccessToast("验证码已发送，请查收邮件");
         } else {
             s.authError = r.message.empty() ? "发送失败，请重试" : r.message;
@@ -138,68 +142,68 @@ void onEmailCodeSent(AppState* state, LoginMode mode, int32_t generation, const 
 
 }  // namespace
 
-void AppState::submitLoginForm() {
-    if (submitting || sendingCode) return;
-    authError.clear();
-    fieldErrors.clear();
+void controller::submitLoginForm(AppState& s) {
+    if (s.submitting || s.sendingCode) return;
+    s.authError.clear();
+    s.fieldErrors.clear();
     const char* firstInvalid = nullptr;
-    for (const char* name : formFields(loginMode)) {
-        std::string message = loginFieldError(name);
+    for (const char* name : formFields(s.loginMode)) {
+        std::string message = s.loginFieldError(name);
         if (message.empty()) continue;
-        fieldErrors[name] = message;
+        s.fieldErrors[name] = message;
         if (!firstInvalid) firstInvalid = name;
     }
     if (firstInvalid) {
         controller::focusField(firstInvalid);
-        repaint();
+        s.repaint();
         return;
     }
     auto task = std::make_shared<AuthTask>();
-    task->state = this;
-    task->user = trimCopy(controller::fieldText("login_user"));
-    task->password = controller::fieldText("login_pass");
-    task->email = trimCopy(controller::fieldText("login_email"));
-    task->code = trimCopy(controller::fieldText("login_code"));
-    task->mode = loginMode;
-    task->remember = rememberLogin;
-    task->dialog = dialogGeneration;
-    submitting = true;
-    passwordVisible = false;
-    repaint();
+    task->state = &s;
+    task->user = trimCopy(controller::fieldText(fields::kLoginUser));
+    task->password = controller::fieldText(fields::kLoginPass);
+    task->email = trimCopy(controller::fieldText(fields::kLoginEmail));
+    task->code = trimCopy(controller::fieldText(fields::kLoginCode));
+    task->mode = s.loginMode;
+    task->remember = s.rememberLogin;
+    task->dialog = s.dialogGeneration;
+    s.submitting = true;
+    s.passwordVisible = false;
+    s.repaint();
     if (!runAsync([task] { runAuthTask(*task); })) {
-        submitting = false;
-        authError = "无法开始登录，请重试";
-        repaint();
+        s.submitting = false;
+        s.authError = "无法开始登录，请重试";
+        s.repaint();
     }
 }
 
-void AppState::sendEmailCode() {
-    if (modal != ModalKind::Login || loginMode == LoginMode::Login || submitting || sendingCode ||
-        emailCodeCooldown() != 0) {
+void controller::sendEmailCode(AppState& s) {
+    if (s.modal != ModalKind::Login || s.loginMode == LoginMode::Login || s.submitting ||
+        s.sendingCode || s.emailCodeCooldown() != 0) {
         return;
     }
-    std::string email = trimCopy(controller::fieldText("login_email"));
+    std::string email = trimCopy(controller::fieldText(fields::kLoginEmail));
     std::string error = takeCoreString(coreApi().qv_auth_field_error("email", email.c_str(), ""));
     if (!error.empty()) {
-        fieldErrors["login_email"] = error;
-        controller::focusField("login_email");
-        repaint();
+        s.fieldErrors[fields::kLoginEmail] = error;
+        controller::focusField(fields::kLoginEmail);
+        s.repaint();
         return;
     }
-    sendingCode = true;
-    authError.clear();
-    LoginMode mode = loginMode;
-    int32_t generation = loginGeneration;
+    s.sendingCode = true;
+    s.authError.clear();
+    LoginMode mode = s.loginMode;
+    int32_t generation = s.loginGeneration;
     JsonValue body = makeJsonObject();
     setJsonMember(body, "email", makeJsonString(email));
     setJsonMember(body, "purpose",
                   makeJsonString(mode == LoginMode::Reset ? "reset_password" : "register"));
-    AppState* state = this;
+    AppState* state = &s;
     apiRequest("POST", "/email-verify/send", {}, body.toJson(),
                [state, mode, generation, email](ApiResponse r) {
                    onEmailCodeSent(state, mode, generation, email, r);
                });
-    repaint();
+    s.repaint();
 }
 
 }  // namespace qv

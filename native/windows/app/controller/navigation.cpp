@@ -1,61 +1,61 @@
 // Which page is current: navigation with history and the login gate, the
-// back and forward steps, and the replacement of the route without history.
+// back and forward steps, the replacement of the route without history; and
+// the navigator that carries out AppState's controller operations.
 #include <string>
 
 #include "native/windows/app/controller/controller.h"
+#include "native/windows/app/controller/handlers.h"
 #include "native/windows/app/shell/model/app_state.h"
 
-namespace qv {
+namespace qv::controller {
 
-void AppState::navigate(const Route& wanted) {
+void navigate(AppState& s, const Route& wanted) {
     // A copy: the caller's route may live in one of the stacks changed below.
     const Route target = wanted;
-    if (pageNeedsLogin(target.page) && !isLoggedIn()) {
-        showLoginDialog();
+    if (pageNeedsLogin(target.page) && !s.isLoggedIn()) {
+        s.showLoginDialog();
         return;
     }
     // Before the first successful bootstrap there is no history to keep.
-    if (ready) {
-        if (target == route) return;
-        backStack.push_back(route);
-        if (backStack.size() > kBackStackLimit) backStack.erase(backStack.begin());
-        forwardStack.clear();
+    if (s.ready) {
+        if (target == s.route) return;
+        s.backStack.push_back(s.route);
+        if (s.backStack.size() > kBackStackLimit) s.backStack.erase(s.backStack.begin());
+        s.forwardStack.clear();
     }
-    route = target;
-    scrollOffsets[route.key()] = 0;
-    userMenuOpen = false;
-    suggestionsOpen = false;
-    if (modal != ModalKind::Update) modal = ModalKind::None;
-    loadPage();
-    repaint();
+    s.route = target;
+    s.scrollOffsets[s.route.key()] = 0;
+    s.userMenuOpen = false;
+    s.suggestionsOpen = false;
+    if (s.modal != ModalKind::Update) s.modal = ModalKind::None;
+    s.loadPage();
+    s.repaint();
 }
 
-void AppState::goBack() {
-    forwardStack.push_back(route);
-    route = backStack.back();
-    backStack.pop_back();
-    loadPage();
-    repaint();
+void goBack(AppState& s) {
+    s.forwardStack.push_back(s.route);
+    s.route = s.backStack.back();
+    s.backStack.pop_back();
+    s.loadPage();
+    s.repaint();
 }
 
-void AppState::goForward() {
-    backStack.push_back(route);
-    route = forwardStack.back();
-    forwardStack.pop_back();
-    loadPage();
-    repaint();
+void goForward(AppState& s) {
+    s.backStack.push_back(s.route);
+    s.route = s.forwardStack.back();
+    s.forwardStack.pop_back();
+    s.loadPage();
+    s.repaint();
 }
 
-void AppState::restoreRoute(const Route& target) {
-    route = target;
+void restoreRoute(AppState& s, const Route& target) {
+    s.route = target;
     // The page comes back where the user left it (an offset is made at 0 the
     // first time its route is shown), like a step back.
-    scrollOffsets.try_emplace(route.key(), 0);
-    loadPage();
-    repaint();
+    s.scrollOffsets.try_emplace(s.route.key(), 0);
+    s.loadPage();
+    s.repaint();
 }
-
-namespace controller {
 
 void reloadForAccount(AppState& state) {
     state.loadPage();
@@ -63,14 +63,25 @@ void reloadForAccount(AppState& state) {
 }
 
 Navigator& controllerNavigator() {
-    struct ByHistory final : Navigator {
-        void navigate(AppState& state, const Route& route) override { state.navigate(route); }
-        void reloadForAccount(AppState& state) override { controller::reloadForAccount(state); }
+    struct ControllerNavigator final : Navigator {
+        void navigate(AppState& s, const Route& target) override {
+            controller::navigate(s, target);
+        }
+        void goBack(AppState& s) override { controller::goBack(s); }
+        void goForward(AppState& s) override { controller::goForward(s); }
+        void restoreRoute(AppState& s, const Route& target) override {
+            controller::restoreRoute(s, target);
+        }
+        void loadPage(AppState& s) override { controller::loadPage(s); }
+        void reloadForAccount(AppState& s) override { controller::reloadForAccount(s); }
+        void startBootstrap(AppState& s, bool manual) override {
+            controller::startBootstrap(s, manual);
+        }
+        void submitLoginForm(AppState& s) override { controller::submitLoginForm(s); }
+        void sendEmailCode(AppState& s) override { controller::sendEmailCode(s); }
     };
-    static ByHistory navigator;
+    static ControllerNavigator navigator;
     return navigator;
 }
 
-}  // namespace controller
-
-}  // namespace qv
+}  // namespace qv::controller

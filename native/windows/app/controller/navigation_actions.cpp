@@ -17,6 +17,7 @@
 #include "native/windows/app/controller/fields.h"
 #include "native/windows/app/controller/handlers.h"
 #include "native/windows/app/pages/page_replies.h"
+#include "native/windows/app/shell/model/field_names.h"
 #include "native/windows/app/shell/model/sidebar.h"
 #include "native/windows/app/shell/model/request_layer.h"
 #include "native/windows/app/shell/base/text_helpers.h"
@@ -105,7 +106,7 @@ void requestSuggestions(AppState* state, int32_t generation, const std::string& 
 }  // namespace
 
 void onSearch(AppState& s, const Action& a) {
-    std::string query = trimCopy(a.text.empty() ? fieldText("search") : a.text);
+    std::string query = trimCopy(a.text.empty() ? fieldText(fields::kSearch) : a.text);
     if (query.empty()) {
         // Enter in an empty box opens the search page without a query: the
         // stored history and the hot searches, which nothing else leads to.
@@ -114,8 +115,8 @@ void onSearch(AppState& s, const Action& a) {
         return;
     }
     closeSuggestions(s);
-    if (fieldText("search") != query) {
-        setFieldText("search", query);
+    if (fieldText(fields::kSearch) != query) {
+        setFieldText(fields::kSearch, query);
         // The field reports the new text as a change, which schedules a
         // suggestion request for it: that one is not wanted after a search.
         ++s.suggestionGeneration;
@@ -136,7 +137,7 @@ void onSuggest(AppState& s, const Action& a) {
         return;
     }
     int32_t generation = ++s.suggestionGeneration;
-    std::string query = trimCopy(fieldText("search"));
+    std::string query = trimCopy(fieldText(fields::kSearch));
     if (query.empty()) {
         closeSuggestions(s);
         s.repaint();
@@ -154,7 +155,7 @@ void onClearSearch(AppState& s, const Action& a) {
         runAsync([] { coreApi().qv_clear_search_history(); });
         s.searchHistory.clear();
     } else {
-        setFieldText("search", "");
+        setFieldText(fields::kSearch, "");
         closeSuggestions(s);
     }
     s.repaint();

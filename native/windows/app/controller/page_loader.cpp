@@ -20,50 +20,25 @@ namespace {
 // Set only around a reload that keeps the user's place in the page.
 bool& keepPageState() { return controllerObjects().keepPageState; }
 
-// Step 1: rebuild the page state, keeping what must survive this load.
+// Step 1: rebuild the page state, keeping what must survive this load: each
+// record of UiState survives as a whole (app_state.h says which and when).
 void rebuildPageState(AppState& s) {
     UiState& old = s.page;
     UiState fresh;
-    // The settings draft and the recharge choices survive every load.
-    fresh.draftHardwareDecode = old.draftHardwareDecode;
-    fresh.draftAutoPlayNext = old.draftAutoPlayNext;
-    fresh.draftResumePlayback = old.draftResumePlayback;
-    fresh.draftDanmakuEnabled = old.draftDanmakuEnabled;
-    fresh.draftDanmakuFontSize = old.draftDanmakuFontSize;
-    fresh.draftDanmakuOpacity = old.draftDanmakuOpacity;
-    fresh.draftDefaultQuality = old.draftDefaultQuality;
-    fresh.rechargeAmount = old.rechargeAmount;
-    fresh.orderId = old.orderId;
-    fresh.payMethod = old.payMethod.empty() ? std::string("alipay") : old.payMethod;
+    static_cast<LastingPageState&>(fresh) = old;
+    if (fresh.payMethod.empty()) fresh.payMethod = "alipay";
     if (keepPageState()) {
-        fresh.pageNumber = std::max(1, old.pageNumber);
-        fresh.filters = old.filters;
-        fresh.expandedRows = old.expandedRows;
-        fresh.tab = old.tab.empty() ? std::string("all") : old.tab;
-        fresh.orderBy = old.orderBy.empty() ? std::string("create_time") : old.orderBy;
-        fresh.statusFilter = old.statusFilter;
-        fresh.mineOnly = old.mineOnly;
-        fresh.detailLine = old.detailLine;
-        fresh.episodeRange = old.episodeRange;
-        // The page stays on screen until the new replies replace it, so the
-        // view does not collapse to a loading line under the user.
-        fresh.data1 = old.data1;
-        fresh.data2 = old.data2;
-        fresh.data3 = old.data3;
-        fresh.pageTotal = old.pageTotal;
+        static_cast<PagePlace&>(fresh) = old;
+        fresh.pageNumber = std::max(1, fresh.pageNumber);
+        if (fresh.tab.empty()) fresh.tab = "all";
+        if (fresh.orderBy.empty()) fresh.orderBy = "create_time";
     }
-    // A dialog that acts on this page's context (the request being edited or
-    // boosted, the plan being bought, what a confirmation deletes) keeps it
-    // through a reload of the same page; on another page it is closed, so a
-    // reload can never turn an edit into a new paid request.
+    // A dialog that acts on this page's context keeps it through a reload of
+    // the same page; on another page it is closed, so a reload can never turn
+    // an edit into a new paid request.
     if (controller::dialogUsesPageContext(s.modal)) {
         if (old.pageKey == s.route.key()) {
-            fresh.requestId = old.requestId;
-            fresh.boostCoins = old.boostCoins;
-            fresh.playlistPublic = old.playlistPublic;
-            fresh.confirmText = old.confirmText;
-            fresh.confirmAction = old.confirmAction;
-            fresh.dialogPrefill = old.dialogPrefill;
+            static_cast<DialogContext&>(fresh) = old;
             if (s.modal == ModalKind::MovieRequest || s.modal == ModalKind::CoinBoost) {
                 fresh.data2 = old.data2;
             } else if (s.modal == ModalKind::VipPurchase) {
@@ -79,18 +54,18 @@ void rebuildPageState(AppState& s) {
 
 }  // namespace
 
-void AppState::loadPage() {
-    rebuildPageState(*this);
-    page.pageKey = route.key();
+void controller::loadPage(AppState& s) {
+    rebuildPageState(s);
+    s.page.pageKey = s.route.key();
     // Never reset, so two loads never share a generation.
-    page.pageGeneration = ++lastPageGeneration;
-    page.pageLoading = true;
-    if (route.page == PageKind::Filter && !keepPageState() && !route.param.empty()) {
-        page.filters["classify"] = route.param;
+    s.page.pageGeneration = ++s.lastPageGeneration;
+    s.page.pageLoading = true;
+    if (s.route.page == PageKind::Filter && !keepPageState() && !s.route.param.empty()) {
+        s.page.filters["classify"] = s.route.param;
     }
-    if (route.page == PageKind::Settings) loadSettings();
-    const pages::PageRow* row = pages::pageRow(route.page);
-    if (row && row->load) row->load(*this);
+    if (s.route.page == PageKind::Settings) s.loadSettings();
+    const pages::PageRow* row = pages::pageRow(s.route.page);
+    if (row && row->load) row->load(s);
 }
 
 void controller::reloadKeepingState(AppState& s) {

@@ -16,6 +16,7 @@
 #include "native/windows/app/player/playback.h"
 #include "native/windows/app/shell/base/link_opener.h"
 #include "native/windows/app/shell/base/records.h"
+#include "native/windows/app/shell/model/field_names.h"
 #include "native/windows/app/shell/model/request_layer.h"
 #include "native/windows/app/shell/base/text_helpers.h"
 
@@ -40,7 +41,7 @@ JsonValue objectOf(std::initializer_list<std::pair<const char*, JsonValue>> memb
 
 void onOpenUrl(AppState&, const Action& a) { openLink(a.text); }
 
-void onPlayEpisode(AppState& s, const Action& a) { playEpisodeAt(s, s.page.detailLine, a.arg1); }
+void onPlayEpisode(AppState& s, const Action& a) { s.playEpisodeAt(s.page.detailLine, a.arg1); }
 
 void onPlay(AppState& s, const Action&) {
     std::vector<PlayLine> lines = parsePlayLines(s.page.data1.member("vod_info"));
@@ -63,7 +64,7 @@ void onPlay(AppState& s, const Action&) {
             }
         }
     }
-    playEpisodeAt(s, line, index);
+    s.playEpisodeAt(line, index);
 }
 
 void onToggleFavorite(AppState& s, const Action&) {
@@ -129,7 +130,7 @@ void onRate(AppState& s, const Action& a) {
 
 void onPostComment(AppState& s, const Action&) {
     if (!passLoginGate(s)) return;
-    std::string content = trimCopy(fieldText("comment"));
+    std::string content = trimCopy(fieldText(fields::kComment));
     if (content.empty() || s.page.commentPosting) return;
     JsonValue body = objectOf({{"vod_id", makeJsonInteger(s.route.extra)},
                                {"content", makeJsonString(content)},
@@ -150,7 +151,7 @@ void onPostComment(AppState& s, const Action&) {
                        st.repaint();
                        return;
                    }
-                   setFieldText("comment", "");
+                   setFieldText(fields::kComment, "");
                    st.showSuccessToast("评论成功");
                    st.page.pageNumber = 1;
                    st.page.data2 = JsonValue();

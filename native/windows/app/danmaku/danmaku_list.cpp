@@ -8,30 +8,6 @@
 
 namespace qv::dm {
 
-std::u16string utf16FromUtf8(std::string_view text) {
-    std::u16string out;
-    out.reserve(text.size());
-    size_t i = 0;
-    while (i < text.size()) {
-        const auto b = static_cast<unsigned char>(text[i]);
-        if (b < 0x80) {
-            out.push_back(static_cast<char16_t>(b));
-            ++i;
-            continue;
-        }
-        const codec::Utf8Char c = codec::decodeUtf8(text, i);
-        i += c.length;
-        if (c.value >= 0x10000) {
-            const char32_t v = c.value - 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (v >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (v & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(c.value));
-        }
-    }
-    return out;
-}
-
 namespace {
 
 // A number, or a text that reads as one; 0 for anything else.
@@ -50,7 +26,7 @@ std::vector<DanmakuItem> danmakuItemsFrom(const JsonValue& reply) {
         const double time = timeOf(e.member("time"));
         if (!std::isfinite(time) || time < 0) continue;
         items.emplace_back(time, e.member("mode").asInt(),
-                           utf16FromUtf8(e.member("text").asString()),
+                           codec::utf8ToUtf16(e.member("text").asString()),
                            e.member("color").asString());
     }
     std::stable_sort(items.begin(), items.end(),

@@ -1,7 +1,6 @@
 // From the core and the settings to the schedule: the list reply read into
 // sorted items (on the worker), and the danmaku settings the player keeps.
 //
-//   utf16FromUtf8        the comment text's conversion
 //   danmakuItemsFrom     the reply of qv_danmaku_list as time-sorted items
 //   DanmakuSettings      enabled, colour and font size from the settings JSON
 //   danmakuOpacityFrom   the layer's opacity setting
@@ -16,10 +15,6 @@
 #include "native/windows/app/shell/base/json_value.h"
 
 namespace qv::dm {
-
-// Each invalid UTF-8 sequence (a maximal ill-formed subpart, so also an
-// encoded surrogate) becomes U+FFFD: the result never holds a lone surrogate.
-std::u16string utf16FromUtf8(std::string_view text);
 
 // The members "time", "mode", "text" and "color" of each element of the
 // array "items"; a missing or non-array "items", a null reply or bad JSON

@@ -59,6 +59,8 @@ void paintAboutPage(PagePainter& p) {
 
 // ---- the page's load ----------------------------------------------------------------
 
-void loadAbout(AppState& s) { fetchForPage(s, "/about", {}, 1, 21600); }
+void loadAbout(AppState& s) {
+    fetchCached(&s, s.page.pageGeneration, "/about", {}, 1, 21600, ReplyScope::Shared);
+}
 
 }  // namespace qv::pages

@@ -601,9 +601,12 @@ void paintAccountPage(PagePainter& p) {
 
 void loadAccount(AppState& s) {
     s.reloadProfile({});
-    fetchForPage(s, "/users/me/profile-stats", {}, 1, 180);
-    fetchForPage(s, "/users/me/recent-activities", {{"limit", "10"}}, 2, 180);
-    fetchForPage(s, "/watch-time/recent", {{"limit", "12"}}, 3, 120);
+    fetchCached(&s, s.page.pageGeneration, "/users/me/profile-stats", {}, 1, 180,
+                ReplyScope::PerUser);
+    fetchCached(&s, s.page.pageGeneration, "/users/me/recent-activities", {{"limit", "10"}}, 2, 180,
+                ReplyScope::PerUser);
+    fetchCached(&s, s.page.pageGeneration, "/watch-time/recent", {{"limit", "12"}}, 3, 120,
+                ReplyScope::PerUser);
 }
 
 }  // namespace qv::pages

@@ -7,8 +7,26 @@
 #include <string>
 #include <string_view>
 
+#include "native/windows/app/canvas/toolkit/region_ids.h"
 #include "native/windows/app/shell/base/json_value.h"
 #include "native/windows/app/shell/base/text_helpers.h"
+
+namespace qv::regions {
+
+// The account page.
+// clang-format off
+#define QV_ACCOUNT_PAGE_REGIONS(ID, RANGE) \
+    ID(kAccountRecharge, 9000) \
+    ID(kAccountVipCard, 9001) \
+    RANGE(kAccountStats, 9010, 10) \
+    RANGE(kAccountStripArrows, 9020, 3) \
+    RANGE(kAccountStrip, 9030, 20) \
+    RANGE(kAccountQuickActions, 9050, 20) \
+    RANGE(kAccountActivities, 9070, 20)
+// clang-format on
+QV_REGION_IDS(QV_ACCOUNT_PAGE_REGIONS, kAccountPageRegions)
+
+}  // namespace qv::regions
 
 namespace qv::pages {
 

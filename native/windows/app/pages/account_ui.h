@@ -1,5 +1,5 @@
-// What the dialogs and the account and commerce pages share: colours given
-// as #RRGGBB with an alpha, the dialog frame and link, and the pure rules
+// What the dialogs and the account and commerce pages share: a few colours,
+// the dialog frame and link, and the pure rules
 // behind what the dialogs show (tested without painting).
 #pragma once
 
@@ -9,14 +9,48 @@
 #include <vector>
 
 #include "native/windows/app/canvas/framework/page_painter.h"
+#include "native/windows/app/canvas/toolkit/region_ids.h"
 #include "native/windows/app/shell/base/json_value.h"
+
+namespace qv::regions {
+
+// The open dialog of the main window.
+// clang-format off
+#define QV_DIALOG_REGIONS(ID, RANGE) \
+    ID(kDialogBackdrop, 400) \
+    ID(kDialogBox, 401) \
+    ID(kDialogClose, 402) \
+    ID(kDialogSubmit, 403) \
+    /* The login dialog. */ \
+    ID(kEmailCode, 410) \
+    ID(kLoginSubmit, 411) \
+    ID(kToRegister, 412) \
+    ID(kToReset, 413) \
+    ID(kToLogin, 414) \
+    ID(kShowPassword, 415) \
+    ID(kShowConfirm, 416) \
+    ID(kRememberMe, 417) \
+    /* The update dialog. */ \
+    ID(kUpdatePrimary, 420) \
+    ID(kUpdateLater, 421) \
+    ID(kUpdateRecheck, 422) \
+    /* The confirmation dialog. */ \
+    ID(kConfirmOk, 430) \
+    ID(kConfirmCancel, 431) \
+    /* The form dialogs; coin presets by their number of coins. */ \
+    ID(kFormSubmit, 440) \
+    ID(kFormCancel, 441) /* also the coin minus step */ \
+    ID(kCoinPlus, 442) \
+    ID(kPublicSwitch, 443) \
+    RANGE(kCoinPresets, 450, 31)
+// clang-format on
+QV_REGION_IDS(QV_DIALOG_REGIONS, kDialogRegions)
+
+}  // namespace qv::regions
 
 namespace qv::pages {
 
-// #RRGGBB at an alpha (0..255) as the canvas's 0xAABBGGRR.
-constexpr canvas::Color rgb(uint32_t rrggbb, uint32_t alpha = 255) {
-    return (alpha << 24) | ((rrggbb & 0xff) << 16) | (rrggbb & 0xff00) | ((rrggbb >> 16) & 0xff);
-}
+using canvas::rgb;
 
 inline constexpr canvas::Color kDialogFill = rgb(0x161A23);
 inline constexpr canvas::Color kErrorRed = rgb(0xFF5A5F);

@@ -10,8 +10,20 @@
 #include <vector>
 
 #include "native/windows/app/canvas/framework/page_painter.h"
+#include "native/windows/app/canvas/toolkit/region_ids.h"
 #include "native/windows/app/shell/base/json_value.h"
 #include "native/windows/app/shell/base/records.h"
+
+namespace qv::regions {
+
+// The movie grid's cards: index = the title id, folded.
+// clang-format off
+#define QV_MOVIE_GRID_REGIONS(ID, RANGE) \
+    RANGE(kMovieCards, 100000, 1 << 30)
+// clang-format on
+QV_REGION_IDS(QV_MOVIE_GRID_REGIONS, kMovieGridRegions)
+
+}  // namespace qv::regions
 
 namespace qv::pages {
 

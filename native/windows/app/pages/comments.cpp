@@ -11,18 +11,28 @@
 
 namespace qv {
 
-void AppState::loadComments(int32_t generation) {
-    page.commentsLoading = true;
-    repaint();
-    int32_t commentPage = std::max(1, page.pageNumber);
-    apiRequest("GET", "/movie/" + std::to_string(route.extra) + "/comments",
+void pages::loadComments(AppState& s, int32_t generation) {
+    s.page.commentsLoading = true;
+    s.repaint();
+    int32_t commentPage = std::max(1, s.page.pageNumber);
+    apiRequest("GET", "/movie/" + std::to_string(s.route.extra) + "/comments",
                {{"page", std::to_string(commentPage)}, {"pagesize", "20"}}, {},
-               [this, generation, commentPage](ApiResponse response) {
-                   pages::onCommentsLoaded(*this, generation, commentPage, response);
+               [&s, generation, commentPage](ApiResponse response) {
+                   pages::onCommentsLoaded(s, generation, commentPage, response);
                });
 }
 
 namespace pages {
+
+CommentLoader& pageCommentLoader() {
+    struct PageCommentLoader final : CommentLoader {
+        void loadComments(AppState& s, int32_t generation) override {
+            pages::loadComments(s, generation);
+        }
+    };
+    static PageCommentLoader loader;
+    return loader;
+}
 
 void onCommentsLoaded(AppState& state, int32_t generation, int32_t commentPage,
                       const ApiResponse& response) {

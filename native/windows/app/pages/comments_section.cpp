@@ -18,7 +18,9 @@
 #include "native/windows/app/canvas/framework/text_fields.h"
 #include "native/windows/app/canvas/toolkit/region_ids.h"
 #include "native/windows/app/pages/blocks.h"
+#include "native/windows/app/pages/detail_page.h"
 #include "native/windows/app/shell/base/text_helpers.h"
+#include "native/windows/app/shell/model/field_names.h"
 #include "native/windows/app/shell/model/field_texts.h"
 
 namespace qv::pages {
@@ -196,8 +198,11 @@ void paintCommentCard(PagePainter& p, const JsonValue& c, int32_t depth) {
     Rect card = p.contentRect(indent, top, p.width - indent, height);
 
     if (intersectsView(p, card.y, card.height)) {
-        p.fillRoundRect(card, reply ? kSunken : kCard, p.dip(14));
-        p.strokeRoundRect(card, kBorder, p.dip(14), 1);
+        {
+            DrawingName named(p, "comment card");
+            p.fillRoundRect(card, reply ? kSunken : kCard, p.dip(14));
+            p.strokeRoundRect(card, kBorder, p.dip(14), 1);
+        }
         if (reply) {
             IconPart arc;
             arc.kind = IconPart::Kind::Arc;
@@ -270,12 +275,12 @@ void paintComposer(PagePainter& p, int64_t count) {
     p.strokeRoundRect(input, p.hovered(input) ? kPinkHover : kBorder, p.dip(11), 1);
     if (app.modal == ModalKind::None) {
         placeField(p, Rect{input.x + p.dip(4), input.y, input.width - p.dip(8), input.height},
-                   "comment", false, loggedIn ? "聊聊你对这部影片的看法…" : "登录后发表评论",
+                   fields::kComment, false, loggedIn ? "聊聊你对这部影片的看法…" : "登录后发表评论",
                    kSunkenColorref);
     }
 
     bool posting = app.page.commentPosting;
-    bool enabled = !posting && !trimCopy(fieldTexts().text("comment")).empty();
+    bool enabled = !posting && !trimCopy(fieldTexts().text(fields::kComment)).empty();
     Rect button = p.contentRect(w - p.dip(132), cy + p.dip(16), p.dip(114), p.dip(44));
     Color content = kWhite;
     if (enabled) {
@@ -309,7 +314,10 @@ void paintCommentAvatar(PagePainter& p, const Rect& r, std::string_view url, std
         p.fillGradient(r, kAvatarFrom, kAvatarTo, radius);
         p.drawTextCentered(r, initialOf(name), kWhite, 0.42f * r.width, true);
     }
-    if (vip) p.strokeRoundRect(r, kGold, radius, p.dip(1.5f));
+    if (vip) {
+        DrawingName named(p, "vip ring");
+        p.strokeRoundRect(r, kGold, radius, p.dip(1.5f));
+    }
 }
 
 void paintComment(PagePainter& p, const JsonValue& comment, int32_t depth) {

@@ -11,6 +11,7 @@
 
 #include "native/windows/app/canvas/toolkit/region_ids.h"
 #include "native/windows/app/pages/blocks.h"
+#include "native/windows/app/pages/detail_page.h"
 #include "native/windows/app/shell/base/text_helpers.h"
 
 namespace qv::pages {
@@ -241,11 +242,14 @@ void paintCardAndPoster(PagePainter& p, const Rect& card, const HeaderTexts& t) 
     if (!t.backdrop.empty()) paintBackdrop(p, card, t.backdrop);
     p.fillRoundRect(card, withAlpha(kBlack, 158), p.dip(16));
     Rect poster{card.x + p.dip(28), card.y + p.dip(28), p.dip(220), p.dip(330)};
-    for (int i = 1; i <= 6; ++i) {
-        float d = p.dip(3.0f * static_cast<float>(i));
-        p.fillRoundRect(Rect{poster.x - d, poster.y - d + p.dip(10), poster.width + 2 * d,
-                             poster.height + 2 * d},
-                        withAlpha(kBlack, 14), p.dip(12) + d);
+    {
+        DrawingName named(p, "poster shadow");
+        for (int i = 1; i <= 6; ++i) {
+            float d = p.dip(3.0f * static_cast<float>(i));
+            p.fillRoundRect(Rect{poster.x - d, poster.y - d + p.dip(10), poster.width + 2 * d,
+                                 poster.height + 2 * d},
+                            withAlpha(kBlack, 14), p.dip(12) + d);
+        }
     }
     p.drawPoster(t.poster, poster, p.dip(12));
 }
@@ -271,6 +275,7 @@ float paintScoreAndFacts(PagePainter& p, float x, float y, float column, const H
     const float rowHeight = p.dip(26);
     float fx = x;
     if (!t.score.empty()) {
+        DrawingName named(p, "score");
         float w = p.measureText(t.score, p.dip(18), true) + 2;
         p.drawText(Rect{x, y, w, rowHeight}, t.score, kGold, p.dip(18), true);
         fx = x + w + p.dip(14);
@@ -304,7 +309,10 @@ float paintPeople(PagePainter& p, float x, float y, float column, const HeaderTe
 
 void paintButton(PagePainter& p, const DetailButton& b, const Rect& r, int32_t id) {
     bool primary = b.style == ButtonStyle::Primary;
-    p.drawButtonFrame(r, static_cast<int>(b.style), b.active, b.enabled);
+    {
+        DrawingName named(p, "button frame");
+        p.drawButtonFrame(r, static_cast<int>(b.style), b.active, b.enabled);
+    }
     float labelWidth = p.measureText(b.label, p.dip(15));
     float left = r.x + (r.width - (p.dip(16 + 6) + labelWidth)) / 2;
     Color c = primary ? kWhite : (b.active ? kPink : kLight);

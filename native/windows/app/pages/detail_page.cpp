@@ -9,6 +9,7 @@
 
 #include "native/windows/app/canvas/toolkit/region_ids.h"
 #include "native/windows/app/pages/blocks.h"
+#include "native/windows/app/pages/detail_page.h"
 #include "native/windows/app/pages/page_loads.h"
 #include "native/windows/app/pages/page_replies.h"
 #include "native/windows/app/pages/page_table.h"
@@ -34,12 +35,12 @@ bool allAsciiDigits(const std::string& s) {
 }
 
 void paintEpisodeCell(PagePainter& p, const PlayLine& line, const Rect& cell, int32_t e,
-                      int32_t playingIndex, bool vipTitle, int32_t freeEpisodes) {
+                      int32_t playingIndex, const VipLock& lock) {
     auto n = static_cast<int32_t>(line.episodes.size());
     bool playing = e == playingIndex;
     bool hot = p.hovered(cell);
     int32_t number = episodeNumber(line, e);
-    bool locked = vipTitle && (freeEpisodes < 1 || freeEpisodes < number);
+    bool locked = lock.locks(number);
 
     p.fillRoundRect(cell, playing ? kPink : kCard, p.dip(4));
     p.strokeRoundRect(cell, (playing || hot) ? kPink : kBorder, p.dip(4), 1);
@@ -121,9 +122,7 @@ void paintEpisodes(PagePainter& p, const JsonValue& vod, int32_t videoId,
         p.cursorY += p.dip(28 + 10);
     }
 
-    bool vipTitle = vod.firstPresent("is_vip", "isvip").asBool() &&
-                    !vod.firstPresent("limit_free", "limitfree").asBool();
-    int32_t freeEpisodes = vod.member("play_rule").member("free_episodes").asInt();
+    const VipLock lock = vipLockOf(vod);
 
     int32_t firstPos = kEpisodesPerRange * range;
     int32_t endPos = std::min(n, firstPos + kEpisodesPerRange);
@@ -141,7 +140,7 @@ void paintEpisodes(PagePainter& p, const JsonValue& vod, int32_t videoId,
                        p.originY < cell.y + cell.height && cell.y < p.originY + p.viewHeight;
         if (!visible) continue;
         int32_t e = reversed ? n - 1 - s : s;
-        paintEpisodeCell(p, line, cell, e, playingIndex, vipTitle, freeEpisodes);
+        paintEpisodeCell(p, line, cell, e, playingIndex, lock);
     }
     int32_t rows = (count + columns - 1) / columns;
     if (rows > 0) p.cursorY += static_cast<float>(rows) * ch + static_cast<float>(rows - 1) * gap;

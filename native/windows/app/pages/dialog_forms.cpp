@@ -13,6 +13,7 @@
 #include "native/windows/app/pages/account_ui.h"
 #include "native/windows/app/shell/base/money.h"
 #include "native/windows/app/shell/base/text_helpers.h"
+#include "native/windows/app/shell/model/field_names.h"
 #include "native/windows/app/shell/model/field_texts.h"
 
 namespace qv::pages {
@@ -99,11 +100,11 @@ std::string formSubmitLabel(const AppState& a) {
 bool formSubmitEnabled(const AppState& a) {
     if (a.formBusy) return false;
     if (a.modal != ModalKind::MovieRequest) return true;
-    for (const char* name : {"req_title", "req_year", "req_region"}) {
+    for (const char* name : {fields::kRequestTitle, fields::kRequestYear, fields::kRequestRegion}) {
         if (trimCopy(field(name)).empty()) return false;
     }
     if (!editingRequest(a) && a.minRequestCoins > 0) {
-        return leadingInteger(field("req_coin")) >= a.minRequestCoins;
+        return leadingInteger(field(fields::kRequestCoins)) >= a.minRequestCoins;
     }
     return true;
 }
@@ -119,8 +120,8 @@ void labelledRow(PagePainter& p, const Rect& box, float& y, const char* label, c
 }
 
 void paintNewPlaylist(PagePainter& p, const Rect& box, float& y) {
-    labelledRow(p, box, y, "名称", "pl_title", false, "");
-    labelledRow(p, box, y, "简介", "pl_desc", false, "");
+    labelledRow(p, box, y, "名称", fields::kPlaylistTitle, false, "");
+    labelledRow(p, box, y, "简介", fields::kPlaylistDescription, false, "");
     paintDialogLink(p, Rect{box.x + p.dip(24), y, p.dip(180), p.dip(24)},
                     p.app->page.playlistPublic ? "公开片单：开" : "公开片单：关",
                     Action(ActionKind::ToggleOption, 0, 0, "public"), regions::kPublicSwitch);
@@ -128,16 +129,16 @@ void paintNewPlaylist(PagePainter& p, const Rect& box, float& y) {
 }
 
 void paintEditProfile(PagePainter& p, const Rect& box, float& y) {
-    labelledRow(p, box, y, "昵称", "prof_nick", false, "");
-    labelledRow(p, box, y, "邮箱", "prof_email", false, "");
-    labelledRow(p, box, y, "QQ", "prof_qq", false, "");
-    labelledRow(p, box, y, "头像地址", "prof_avatar", false, "https://");
+    labelledRow(p, box, y, "昵称", fields::kProfileNickname, false, "");
+    labelledRow(p, box, y, "邮箱", fields::kProfileEmail, false, "");
+    labelledRow(p, box, y, "QQ", fields::kProfileQq, false, "");
+    labelledRow(p, box, y, "头像地址", fields::kProfileAvatar, false, "https://");
 }
 
 void paintChangePassword(PagePainter& p, const Rect& box, float& y) {
-    labelledRow(p, box, y, "当前密码", "pw_old", true, "");
-    labelledRow(p, box, y, "新密码", "pw_new", true, "至少 6 位");
-    labelledRow(p, box, y, "确认新密码", "pw_new2", true, "");
+    labelledRow(p, box, y, "当前密码", fields::kOldPassword, true, "");
+    labelledRow(p, box, y, "新密码", fields::kNewPassword, true, "至少 6 位");
+    labelledRow(p, box, y, "确认新密码", fields::kNewPasswordAgain, true, "");
 }
 
 void paintPurchaseRow(PagePainter& p, const Rect& card, float y, std::string_view label,
@@ -189,37 +190,39 @@ void paintMovieRequest(PagePainter& p, const Rect& box, float& y) {
     if (a.page.dialogPrefill) {
         // Filled once per opening; from then on the fields are the user's.
         const JsonValue& request = a.page.data2;
-        for (auto [name, key] : {std::pair{"req_title", "title"},
-                                 {"req_desc", "description"},
-                                 {"req_year", "year"},
-                                 {"req_region", "region"},
-                                 {"req_director", "director"},
-                                 {"req_actors", "actors"}}) {
+        for (auto [name, key] : {std::pair{fields::kRequestTitle, "title"},
+                                 {fields::kRequestDescription, "description"},
+                                 {fields::kRequestYear, "year"},
+                                 {fields::kRequestRegion, "region"},
+                                 {fields::kRequestDirector, "director"},
+                                 {fields::kRequestActors, "actors"}}) {
             fieldTexts().setText(name, editing ? request.member(key).asString() : std::string());
         }
         if (!editing)
-            fieldTexts().setText("req_coin", std::to_string(std::max(a.minRequestCoins, 0)));
+            fieldTexts().setText(fields::kRequestCoins,
+                                 std::to_string(std::max(a.minRequestCoins, 0)));
         a.page.dialogPrefill = false;
     }
 
-    labelledRow(p, box, y, "影片名称 *", "req_title", false, "请输入影片名称");
-    labelledRow(p, box, y, "影片描述", "req_desc", false, "");
+    labelledRow(p, box, y, "影片名称 *", fields::kRequestTitle, false, "请输入影片名称");
+    labelledRow(p, box, y, "影片描述", fields::kRequestDescription, false, "");
 
     float cw = (box.width - p.dip(48) - p.dip(12)) / 2;
     float x1 = box.x + p.dip(24);
     float x2 = x1 + cw + p.dip(12);
     p.drawText(Rect{x1, y, cw, p.dip(18)}, "年份 *", kSecondary, p.dip(12));
     p.drawText(Rect{x2, y, cw, p.dip(18)}, "国家/地区 *", kSecondary, p.dip(12));
-    p.drawInputBox(Rect{x1, y + p.dip(20), cw, p.dip(36)}, "req_year", false,
+    p.drawInputBox(Rect{x1, y + p.dip(20), cw, p.dip(36)}, fields::kRequestYear, false,
                    "如：2023 或 2020-2023");
-    p.drawInputBox(Rect{x2, y + p.dip(20), cw, p.dip(36)}, "req_region", false, "如：美国、中国");
+    p.drawInputBox(Rect{x2, y + p.dip(20), cw, p.dip(36)}, fields::kRequestRegion, false,
+                   "如：美国、中国");
     y += p.dip(66);
 
-    labelledRow(p, box, y, "导演", "req_director", false, "如：克里斯托弗·诺兰");
-    labelledRow(p, box, y, "主演", "req_actors", false, "多位主演用逗号分隔");
+    labelledRow(p, box, y, "导演", fields::kRequestDirector, false, "如：克里斯托弗·诺兰");
+    labelledRow(p, box, y, "主演", fields::kRequestActors, false, "多位主演用逗号分隔");
 
     if (!editing) {
-        labelledRow(p, box, y, "消耗金币", "req_coin", false,
+        labelledRow(p, box, y, "消耗金币", fields::kRequestCoins, false,
                     a.minRequestCoins > 0 ? "最低金币见说明" : "金币数量");
         std::string coin = trimCopy(a.profile.member("coin").asString());
         std::string note =

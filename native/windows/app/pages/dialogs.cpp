@@ -10,6 +10,7 @@
 #include "native/windows/app/canvas/toolkit/region_ids.h"
 #include "native/windows/app/pages/account_ui.h"
 #include "native/windows/app/pages/page_table.h"
+#include "native/windows/app/shell/model/field_names.h"
 
 namespace qv::pages {
 
@@ -94,19 +95,19 @@ struct LoginRow {
 std::vector<LoginRow> loginRows(LoginMode mode) {
     switch (mode) {
         case LoginMode::Register:
-            return {{"login_user", "用户名", "4–30 位英文字母或数字", false, false},
-                    {"login_email", "邮箱", "请输入邮箱地址", false, true},
-                    {"login_code", "邮箱验证码", "请输入 6 位数字验证码", false, false},
-                    {"login_pass", "密码", "至少 6 个字符", true, false},
-                    {"login_confirm", "确认密码", "请再次输入密码", true, false}};
+            return {{fields::kLoginUser, "用户名", "4–30 位英文字母或数字", false, false},
+                    {fields::kLoginEmail, "邮箱", "请输入邮箱地址", false, true},
+                    {fields::kLoginCode, "邮箱验证码", "请输入 6 位数字验证码", false, false},
+                    {fields::kLoginPass, "密码", "至少 6 个字符", true, false},
+                    {fields::kLoginConfirm, "确认密码", "请再次输入密码", true, false}};
         case LoginMode::Reset:
-            return {{"login_email", "注册邮箱", "请输入邮箱地址", false, true},
-                    {"login_code", "邮箱验证码", "请输入 6 位数字验证码", false, false},
-                    {"login_pass", "新密码", "至少 6 个字符", true, false},
-                    {"login_confirm", "确认新密码", "请再次输入密码", true, false}};
+            return {{fields::kLoginEmail, "注册邮箱", "请输入邮箱地址", false, true},
+                    {fields::kLoginCode, "邮箱验证码", "请输入 6 位数字验证码", false, false},
+                    {fields::kLoginPass, "新密码", "至少 6 个字符", true, false},
+                    {fields::kLoginConfirm, "确认新密码", "请再次输入密码", true, false}};
         default:
-            return {{"login_user", "用户名或邮箱", "请输入用户名或邮箱地址", false, false},
-                    {"login_pass", "密码", "请输入密码", true, false}};
+            return {{fields::kLoginUser, "用户名或邮箱", "请输入用户名或邮箱地址", false, false},
+                    {fields::kLoginPass, "密码", "请输入密码", true, false}};
     }
 }
 
@@ -140,7 +141,7 @@ void paintLoginField(PagePainter& p, const LoginRow& row, float left, float rowW
     std::string hint = err;
     Color hintColor = kErrorRed;
     if (err.empty() && a.loginMode == LoginMode::Register &&
-        std::string_view(row.field) == "login_user") {
+        std::string_view(row.field) == fields::kLoginUser) {
         if (a.usernameCheck == UsernameCheckState::Checking) {
             hint = "正在检测…";
             hintColor = kSecondary;
@@ -163,7 +164,7 @@ void paintLoginField(PagePainter& p, const LoginRow& row, float left, float rowW
         p.drawTextCentered(toggle, a.passwordVisible ? "隐藏" : "显示",
                            p.hovered(toggle) ? kPink : kSecondary, p.dip(12));
         if (!a.submitting) {
-            bool confirm = std::string_view(row.field) == "login_confirm";
+            bool confirm = std::string_view(row.field) == fields::kLoginConfirm;
             p.appendRegion(toggle, Action(ActionKind::TogglePasswordVisible),
                            confirm ? regions::kShowConfirm : regions::kShowPassword);
         }
@@ -175,7 +176,7 @@ void paintEmailCodeButton(PagePainter& p, float left, float rowWidth, float rowT
     AppState& a = *p.app;
     Rect r{left + rowWidth - p.dip(108), rowTop + p.dip(20), p.dip(108), p.dip(36)};
     int32_t wait = a.emailCodeCooldown();
-    bool clickable = wait == 0 && closable && a.loginFieldError("login_email").empty();
+    bool clickable = wait == 0 && closable && a.loginFieldError(fields::kLoginEmail).empty();
     std::string label = a.sendingCode ? "发送中…"
                         : wait > 0    ? std::to_string(wait) + " 秒后重发"
                                       : "获取验证码";

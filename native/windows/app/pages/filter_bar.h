@@ -7,7 +7,19 @@
 #include <vector>
 
 #include "native/windows/app/canvas/toolkit/geometry.h"
+#include "native/windows/app/canvas/toolkit/region_ids.h"
 #include "native/windows/app/shell/base/json_value.h"
+
+namespace qv::regions {
+
+// Chips and fold switches in drawing order.
+// clang-format off
+#define QV_FILTER_BAR_REGIONS(ID, RANGE) \
+    RANGE(kFilterBar, 7000, 1000)
+// clang-format on
+QV_REGION_IDS(QV_FILTER_BAR_REGIONS, kFilterBarRegions)
+
+}  // namespace qv::regions
 
 namespace qv::pages {
 

@@ -121,7 +121,7 @@ void loadFilter(AppState& s) {
         // A filter never replaces the paging parameters.
         if (!value.empty() && key != "limit" && key != "offset") params[key] = value;
     }
-    fetchForPage(s, "/filter", params, 1, 180);
+    fetchCached(&s, s.page.pageGeneration, "/filter", params, 1, 180, ReplyScope::Shared);
     loadFilterOptions(s, s.page.pageGeneration);
 }
 

@@ -9,6 +9,7 @@
 
 #include "native/windows/app/canvas/toolkit/region_ids.h"
 #include "native/windows/app/pages/blocks.h"
+#include "native/windows/app/pages/history_page.h"
 #include "native/windows/app/pages/page_loads.h"
 #include "native/windows/app/pages/page_replies.h"
 #include "native/windows/app/pages/page_table.h"

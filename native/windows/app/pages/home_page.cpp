@@ -11,6 +11,7 @@
 
 #include "native/windows/app/canvas/toolkit/region_ids.h"
 #include "native/windows/app/pages/blocks.h"
+#include "native/windows/app/pages/home_page.h"
 #include "native/windows/app/pages/page_loads.h"
 #include "native/windows/app/pages/page_replies.h"
 #include "native/windows/app/pages/page_table.h"
@@ -276,7 +277,10 @@ void paintHomePage(PagePainter& p, bool isChannel) {
     const JsonValue& data = page.data1;
     // No reply yet (and no error): the loading look, not an empty page.
     if (data.isNull() && (page.pageLoading || page.pageError.empty())) {
-        p.fillRoundRect(p.contentRect(0, p.cursorY, p.width, p.dip(300)), kCard, p.dip(14));
+        {
+            DrawingName named(p, "carousel placeholder");
+            p.fillRoundRect(p.contentRect(0, p.cursorY, p.width, p.dip(300)), kCard, p.dip(14));
+        }
         p.cursorY += p.dip(330);
         p.drawLoadingLine();
         return;
@@ -318,9 +322,10 @@ void paintChannelPage(PagePainter& p) { paintHomePage(p, true); }
 // ---- the page's load ----------------------------------------------------------------
 
 void loadHome(AppState& s) {
-    fetchForPage(s, "/home", {}, 1, 300);
+    fetchCached(&s, s.page.pageGeneration, "/home", {}, 1, 300, ReplyScope::Shared);
     if (s.isLoggedIn()) {
-        fetchForPage(s, "/watch-time/recent", {{"limit", "12"}}, 2, 120);
+        fetchCached(&s, s.page.pageGeneration, "/watch-time/recent", {{"limit", "12"}}, 2, 120,
+                    ReplyScope::PerUser);
     } else {
         s.page.data2 = JsonValue();
     }
@@ -333,7 +338,7 @@ void loadChannel(AppState& s) {
                        : p == "anime"   ? "/anime-page"
                        : p == "variety" ? "/variety-page"
                                         : "/home";
-    fetchForPage(s, path, {}, 1, 300);
+    fetchCached(&s, s.page.pageGeneration, path, {}, 1, 300, ReplyScope::Shared);
 }
 
 }  // namespace qv::pages

@@ -6,11 +6,6 @@
 
 namespace qv::pages {
 
-void fetchForPage(AppState& s, const std::string& path, const ApiParams& params, int slot,
-                  double maxAgeSeconds) {
-    fetchCached(&s, s.page.pageGeneration, path, params, slot, maxAgeSeconds);
-}
-
 void loadPagedList(AppState& s, const std::string& path, const char* perPage) {
     AppState* state = &s;
     int32_t g = s.page.pageGeneration;

@@ -1,6 +1,5 @@
-// What several pages' loads share: the cached fetch of the current load, the
-// paged-list request and its reply, the encoding of a query as a path
-// segment, and reply members read as text.
+// What several pages' loads share: the paged-list request and its reply, the encoding of a query as
+// a path segment, and reply members read as text.
 #pragma once
 
 #include <cstdint>
@@ -12,10 +11,6 @@
 #include "native/windows/app/shell/model/request_layer.h"
 
 namespace qv::pages {
-
-// fetchCached for the current page load (its generation).
-void fetchForPage(AppState& s, const std::string& path, const ApiParams& params, int slot,
-                  double maxAgeSeconds);
 
 // GET path with "page" and "per_page"; the reply goes to onListLoaded.
 void loadPagedList(AppState& s, const std::string& path, const char* perPage);

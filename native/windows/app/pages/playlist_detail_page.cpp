@@ -12,6 +12,7 @@
 #include "native/windows/app/pages/page_loads.h"
 #include "native/windows/app/pages/page_replies.h"
 #include "native/windows/app/pages/page_table.h"
+#include "native/windows/app/pages/playlist_detail_page.h"
 #include "native/windows/app/shell/base/text_helpers.h"
 #include "native/windows/app/shell/model/request_layer.h"
 

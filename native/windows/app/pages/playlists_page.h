@@ -6,7 +6,22 @@
 #include <string>
 #include <vector>
 
+#include "native/windows/app/canvas/toolkit/region_ids.h"
 #include "native/windows/app/shell/base/json_value.h"
+
+namespace qv::regions {
+
+// The playlists page.
+// clang-format off
+#define QV_PLAYLISTS_PAGE_REGIONS(ID, RANGE) \
+    ID(kPlaylistsAll, 38200) \
+    ID(kPlaylistsMine, 38201) \
+    ID(kNewPlaylist, 38202) \
+    RANGE(kPlaylistCards, 38300, 100)
+// clang-format on
+QV_REGION_IDS(QV_PLAYLISTS_PAGE_REGIONS, kPlaylistsPageRegions)
+
+}  // namespace qv::regions
 
 namespace qv::pages {
 

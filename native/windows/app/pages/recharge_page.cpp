@@ -15,6 +15,7 @@
 #include "native/windows/app/pages/page_loads.h"
 #include "native/windows/app/pages/page_replies.h"
 #include "native/windows/app/pages/page_table.h"
+#include "native/windows/app/pages/recharge_page.h"
 #include "native/windows/app/shell/base/money.h"
 #include "native/windows/app/shell/base/text_helpers.h"
 #include "native/windows/app/shell/model/request_layer.h"
@@ -305,7 +306,7 @@ void paintRechargePage(PagePainter& p) {
 
 void loadRecharge(AppState& s) {
     s.reloadProfile({});
-    fetchForPage(s, "/site/info", {}, 1, 1800);
+    fetchCached(&s, s.page.pageGeneration, "/site/info", {}, 1, 1800, ReplyScope::Shared);
 }
 
 }  // namespace qv::pages

@@ -6,11 +6,31 @@
 #include <string>
 
 #include "native/windows/app/canvas/toolkit/geometry.h"
+#include "native/windows/app/canvas/toolkit/region_ids.h"
 #include "native/windows/app/shell/base/json_value.h"
 
 namespace qv {
 class AppState;
 }
+
+namespace qv::regions {
+
+// The movie requests page.
+// clang-format off
+#define QV_REQUESTS_PAGE_REGIONS(ID, RANGE) \
+    ID(kNewRequest, 38500) \
+    RANGE(kRequestStatusTabs, 38510, 5) /* 38510 all, then by status */ \
+    ID(kMyRequests, 38520) \
+    ID(kRequestsByVotes, 38521) \
+    ID(kRequestsByTime, 38522) \
+    RANGE(kRequestBoosts, 38600, 100) \
+    RANGE(kRequestFilms, 38700, 100) \
+    RANGE(kRequestEdits, 38800, 100) \
+    RANGE(kRequestDeletes, 38900, 100)
+// clang-format on
+QV_REGION_IDS(QV_REQUESTS_PAGE_REGIONS, kRequestsPageRegions)
+
+}  // namespace qv::regions
 
 namespace qv::pages {
 

@@ -271,6 +271,8 @@ void paintRichListPage(PagePainter& p) {
 
 // ---- the page's load ----------------------------------------------------------------
 
-void loadRichList(AppState& s) { fetchForPage(s, "/richlist", {}, 1, 300); }
+void loadRichList(AppState& s) {
+    fetchCached(&s, s.page.pageGeneration, "/richlist", {}, 1, 300, ReplyScope::Shared);
+}
 
 }  // namespace qv::pages

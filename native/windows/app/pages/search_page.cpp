@@ -137,7 +137,7 @@ void loadSearch(AppState& s) {
         std::string text = takeCoreString(coreApi().qv_search_history());
         postToUi([state, text] { onSearchHistoryLoaded(state, text); });
     });
-    fetchForPage(s, "/search-hot", {}, 2, 1800);
+    fetchCached(&s, s.page.pageGeneration, "/search-hot", {}, 2, 1800, ReplyScope::Shared);
     const std::string query = s.route.param;
     if (query.empty()) {
         s.page.pageLoading = false;

@@ -6,6 +6,18 @@
 #include <vector>
 
 #include "native/windows/app/canvas/framework/page_painter.h"
+#include "native/windows/app/canvas/toolkit/region_ids.h"
+
+namespace qv::regions {
+
+// The history and hot chips: each flow from the first id.
+// clang-format off
+#define QV_SEARCH_PAGE_REGIONS(ID, RANGE) \
+    RANGE(kSearchChips, 4000, 100)
+// clang-format on
+QV_REGION_IDS(QV_SEARCH_PAGE_REGIONS, kSearchPageRegions)
+
+}  // namespace qv::regions
 
 namespace qv::pages {
 

@@ -14,6 +14,7 @@
 #include "native/windows/app/pages/page_loads.h"
 #include "native/windows/app/pages/page_replies.h"
 #include "native/windows/app/pages/page_table.h"
+#include "native/windows/app/pages/settings_page.h"
 #include "native/windows/app/shell/base/workers.h"
 #include "native/windows/app/shell/model/request_layer.h"
 
@@ -147,6 +148,7 @@ void paintSettingsPage(PagePainter& p) {
     float opacity = static_cast<float>(std::clamp(d.draftDanmakuOpacity, 20, 100));
     float knob = trackLeft + (opacity - 20) / 80 * p.dip(224);
     if (knob - trackLeft > 0) {
+        DrawingName named(p, "opacity fill");
         p.fillRoundRect(Rect{trackLeft, mid - p.dip(2), knob - trackLeft, p.dip(4)}, kPink,
                         p.dip(2));
     }

@@ -449,8 +449,9 @@ void paintVipPage(PagePainter& p) {
 
 void loadVip(AppState& s) {
     s.reloadProfile({});
-    fetchForPage(s, "/user-groups", {}, 1, 1800);
-    fetchForPage(s, "/orders/my", {{"page", "1"}, {"per_page", "10"}}, 2, 120);
+    fetchCached(&s, s.page.pageGeneration, "/user-groups", {}, 1, 1800, ReplyScope::Shared);
+    fetchCached(&s, s.page.pageGeneration, "/orders/my", {{"page", "1"}, {"per_page", "10"}}, 2,
+                120, ReplyScope::PerUser);
 }
 
 }  // namespace qv::pages

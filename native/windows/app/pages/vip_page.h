@@ -7,7 +7,20 @@
 #include <vector>
 
 #include "native/windows/app/canvas/framework/page_painter.h"
+#include "native/windows/app/canvas/toolkit/region_ids.h"
 #include "native/windows/app/shell/model/vip_plans.h"
+
+namespace qv::regions {
+
+// The VIP centre.
+// clang-format off
+#define QV_VIP_PAGE_REGIONS(ID, RANGE) \
+    ID(kVipRecharge, 9100) \
+    RANGE(kVipPlans, 9200, 99)
+// clang-format on
+QV_REGION_IDS(QV_VIP_PAGE_REGIONS, kVipPageRegions)
+
+}  // namespace qv::regions
 
 namespace qv::pages {
 

@@ -1,17 +1,23 @@
 // What the rest of the program asks of the player. The player defines these;
 // the action controller and the main window only call them, on the UI thread.
+// Playing an episode and the watch-time report are AppState's operations
+// (playVod, playEpisodeAt, reportWatchTime), which the player carries out
+// through the Playback seam that start-up installs.
 #pragma once
 
 #include <cstdint>
 
+#include "native/windows/app/shell/model/app_seams.h"
 #include "native/windows/app/shell/model/app_state.h"
 
-namespace qv {
+namespace qv::player {
 
-// Plays episode episodeIndex (from 0) of play line `line` of the detail
-// page's title; the player applies the VIP and free-episode rules. The
-// caller opens the VIP centre when the outcome asks for it.
-void playEpisodeAt(AppState& state, int32_t line, int32_t episodeIndex);
+// Carries out AppState's playback operations.
+Playback& playerPlayback();
+
+}  // namespace qv::player
+
+namespace qv {
 
 // The mini-player bar's buttons and the player window.
 void togglePause(AppState& state);

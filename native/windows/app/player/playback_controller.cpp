@@ -18,7 +18,6 @@
 #include "native/windows/app/shell/base/text_helpers.h"
 #include "native/windows/app/shell/base/workers.h"
 #include "native/windows/app/shell/model/app_state.h"
-#include "native/windows/app/shell/model/navigator.h"
 #include "native/windows/app/shell/model/request_layer.h"
 
 namespace qv::player {
@@ -150,24 +149,18 @@ bool hasNextEpisode(const AppState& state) {
 
 // ---- playVod and its replies ----
 
-}  // namespace qv::player
-
-namespace qv {
-
-using namespace qv::player;
-
-void AppState::playVod(const JsonValue& vod, int32_t line, int32_t index,
-                       const std::string& qualityArg, double start) {
+void playVod(AppState& app, const JsonValue& vod, int32_t line, int32_t index,
+             const std::string& qualityArg, double start) {
     PlayerState& ps = playerState();
     PlayerWindowOps& window = player::playerWindow();
     const int32_t vodId = vod.member("id").asInt();
 
     std::vector<PlayLine> lines = parsePlayLines(vod);
-    if (lines.empty() && !playLines.empty() && playingVodId == vodId) lines = playLines;
+    if (lines.empty() && !app.playLines.empty() && app.playingVodId == vodId) lines = app.playLines;
 
     if (line < 0 || static_cast<size_t>(line) >= lines.size() || index < 0 ||
         static_cast<size_t>(index) >= lines[static_cast<size_t>(line)].episodes.size()) {
-        showErrorToast(kNothingToPlay);
+        app.showErrorToast(kNothingToPlay);
         if (ps.playerWindow != nullptr) showPlayerToast(kNothingToPlay);
         return;
     }
@@ -175,50 +168,45 @@ void AppState::playVod(const JsonValue& vod, int32_t line, int32_t index,
     const Episode& episode = playLine.episodes[static_cast<size_t>(index)];
     const int32_t number = episode.num >= 1 ? episode.num : index + 1;
 
-    // VIP gate; a limited-free title and the first free episodes play for everybody.
-    bool vipOnly = vod.firstPresent("is_vip", "isvip").asBool() &&
-                   !vod.firstPresent("limit_free", "limitfree").asBool() && !isVip();
-    if (vipOnly) {
-        int32_t freeEpisodes = vod.member("play_rule").member("free_episodes").asInt();
-        if (!(freeEpisodes >= 1 && number <= freeEpisodes)) {
-            if (ps.playerWindow != nullptr) showPlayerToast(kVipOnly);
-            if (!isLoggedIn()) {
-                showLoginDialog();
-            } else {
-                showErrorToast(kVipOnly);
-                requestNavigation(*this, Route{PageKind::Vip, "", 0});
-            }
-            if (window.playerShown()) window.bringMainToFront();
-            repaint();
-            return;
+    // VIP gate.
+    if (!app.isVip() && vipLockOf(vod).locks(number)) {
+        if (ps.playerWindow != nullptr) showPlayerToast(kVipOnly);
+        if (!app.isLoggedIn()) {
+            app.showLoginDialog();
+        } else {
+            app.showErrorToast(kVipOnly);
+            app.navigate(Route{PageKind::Vip, "", 0});
         }
+        if (window.playerShown()) window.bringMainToFront();
+        app.repaint();
+        return;
     }
 
-    reportWatchTime();
-    lastReportedPosition = 0;
+    reportWatchTime(app);
+    app.lastReportedPosition = 0;
 
     std::string chosenQuality = qualityArg;
-    if (chosenQuality.empty() && !this->quality.empty() && playbackOpen) {
-        chosenQuality = this->quality;
+    if (chosenQuality.empty() && !app.quality.empty() && app.playbackOpen) {
+        chosenQuality = app.quality;
     }
-    if (chosenQuality.empty()) chosenQuality = settingString("default_quality", "1080");
+    if (chosenQuality.empty()) chosenQuality = app.settingString("default_quality", "1080");
 
-    playGeneration += 1;
-    const int32_t g = playGeneration;
-    const bool sameVideo = playbackOpen && playingVodId == vodId;
+    app.playGeneration += 1;
+    const int32_t g = app.playGeneration;
+    const bool sameVideo = app.playbackOpen && app.playingVodId == vodId;
 
-    playbackOpen = true;
-    playbackLoading = true;
-    playingVod = vod;
-    playingVodId = vodId;
-    playingPoster = vod.firstPresent("cover", "poster").asString();
-    playerError.clear();
-    lineIndex = line;
-    episodeIndex = index;
-    episodeNumber = number;
-    playerTitle = playerTitleFor(vod, playLine, episode, number);
+    app.playbackOpen = true;
+    app.playbackLoading = true;
+    app.playingVod = vod;
+    app.playingVodId = vodId;
+    app.playingPoster = vod.firstPresent("cover", "poster").asString();
+    app.playerError.clear();
+    app.lineIndex = line;
+    app.episodeIndex = index;
+    app.episodeNumber = number;
+    app.playerTitle = playerTitleFor(vod, playLine, episode, number);
     const int32_t pid = episode.pid;
-    playLines = std::move(lines);
+    app.playLines = std::move(lines);
 
     if (!sameVideo) {
         resetSidePanelForVideo(ps);
@@ -227,9 +215,9 @@ void AppState::playVod(const JsonValue& vod, int32_t line, int32_t index,
             ps.viewerCount = 0;
             ps.viewerHeartbeatTick = 0;
         }
-        if (isLoggedIn() && vodId > 0) {
+        if (app.isLoggedIn() && vodId > 0) {
             apiRequest("GET", "/favorites/check/" + std::to_string(vodId), {}, "",
-                       [vodId, self = this](ApiResponse r) {
+                       [vodId, self = &app](ApiResponse r) {
                            if (self->playingVodId != vodId || !r.succeeded()) return;
                            const JsonValue& d = r.data;
                            JsonValue flag = d.firstPresent("is_favorite", "favorited", "exists");
@@ -254,59 +242,72 @@ void AppState::playVod(const JsonValue& vod, int32_t line, int32_t index,
                     {"nid", std::to_string(number)},
                     {"ep", std::to_string(number)},
                     {"q", qualityQueryValue(chosenQuality)},
-                    {"user_id", std::to_string(userId())}};
-    if (settingEnabled("auto_switch_cdn") && tickCount() < cdnSwitchUntil &&
-        !cdnSwitchToken.empty()) {
-        query["ts"] = cdnSwitchToken;
+                    {"user_id", std::to_string(app.userId())}};
+    if (app.settingEnabled("auto_switch_cdn") && tickCount() < app.cdnSwitchUntil &&
+        !app.cdnSwitchToken.empty()) {
+        query["ts"] = app.cdnSwitchToken;
     }
     // Asked for before any window work: the reply is what the playback waits
     // for, and on the UI thread it would wait behind that work.
     const bool explicitQuality = !qualityArg.empty();
     apiRequest("GET", "/play/" + std::to_string(pid), query, "",
-               [self = this, g, number, chosenQuality, explicitQuality, start](ApiResponse r) {
+               [self = &app, g, number, chosenQuality, explicitQuality, start](ApiResponse r) {
                    onPlayUrlReply(*self, g, number, chosenQuality, explicitQuality, start, r);
                });
     if (window.playerShown()) {
-        showPlayerWindow(*this);
+        showPlayerWindow(app);
     } else {
         // Shown with the address (startAndShow), or by timer 5 if it is slow.
         window.create();
         ps.presentPending = true;
         window.setPresentTimer(kPresentGraceMs);
     }
-    repaint();
+    app.repaint();
 }
 
-void AppState::playEpisodeAt(int32_t line, int32_t index) {
+void playEpisodeAt(AppState& app, int32_t line, int32_t index) {
     JsonValue vod;
-    if (route.page == PageKind::Detail) vod = page.data1.member("vod_info");
-    if (vod.isNull() || vod.member("id").asInt() == 0) vod = playingVod;
-    playVod(vod, line, index, "", -1);
+    if (app.route.page == PageKind::Detail) vod = app.page.data1.member("vod_info");
+    if (vod.isNull() || vod.member("id").asInt() == 0) vod = app.playingVod;
+    playVod(app, vod, line, index, "", -1);
 }
 
-void AppState::reportWatchTime() {
-    if (!playbackOpen || !isLoggedIn() || playingVodId <= 0) return;
-    const double pos = position;
+void reportWatchTime(AppState& app) {
+    if (!app.playbackOpen || !app.isLoggedIn() || app.playingVodId <= 0) return;
+    const double pos = app.position;
     // Only usable numbers reach the integer conversions below.
-    if (!usableMediaSeconds(pos) || pos < 3 || std::fabs(pos - lastReportedPosition) < 3) return;
+    if (!usableMediaSeconds(pos) || pos < 3 || std::fabs(pos - app.lastReportedPosition) < 3) {
+        return;
+    }
     JsonValue body = makeJsonObject();
-    setJsonMember(body, "vod_id", makeJsonInteger(playingVodId));
-    setJsonMember(body, "episode", makeJsonInteger(std::max(episodeNumber, 1)));
+    setJsonMember(body, "vod_id", makeJsonInteger(app.playingVodId));
+    setJsonMember(body, "episode", makeJsonInteger(std::max(app.episodeNumber, 1)));
     setJsonMember(body, "position", makeJsonInteger(static_cast<int64_t>(pos)));
-    if (usableMediaSeconds(duration) && duration > 0) {
-        setJsonMember(body, "duration", makeJsonInteger(static_cast<int64_t>(duration)));
+    if (usableMediaSeconds(app.duration) && app.duration > 0) {
+        setJsonMember(body, "duration", makeJsonInteger(static_cast<int64_t>(app.duration)));
     }
     ApiParams query;
-    if (lastReportedPosition > 0) {
-        query["last_position"] = std::to_string(static_cast<int64_t>(lastReportedPosition));
+    if (app.lastReportedPosition > 0) {
+        query["last_position"] = std::to_string(static_cast<int64_t>(app.lastReportedPosition));
     }
-    lastReportedPosition = pos;
+    app.lastReportedPosition = pos;
     apiRequest("POST", "/watch-time/update", query, body.toJson(), {});
 }
 
-}  // namespace qv
-
-namespace qv::player {
+Playback& playerPlayback() {
+    struct PlayerPlayback final : Playback {
+        void playVod(AppState& app, const JsonValue& vod, int32_t line, int32_t index,
+                     const std::string& quality, double start) override {
+            player::playVod(app, vod, line, index, quality, start);
+        }
+        void playEpisodeAt(AppState& app, int32_t line, int32_t index) override {
+            player::playEpisodeAt(app, line, index);
+        }
+        void reportWatchTime(AppState& app) override { player::reportWatchTime(app); }
+    };
+    static PlayerPlayback playback;
+    return playback;
+}
 
 namespace {
 
@@ -421,16 +422,12 @@ void playAdjacentEpisode(AppState& state, int32_t offset) {
     JsonValue vod = state.playingVod;
     // The player cannot open a page of the main window: a next episode that
     // needs VIP leaves the toasts and the main window in front to say so.
-    state.playVod(vod, state.lineIndex, static_cast<int32_t>(target), "", -1);
+    playVod(state, vod, state.lineIndex, static_cast<int32_t>(target), "", -1);
 }
 
 }  // namespace qv::player
 
 namespace qv {
-
-void playEpisodeAt(AppState& state, int32_t line, int32_t episodeIndex) {
-    state.playEpisodeAt(line, episodeIndex);
-}
 
 void togglePause(AppState&) { player::togglePause(); }
 
@@ -468,7 +465,7 @@ void closePlayer(AppState& state) {
     using namespace qv::player;
     PlayerState& ps = playerState();
     PlayerWindowOps& window = playerWindow();
-    state.reportWatchTime();
+    player::reportWatchTime(state);
 
     if (ps.fullscreen) window.setFullscreen(false);
     // The VIP prompt, the popup menu and the side dialogs are not built:

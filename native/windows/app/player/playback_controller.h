@@ -1,8 +1,10 @@
 // The playback controller and the player's event handler (UI thread).
 //
-//   AppState::playVod ...      what to play: the VIP gate, the play-address
+//   playVod ...                what to play: the VIP gate, the play-address
 //                              request, the quality, the resume position,
-//                              the play and watch-time reports
+//                              the play and watch-time reports (AppState's
+//                              members of these names, through the
+//                              player's Playback seam)
 //   playAdjacentEpisode ...    previous and next episode, closing and showing
 //   handlePlayerEvent          what each PlayerEvent does to the playback
 //   requestNodeSwitch ...      a new delivery node when the CDN watch or a
@@ -16,6 +18,7 @@
 #include <string_view>
 
 #include "native/windows/app/player/player_state.h"
+#include "native/windows/app/shell/base/json_value.h"
 
 namespace qv {
 class AppState;
@@ -35,6 +38,16 @@ inline constexpr const char* kAddressInvalid = "播放地址无效";
 inline constexpr const char* kStartFailed = "播放器启动失败";
 // mpv went away by itself while its instance was current.
 inline constexpr const char* kPlayerExited = "播放器意外退出";
+
+// Plays episode `index` of play line `line` of vod: quality empty keeps the
+// current one or takes the default; start >= 0 plays from there, start < 0
+// from the resume position (or 0).
+void playVod(AppState& app, const JsonValue& vod, int32_t line, int32_t index,
+             const std::string& quality, double start);
+// playVod of the detail page's title (else the playing one), no quality, start -1.
+void playEpisodeAt(AppState& app, int32_t line, int32_t index);
+// Sends the watch-time report when one is due.
+void reportWatchTime(AppState& app);
 
 // An absolute http:// or https:// address with a host: the only kind that is
 // handed to mpv (which would also open local files and other protocols).

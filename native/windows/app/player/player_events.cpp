@@ -176,7 +176,7 @@ void handlePlayerEvent(AppState& state, PlayerEvent code, int32_t generation,
         case PlayerEvent::EndOfFile:
             if (!ps.mpvActive || ps.ended) break;
             ps.ended = true;
-            state.reportWatchTime();
+            reportWatchTime(state);
             if (state.settingEnabled("auto_play_next") && hasNextEpisode(state)) {
                 playAdjacentEpisode(state, 1);
             }

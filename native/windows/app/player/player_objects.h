@@ -1,7 +1,8 @@
 // The player's process-wide objects in one set (see
 // shell/base/base_objects.h): the player's state, the properties mpv last
-// reported, the mpv seam, and the Windows program's mpv instance and the
-// spinner's and overlay's images.
+// reported, the mpv seam, the danmaku devices, and the Windows program's mpv
+// instance. The spinner's and the overlay's images and the edits' font are
+// graphics objects of the base set.
 #pragma once
 
 #include <functional>
@@ -12,10 +13,6 @@
 #include "native/windows/app/player/player_state.h"
 #include "native/windows/app/shell/model/model_objects.h"
 
-namespace qv::canvas {
-class DibSurface;  // dib_surface_win.h
-}  // namespace qv::canvas
-
 namespace qv::dm {
 class DanmakuDeviceFactory;  // danmaku/danmaku_backend.h
 }  // namespace qv::dm
@@ -24,8 +21,7 @@ namespace qv::player {
 
 class MpvBackend;
 class PlayerWindowOps;
-class MpvInstance;      // mpv_instance_win.h
-class EditControlFont;  // danmaku/danmaku_input_win.cpp
+class MpvInstance;  // mpv_instance_win.h
 
 struct PlayerObjects {
     PlayerState state;
@@ -41,9 +37,6 @@ struct PlayerObjects {
     // Windows tree, made on first use. The instance ends mpv and joins its
     // thread when its set ends.
     std::shared_ptr<MpvInstance> programMpv;
-    std::shared_ptr<canvas::DibSurface> spinner, overlay;
-    // The player windows' edit font at the player's DPI.
-    std::shared_ptr<EditControlFont> editFont;
 };
 
 // The installed set; a default one until a set is installed.

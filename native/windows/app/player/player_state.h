@@ -162,6 +162,9 @@ struct PlayerState {
     float paintedProgressX = -1;
 
     // --- playback flags ---
+    // The failure the player window shows: AppState::playerError, or one of
+    // mpv's own (a start that failed, an exit, a file that would not open),
+    // which a node switch or the next start may mend.
     std::string errorText;
     bool fetchingAddress = false;
     bool mpvActive = false;

@@ -330,7 +330,10 @@ void runPlayerTick(uint64_t now) {
         if (insideVideo(cursor)) showControls();
     }
 
-    if (ps.controlsVisible && now - ps.lastActivityTick > kIdleHideMs && ps.mpvActive) {
+    // A move seen above stamps the clock as it is now, which may be past
+    // this tick's reading: no idle time, not a wrapped-around one.
+    const bool idle = now > ps.lastActivityTick && now - ps.lastActivityTick > kIdleHideMs;
+    if (ps.controlsVisible && idle && ps.mpvActive) {
         if (ps.loading || props.paused.load() || ps.popupKind != PopupKind::None ||
             ps.draggingSeek || ps.draggingVolume || ps.vipPromptOpen ||
             isInControlZone(cursor, window.scale())) {

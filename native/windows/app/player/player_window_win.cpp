@@ -17,6 +17,7 @@
 
 #include "internal/winutil/handles.h"
 #include "internal/winutil/wide.h"
+#include "internal/winutil/window_class_win.h"
 #include "native/windows/app/canvas/toolkit/dib_surface_win.h"
 #include "native/windows/app/canvas/toolkit/gdi_canvas_win.h"
 #include "native/windows/app/player/danmaku/danmaku_input.h"
@@ -41,7 +42,12 @@ namespace {
 
 HWND hwnd(WindowHandle w) { return static_cast<HWND>(w); }
 
-canvas::DibSurface& spinnerImage() { return madeOnFirstUse(playerObjects().spinner); }
+// The spinner's image, one of the set's graphics objects.
+struct SpinnerImage {
+    canvas::DibSurface surface;
+};
+
+canvas::DibSurface& spinnerImage() { return graphicsObject<SpinnerImage>().surface; }
 
 void repaintSidePanel() {
     PlayerState& ps = playerState();
@@ -345,14 +351,9 @@ void updateSpinner() {
 
 namespace {
 
-Gdiplus::Color argb(uint32_t rgb, int alpha) {
-    return Gdiplus::Color(static_cast<BYTE>(alpha), (rgb >> 16) & 0xff, (rgb >> 8) & 0xff,
-                          rgb & 0xff);
-}
-
-// Colour of the toolkit (0xAABBGGRR) from #RRGGBB and an alpha.
-canvas::Color toolkitColor(uint32_t rgb, uint32_t alpha) {
-    return (alpha << 24) | ((rgb & 0xff) << 16) | (rgb & 0xff00) | ((rgb >> 16) & 0xff);
+// GDI+'s colour of #RRGGBB at an alpha.
+Gdiplus::Color argb(uint32_t rrggbb, uint32_t alpha) {
+    return Gdiplus::Color(canvas::toArgb(canvas::rgb(rrggbb, alpha)));
 }
 
 void drawSpinnerCard(Gdiplus::Graphics& g, float s, uint64_t now) {
@@ -362,7 +363,7 @@ void drawSpinnerCard(Gdiplus::Graphics& g, float s, uint64_t now) {
     canvas::GdiCanvas c(&g);
     const canvas::Rect card{0, 0, kSpinnerWidthDip * s, kSpinnerHeightDip * s};
     c.fillLinearGradient(card, {0xE4261F39u, 0xE00E111Au}, 20 * s, 25);
-    c.strokeRoundRect(card, toolkitColor(0xFFFFFF, 38), 20 * s, 1 * s);
+    c.strokeRoundRect(card, canvas::rgb(0xFFFFFF, 38), 20 * s, 1 * s);
 
     GraphicsState saved = g.Save();
     g.TranslateTransform(38 * s, 36 * s);
@@ -394,10 +395,10 @@ void drawSpinnerCard(Gdiplus::Graphics& g, float s, uint64_t now) {
     auto fitted = [&](const std::string& text, float size, int style) {
         return spinnerTextSize(size, c.measureText(text, size, style), box);
     };
-    c.drawText({74 * s, y, box, 24 * s}, status, toolkitColor(0xFFFFFF, 255),
+    c.drawText({74 * s, y, box, 24 * s}, status, canvas::rgb(0xFFFFFF, 255),
                fitted(status, 15 * s, 1), 0, 1);
     if (!speed.empty()) {
-        c.drawText({74 * s, 39 * s, box, 19 * s}, speed, toolkitColor(0xC9BFFF, 255),
+        c.drawText({74 * s, 39 * s, box, 19 * s}, speed, canvas::rgb(0xC9BFFF, 255),
                    fitted(speed, 13 * s, 0), 0, 0);
     }
 }
@@ -422,11 +423,6 @@ void paintSpinner() {
     }
     ScreenPoint at = spinnerCardOrigin(ps.videoRectScreen, size);
     canvas::blendLayered(hwnd(ps.spinnerWindow), image, POINT{at.x, at.y}, 255);
-}
-
-void releasePlayerWindowObjects() {
-    spinnerImage().release();
-    releaseOverlayImage();
 }
 
 // ---- window procedures -------------------------------------------------------------------
@@ -724,20 +720,18 @@ class WindowsPlayerWindow final : public PlayerWindowOps {
 
 }  // namespace
 
+void registerPlayerWindowClasses(HINSTANCE instance, WNDPROC playerProcedure) {
+    HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    winutil::registerWindowClass(instance, L"QuorvexPlayer", playerProcedure, black);
+    winutil::registerWindowClass(instance, L"QuorvexVideo", videoWndProc, black);
+    winutil::registerWindowClass(instance, L"QuorvexSide", sideWndProc, nullptr);
+    winutil::registerWindowClass(instance, L"QuorvexOverlay", overlayWndProc, nullptr);
+    winutil::registerWindowClass(instance, L"QuorvexSpin", spinnerWndProc, nullptr);
+}
+
 void installPlayerWindow() {
     static WindowsPlayerWindow window;
     setPlayerWindow(&window);
 }
 
 }  // namespace qv::player
-
-namespace qv {
-
-void AppState::bringToFront() {
-    HWND window = static_cast<HWND>(mainWindow);
-    if (window == nullptr) return;
-    if (IsIconic(window)) ShowWindow(window, SW_RESTORE);
-    SetForegroundWindow(window);
-}
-
-}  // namespace qv

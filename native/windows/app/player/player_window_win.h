@@ -25,6 +25,12 @@ LRESULT CALLBACK videoWndProc(HWND window, UINT message, WPARAM wParam, LPARAM l
 LRESULT CALLBACK sideWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK spinnerWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
+// Registers the classes of these windows and the overlay's for the module
+// instance (QuorvexPlayer, QuorvexVideo, QuorvexSide, QuorvexOverlay,
+// QuorvexSpin). playerProcedure is the player frame's: playerWndProc, or
+// the program's wrapper of it.
+void registerPlayerWindowClasses(HINSTANCE instance, WNDPROC playerProcedure = playerWndProc);
+
 // Installs these windows as the player's window (setPlayerWindow). Called
 // once at start-up, after the classes are registered.
 void installPlayerWindow();
@@ -43,9 +49,6 @@ void updateSpinner();
 void paintSpinner();
 // The player window's DPI (the system's before it exists) over 96.
 float playerDpiScale();
-
-// Releases the spinner's image (the program's shut-down).
-void releasePlayerWindowObjects();
 
 }  // namespace qv::player
 

@@ -64,6 +64,7 @@ void PagePainter::paintToast(float clientWidth, float) {
     float left = (clientWidth - w) / 2;
     float top = dip(66);
     Rect pill{left, top, w, h};
+    DrawingName named(*this, "toast");
     fillRoundRect(pill, 0xff231a16, dip(18));
     strokeRoundRect(pill, 0xff42312a, dip(18), 1);
     fillRoundRect(Rect{left + dip(14), top + dip(14), dip(8), dip(8)}, toastDot(app->toastKind),

@@ -57,9 +57,9 @@ void finishPaint(PagePainter& painter);
 void updateHover(WindowHandle mainWindow, AppState& state, int32_t x, int32_t y);
 
 // Releases what the page layer holds between paints: the named fields (their
-// controls and background brushes) and the hit regions. Called when the main
-// window is destroyed, before GdiplusShutdown; painting again later makes
-// whatever it needs anew.
+// controls and background brushes) and the hit regions; painting again later
+// makes whatever it needs anew. The program's fields go with its main window
+// and process; a test that shares one host window between tests calls this.
 void releasePageCaches();
 
 }  // namespace qv::canvas

@@ -14,6 +14,7 @@
 #include "native/windows/app/canvas/framework/page_painter.h"
 #include "native/windows/app/shell/base/text_helpers.h"
 #include "native/windows/app/shell/model/app_state.h"
+#include "native/windows/app/shell/model/field_names.h"
 #include "native/windows/app/shell/model/login_dialog.h"
 #include "native/windows/app/shell/model/request_layer.h"
 
@@ -57,7 +58,7 @@ TextField* createTextField(const std::string& name, bool password) {
     if (TextField* existing = findField(name)) return existing;
     FieldBackend* b = backend();
     if (!b || !b->mainWindow()) return nullptr;
-    bool digits = name == "login_code";
+    bool digits = name == fields::kLoginCode;
     FieldHandle w = b->create(name, password, digits, digits ? 6 : 0);
     if (!w) return nullptr;
     TextField& f = textFields().fields.emplace_back();
@@ -111,7 +112,7 @@ void placeField(PagePainter& painter, const Rect& r, const std::string& name, bo
             char32_t want = state.passwordVisible ? 0 : kPasswordBullet;
             if (b->passwordChar(f->window) != want) b->setPasswordChar(f->window, want);
         }
-        bool readOnly = state.submitting || (name == "login_email" && state.sendingCode);
+        bool readOnly = state.submitting || (name == fields::kLoginEmail && state.sendingCode);
         if (b->isReadOnly(f->window) != readOnly) b->setReadOnly(f->window, readOnly);
         if (b->hasFocus(f->window)) {
             painter.strokeRoundRect(r, colors::kPink, painter.dip(8), painter.scale);
@@ -172,8 +173,8 @@ void endFieldFrame() {
     auto m = static_cast<int32_t>(fieldState().loginMode);
     if (m < 0 || m == reg.lastFocusedLoginMode) return;
     if (b->mainWindowActive()) {
-        if (m == 0 && !fieldText("login_user").empty()) {
-            focusField("login_pass");
+        if (m == 0 && !fieldText(fields::kLoginUser).empty()) {
+            focusField(fields::kLoginPass);
         } else {
             b->focus(reg.loginTabOrder.front(), false);
         }
@@ -193,7 +194,8 @@ std::string fieldText(std::string_view name) {
 void setFieldText(const std::string& name, const std::string& utf8) {
     FieldBackend* b = backend();
     if (!b) return;
-    if (b->mainWindow() && !utf8.empty() && (name == "login_user" || name == "login_email")) {
+    if (b->mainWindow() && !utf8.empty() &&
+        (name == fields::kLoginUser || name == fields::kLoginEmail)) {
         createTextField(name, false);
     }
     for (TextField& f : textFields().fields) {
@@ -265,7 +267,7 @@ FieldKeyResult handleFieldKey(FieldHandle window, int32_t key, int64_t keyData) 
     }
     if (key == kVkF && b->keyDown(kVkControl)) {
         for (TextField& f : reg.fields) {
-            if (f.name == "search" && b->isVisible(f.window)) b->focus(f.window, false);
+            if (f.name == fields::kSearch && b->isVisible(f.window)) b->focus(f.window, false);
         }
         return FieldKeyResult{true, {}};
     }
@@ -274,8 +276,9 @@ FieldKeyResult handleFieldKey(FieldHandle window, int32_t key, int64_t keyData) 
         if (!f || !f->used) return {};
         // A held Enter submits once: repeats would send the form again.
         if (repeat) return FieldKeyResult{true, {}};
-        if (f->name == "search") return FieldKeyResult{true, Action(ActionKind::Search)};
-        if (f->name == "comment") return FieldKeyResult{true, Action(ActionKind::PostComment)};
+        if (f->name == fields::kSearch) return FieldKeyResult{true, Action(ActionKind::Search)};
+        if (f->name == fields::kComment)
+            return FieldKeyResult{true, Action(ActionKind::PostComment)};
         return FieldKeyResult{true, Action(ActionKind::SubmitDialog)};
     }
     return {};
@@ -297,19 +300,22 @@ void checkUsername(AppState& state, const std::string& text) {
 
 void loginFieldChanged(FieldBackend& b, AppState& state, int32_t code, const std::string& name) {
     if (state.modal != ModalKind::Login || state.submitting) return;
-    if (state.loginMode == LoginMode::Reset && name == "login_user") return;
-    if (state.loginMode == LoginMode::Login && name != "login_user" && name != "login_pass") return;
+    if (state.loginMode == LoginMode::Reset && name == fields::kLoginUser) return;
+    if (state.loginMode == LoginMode::Login && name != fields::kLoginUser &&
+        name != fields::kLoginPass)
+        return;
 
     if (code == kEnKillFocus) {
         std::string text = fieldText(name);
         if (text.empty()) return;
         state.fieldErrors[name] = state.loginFieldError(name);
-        if (name == "login_pass") {
-            if (state.loginMode != LoginMode::Login && !fieldText("login_confirm").empty()) {
-                state.fieldErrors["login_confirm"] = state.loginFieldError("login_confirm");
+        if (name == fields::kLoginPass) {
+            if (state.loginMode != LoginMode::Login && !fieldText(fields::kLoginConfirm).empty()) {
+                state.fieldErrors[fields::kLoginConfirm] =
+                    state.loginFieldError(fields::kLoginConfirm);
             }
-        } else if (name == "login_user" && state.loginMode == LoginMode::Register) {
-            if (state.fieldErrors["login_user"].empty() &&
+        } else if (name == fields::kLoginUser && state.loginMode == LoginMode::Register) {
+            if (state.fieldErrors[fields::kLoginUser].empty() &&
                 state.usernameCheck == UsernameCheckState::None) {
                 checkUsername(state, text);
             }
@@ -320,14 +326,14 @@ void loginFieldChanged(FieldBackend& b, AppState& state, int32_t code, const std
     // A change.
     state.authError.clear();
     state.fieldErrors.erase(name);
-    if (name == "login_user") {
+    if (name == fields::kLoginUser) {
         // A reply still on its way belongs to the old text.
         ++state.usernameCheckGeneration;
         state.usernameCheck = UsernameCheckState::None;
-    } else if (name == "login_email") {
-        if (!fieldText("login_code").empty()) setFieldText("login_code", "");
-    } else if (name == "login_pass") {
-        state.fieldErrors.erase("login_confirm");
+    } else if (name == fields::kLoginEmail) {
+        if (!fieldText(fields::kLoginCode).empty()) setFieldText(fields::kLoginCode, "");
+    } else if (name == fields::kLoginPass) {
+        state.fieldErrors.erase(fields::kLoginConfirm);
     }
     b.invalidateMainWindow();
 }
@@ -345,7 +351,7 @@ Action validateLoginField(int32_t code, FieldHandle control) {
 
     if (isLoginField(name)) {
         loginFieldChanged(*b, state, code, name);
-    } else if (name == "search") {
+    } else if (name == fields::kSearch) {
         if (code == kEnKillFocus) {
             if (state.suggestionsOpen) {
                 ++state.suggestionGeneration;
@@ -355,7 +361,7 @@ Action validateLoginField(int32_t code, FieldHandle control) {
         } else {
             return Action(ActionKind::Suggest, -1);
         }
-    } else if (code == kEnChange && (name == "comment" || name.starts_with("req_"))) {
+    } else if (code == kEnChange && (name == fields::kComment || name.starts_with("req_"))) {
         b->invalidateMainWindow();
     }
     return {};
@@ -372,6 +378,11 @@ class RegistryFieldTexts final : public FieldTexts {
         setFieldText(name, utf8);
     }
     void focus(std::string_view name) override { focusField(name); }
+    std::vector<std::string> names() override {
+        std::vector<std::string> out;
+        for (const TextField& f : textFields().fields) out.push_back(f.name);
+        return out;
+    }
 };
 
 }  // namespace

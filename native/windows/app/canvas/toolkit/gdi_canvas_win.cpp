@@ -17,7 +17,7 @@ namespace qv::canvas {
 // ---- caches -------------------------------------------------------------------
 
 struct GdiCanvasCaches {
-    std::unique_ptr<Gdiplus::FontFamily> ui, player, canvasSymbol, pageSymbol;
+    std::unique_ptr<Gdiplus::FontFamily> ui, player, symbol;
     std::unique_ptr<Gdiplus::StringFormat> typographic;
     // The player's text fonts by pixel size and style, and its glyph fonts.
     std::map<std::pair<float, int>, std::unique_ptr<Gdiplus::Font>> playerFonts;
@@ -26,7 +26,7 @@ struct GdiCanvasCaches {
 
 namespace {
 
-GdiCanvasCaches& caches() { return madeOnFirstUse(toolkitObjects().gdiCanvas); }
+GdiCanvasCaches& caches() { return graphicsObject<GdiCanvasCaches>(); }
 
 // The first family of the list that GDI+ can make; else the last attempt,
 // whose fonts then fail.
@@ -56,12 +56,8 @@ const Gdiplus::FontFamily* playerFontFamily() {
                   {L"Microsoft YaHei UI", L"Microsoft YaHei", L"Segoe UI", L"Arial"});
 }
 
-const Gdiplus::FontFamily* canvasSymbolFamily() {
-    return cached(caches().canvasSymbol, {L"Segoe Fluent Icons", L"Segoe MDL2 Assets"});
-}
-
-const Gdiplus::FontFamily* pageSymbolFamily() {
-    return cached(caches().pageSymbol, {L"Segoe Fluent Icons", L"Segoe MDL2 Assets"});
+const Gdiplus::FontFamily* symbolFontFamily() {
+    return cached(caches().symbol, {L"Segoe Fluent Icons", L"Segoe MDL2 Assets"});
 }
 
 const Gdiplus::StringFormat* typographicFormat() {
@@ -74,12 +70,6 @@ const Gdiplus::StringFormat* typographicFormat() {
                              Gdiplus::StringFormatFlagsMeasureTrailingSpaces);
     }
     return slot.get();
-}
-
-void releaseCanvasCaches() {
-    // The page canvas's fonts first: they were made from these families.
-    releasePageCanvasObjects();
-    toolkitObjects().gdiCanvas.reset();
 }
 
 namespace {
@@ -100,8 +90,8 @@ Gdiplus::Font* symbolFont(float size) {
     size = std::max(6.0f, size);
     auto& slot = caches().symbolFonts[size];
     if (!slot) {
-        slot = std::make_unique<Gdiplus::Font>(canvasSymbolFamily(), size,
-                                               Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
+        slot = std::make_unique<Gdiplus::Font>(symbolFontFamily(), size, Gdiplus::FontStyleRegular,
+                                               Gdiplus::UnitPixel);
     }
     return slot.get();
 }

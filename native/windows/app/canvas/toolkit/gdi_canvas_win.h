@@ -24,16 +24,10 @@ namespace qv::canvas {
 const Gdiplus::FontFamily* uiFontFamily();
 // The player's text: the same list, then "Arial".
 const Gdiplus::FontFamily* playerFontFamily();
-// Icon glyphs: "Segoe Fluent Icons", else "Segoe MDL2 Assets". The canvas and
-// the page primitives keep one cache each.
-const Gdiplus::FontFamily* canvasSymbolFamily();
-const Gdiplus::FontFamily* pageSymbolFamily();
+// Icon glyphs: "Segoe Fluent Icons", else "Segoe MDL2 Assets".
+const Gdiplus::FontFamily* symbolFontFamily();
 // The generic typographic format that also measures trailing spaces.
 const Gdiplus::StringFormat* typographicFormat();
-
-// Deletes every cached GDI+ object. Called before GdiplusShutdown, so that no
-// GDI+ object outlives GDI+; later use makes them again.
-void releaseCanvasCaches();
 
 // Text of a page or player string for GDI+ (invalid bytes become U+FFFD).
 std::wstring canvasText(std::string_view utf8);

@@ -66,7 +66,13 @@ Gdiplus::LinearGradientMode gdiMode(GradientMode m) {
 
 // ---- kept objects ------------------------------------------------------------------
 
-GdiPageObjects& objects() { return madeOnFirstUse(toolkitObjects().gdiPage); }
+GdiPageObjects& objects() {
+    return baseObjects().graphics.get<GdiPageObjects>([] {
+        // The families' cache is made first, so the fonts made from it go first.
+        uiFontFamily();
+        return std::make_shared<GdiPageObjects>();
+    });
+}
 
 Gdiplus::Font* pageFont(float size, bool bold) {
     auto& slot = objects().fonts[{size, bold}];
@@ -81,7 +87,7 @@ Gdiplus::Font* pageFont(float size, bool bold) {
 Gdiplus::Font* glyphFont(float size) {
     auto& slot = objects().glyphFonts[size];
     if (!slot) {
-        slot = std::make_unique<Gdiplus::Font>(pageSymbolFamily(), size, Gdiplus::FontStyleRegular,
+        slot = std::make_unique<Gdiplus::Font>(symbolFontFamily(), size, Gdiplus::FontStyleRegular,
                                                Gdiplus::UnitPixel);
     }
     return slot.get();
@@ -354,8 +360,8 @@ Gdiplus::Bitmap* drawnBackdrop(const BlurredBitmap& soft, std::string_view addre
 }  // namespace
 
 std::size_t keptBackdropCopies() {
-    const auto& slot = toolkitObjects().gdiPage;
-    return slot ? slot->backdrops.size() : 0;
+    const GdiPageObjects* kept = baseObjects().graphics.find<GdiPageObjects>();
+    return kept ? kept->backdrops.size() : 0;
 }
 
 PageImage pageImageOf(GdiPicture& picture) {
@@ -742,9 +748,5 @@ bool GdiPageCanvas::clipEmpty() {
     if (worldClip_) return worldClip_->width <= 0 || worldClip_->height <= 0;
     return g().IsClipEmpty() != FALSE;
 }
-
-// ---- caches ------------------------------------------------------------------------
-
-void releasePageCanvasObjects() { toolkitObjects().gdiPage.reset(); }
 
 }  // namespace qv::canvas

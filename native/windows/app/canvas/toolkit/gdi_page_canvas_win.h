@@ -1,10 +1,10 @@
 // The page canvas of the main window over GDI+, storing a failed call's
 // status in the GdiCanvas's lastStatus. Text uses uiFontFamily(), glyphs
-// pageSymbolFamily().
+// symbolFontFamily().
 //
 // What keeps a frame fast (under Wine most of all):
 //   - fonts, string formats, the solid brush and the pens are kept between
-//     paints (releasePageCanvasObjects drops them);
+//     paints, as one of the set's graphics objects;
 //   - a picture is scaled once per way it is drawn, into a premultiplied
 //     copy with the rounded corners baked in that its GdiPicture keeps
 //     (image_cache_win.h), and then drawn 1:1; a backdrop likewise, from its
@@ -13,11 +13,8 @@
 //     painter still registers its regions); the visible clip is read once
 //     and again only after setWorldClip.
 //
-// Shut-down: the page framework's releasePageCaches() and
-// releaseCanvasCaches() (which drops the kept objects here too) run before
-// GdiplusShutdown, so that nothing of the page layer outlives GDI+.
-//
-// Sections: canvas | caches
+// Shut-down: the kept objects are graphics objects of the set
+// (base_objects.h), destroyed when the GDI+ session ends.
 #pragma once
 
 #include <functional>
@@ -115,11 +112,5 @@ PageImage pageImageOf(GdiPicture& picture);
 
 // How many backdrops are kept as drawn (at most GdiPicture::kScaledCopies).
 std::size_t keptBackdropCopies();
-
-// ---- caches ------------------------------------------------------------------------
-
-// Drops the GDI+ objects the page canvas keeps between paints (part of
-// releaseCanvasCaches); painting again makes them anew.
-void releasePageCanvasObjects();
 
 }  // namespace qv::canvas

@@ -30,6 +30,11 @@ constexpr uint32_t toArgb(Color c) {
 
 constexpr Color opaqueColor(Color c) { return c | 0xff000000u; }
 
+// #RRGGBB at an alpha (0..255), the way colours are written down.
+constexpr Color rgb(uint32_t rrggbb, uint32_t alpha = 255) {
+    return (alpha << 24) | ((rrggbb & 0xffu) << 16) | (rrggbb & 0xff00u) | ((rrggbb >> 16) & 0xffu);
+}
+
 // The same colour with alpha a (0..255).
 constexpr Color withAlpha(Color c, uint32_t a) { return (c & 0x00ffffffu) | (a << 24); }
 

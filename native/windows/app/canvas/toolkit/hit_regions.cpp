@@ -39,11 +39,4 @@ std::vector<PixelRect> hoverRepaints(const std::vector<HitRegion>& regions, int3
     return out;
 }
 
-int32_t sliderValueAt(const Rect& slider, float inset, float x) {
-    float span = slider.width - 2 * inset;
-    float t = span > 0 ? (x - slider.x - inset) / span : 0.0f;
-    t = std::clamp(t, 0.0f, 1.0f);
-    return 20 + 5 * static_cast<int32_t>(std::lround(16.0f * t));
-}
-
 }  // namespace qv::canvas

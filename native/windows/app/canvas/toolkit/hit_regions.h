@@ -1,6 +1,6 @@
 // Hit regions: clickable rectangles recorded while painting, each with the
-// Action a click on it runs. Clicks, hover and the slider drag between two
-// paints are resolved against the list of the last paint.
+// Action a click on it runs. Clicks and hover between two paints are
+// resolved against the list of the last paint.
 #pragma once
 
 #include <cstdint>
@@ -52,9 +52,5 @@ PixelRect hoverRepaintRect(const Rect& r);
 // nothing.
 std::vector<PixelRect> hoverRepaints(const std::vector<HitRegion>& regions, int32_t index,
                                      int32_t x, int32_t y);
-
-// The slider value of a point x on the danmaku opacity slider: 20 to 100 in
-// steps of 5, from the slider's rect and its inset.
-int32_t sliderValueAt(const Rect& slider, float inset, float x);
 
 }  // namespace qv::canvas

@@ -147,6 +147,11 @@ class PageCanvas {
     // The visible clip bounds; an empty clip reads as clipEmpty().
     virtual Rect clipBounds() = 0;
     virtual bool clipEmpty() = 0;
+
+    // The name of what the following calls draw until it is named again
+    // (empty: nothing named). Only the recording canvas keeps it, so that a
+    // test finds a drawing by what it is rather than by its radius or colour.
+    virtual void nameDrawing(std::string_view /*name*/) {}
 };
 
 }  // namespace qv::canvas

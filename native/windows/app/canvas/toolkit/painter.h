@@ -32,21 +32,21 @@
 
 namespace qv::canvas {
 
-// Colours of the pages (0xAABBGGRR).
+// Colours of the pages.
 namespace colors {
-inline constexpr Color kLight = 0xffeee8e6;      // #E6E8EE
-inline constexpr Color kSecondary = 0xffbdada7;  // #A7ADBD
-inline constexpr Color kGrey = 0xff84726b;       // #6B7284
-inline constexpr Color kWhite = 0xffffffff;
-inline constexpr Color kBlack = 0xff000000;
-inline constexpr Color kPink = 0xff8140ff;       // #FF4081
-inline constexpr Color kPinkHover = 0xff9159ff;  // #FF5991
-inline constexpr Color kPage = 0xff17110f;       // #0F1117
-inline constexpr Color kCard = 0xff30211c;       // #1C2130
-inline constexpr Color kRaised = 0xff3a2a24;     // #242A3A
-inline constexpr Color kBorder = 0xff42312a;     // #2A3142
-inline constexpr Color kGold = 0xff51c4f5;       // #F5C451
-inline constexpr Color kGoldText = 0xff002a3a;   // #3A2A00
+inline constexpr Color kLight = rgb(0xE6E8EE);
+inline constexpr Color kSecondary = rgb(0xA7ADBD);
+inline constexpr Color kGrey = rgb(0x6B7284);
+inline constexpr Color kWhite = rgb(0xFFFFFF);
+inline constexpr Color kBlack = rgb(0x000000);
+inline constexpr Color kPink = rgb(0xFF4081);
+inline constexpr Color kPinkHover = rgb(0xFF5991);
+inline constexpr Color kPage = rgb(0x0F1117);
+inline constexpr Color kCard = rgb(0x1C2130);
+inline constexpr Color kRaised = rgb(0x242A3A);
+inline constexpr Color kBorder = rgb(0x2A3142);
+inline constexpr Color kGold = rgb(0xF5C451);
+inline constexpr Color kGoldText = rgb(0x3A2A00);
 }  // namespace colors
 
 enum class ButtonStyle : int32_t { Normal = 0, Primary = 1, Text = 2 };
@@ -67,6 +67,8 @@ class Painter {
     float cursorY = 0;  // content y of the next row
     float mouseX = -1, mouseY = -1;
     std::vector<HitRegion> regions;
+    // The name of what is being drawn (DrawingName); "" while unnamed.
+    const char* drawingName = "";
 
     // ---- set-up and coordinates -------------------------------------------------
     float dip(float length) const { return length * scale; }
@@ -153,6 +155,28 @@ class Painter {
     // ---- widgets: icons and pictures ------------------------------------------------
     void drawNavIcon(std::string_view name, float x, float y, float size, Color c);
     void drawPoster(std::string_view address, const Rect& r, float radius);
+};
+
+// Names what the painter draws while it lives (a card, a ring, the toast), so
+// that a test finds the drawing by its name; the name before it comes back
+// when it ends. The screen ignores names.
+class DrawingName {
+  public:
+    DrawingName(Painter& painter, const char* name)
+        : painter_(painter), previous_(painter.drawingName) {
+        painter_.drawingName = name;
+        painter_.canvas->nameDrawing(name);
+    }
+    ~DrawingName() {
+        painter_.drawingName = previous_;
+        painter_.canvas->nameDrawing(previous_);
+    }
+    DrawingName(const DrawingName&) = delete;
+    DrawingName& operator=(const DrawingName&) = delete;
+
+  private:
+    Painter& painter_;
+    const char* previous_;
 };
 
 // ---- layout and text helpers (widgets.cpp) ------------------------------------------

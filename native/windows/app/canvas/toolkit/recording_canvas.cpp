@@ -5,13 +5,18 @@
 
 namespace qv::canvas {
 
+void RecordingCanvas::record(DrawOp op) {
+    op.name = name_;
+    ops.push_back(std::move(op));
+}
+
 void RecordingCanvas::fillRoundRect(const Rect& r, const PageBrush& brush, float radius) {
     DrawOp op;
     op.kind = DrawOp::Kind::FillRoundRect;
     op.rect = r;
     op.brush = brush;
     op.radius = radius;
-    ops.push_back(std::move(op));
+    record(std::move(op));
 }
 
 void RecordingCanvas::strokeRoundRect(const Rect& figure, Color c, float radius, float pen) {
@@ -21,7 +26,7 @@ void RecordingCanvas::strokeRoundRect(const Rect& figure, Color c, float radius,
     op.color = c;
     op.radius = radius;
     op.pen = pen;
-    ops.push_back(std::move(op));
+    record(std::move(op));
 }
 
 void RecordingCanvas::fillClipped(const Rect& r, const PageBrush& brush, float radius) {
@@ -30,7 +35,7 @@ void RecordingCanvas::fillClipped(const Rect& r, const PageBrush& brush, float r
     op.rect = r;
     op.brush = brush;
     op.radius = radius;
-    ops.push_back(std::move(op));
+    record(std::move(op));
 }
 
 void RecordingCanvas::drawText(const Rect& r, std::string_view text, const PageBrush& brush,
@@ -45,7 +50,7 @@ void RecordingCanvas::drawText(const Rect& r, std::string_view text, const PageB
     op.align = align;
     op.bold = bold;
     op.wrap = wrap;
-    ops.push_back(std::move(op));
+    record(std::move(op));
 }
 
 void RecordingCanvas::fillPath(std::string_view data, float scale, float dx, float dy,
@@ -100,7 +105,7 @@ void RecordingCanvas::drawGlyph(char16_t ch, const Rect& r, Color c, float size)
     op.glyph = ch;
     op.color = c;
     op.size = size;
-    ops.push_back(std::move(op));
+    record(std::move(op));
 }
 
 void RecordingCanvas::drawIcon(const std::vector<IconPart>& parts, Color c, float pen) {
@@ -109,7 +114,7 @@ void RecordingCanvas::drawIcon(const std::vector<IconPart>& parts, Color c, floa
     op.icon = parts;
     op.color = c;
     op.pen = pen;
-    ops.push_back(std::move(op));
+    record(std::move(op));
 }
 
 std::optional<PageImage> RecordingCanvas::image(std::string_view address) {
@@ -130,7 +135,7 @@ void RecordingCanvas::drawImage(const PageImage& image, const Rect& clipRect, fl
     for (const auto& [address, entry] : images) {
         if (&entry == image.handle) op.image = address;
     }
-    ops.push_back(std::move(op));
+    record(std::move(op));
 }
 
 void RecordingCanvas::drawBlurredImage(const PageImage&, std::string_view address,
@@ -141,7 +146,7 @@ void RecordingCanvas::drawBlurredImage(const PageImage&, std::string_view addres
     op.clip = clipRect;
     op.radius = radius;
     op.image = std::string(address);
-    ops.push_back(std::move(op));
+    record(std::move(op));
 }
 
 std::vector<const DrawOp*> RecordingCanvas::texts() const { return ofKind(DrawOp::Kind::Text); }
@@ -157,6 +162,22 @@ std::vector<const DrawOp*> RecordingCanvas::ofKind(DrawOp::Kind kind) const {
     std::vector<const DrawOp*> out;
     for (const DrawOp& op : ops) {
         if (op.kind == kind) out.push_back(&op);
+    }
+    return out;
+}
+
+std::vector<const DrawOp*> RecordingCanvas::named(std::string_view name) const {
+    std::vector<const DrawOp*> out;
+    for (const DrawOp& op : ops) {
+        if (op.name == name) out.push_back(&op);
+    }
+    return out;
+}
+
+std::vector<const DrawOp*> RecordingCanvas::named(std::string_view name, DrawOp::Kind kind) const {
+    std::vector<const DrawOp*> out;
+    for (const DrawOp* op : named(name)) {
+        if (op->kind == kind) out.push_back(op);
     }
     return out;
 }

@@ -41,6 +41,7 @@ struct DrawOp {
     Rect clip;          // images: the rounded clip
     std::string image;  // images: the address
     std::string path;   // paths: the data; rect.x, rect.y the offset, size the scale
+    std::string name;   // what the painter named the drawing (empty: unnamed)
 };
 
 class RecordingCanvas : public PageCanvas {
@@ -75,6 +76,7 @@ class RecordingCanvas : public PageCanvas {
                     float pen) override;
     Rect clipBounds() override { return clip; }
     bool clipEmpty() override { return clipIsEmpty; }
+    void nameDrawing(std::string_view name) override { name_ = std::string(name); }
 
     // The text operations, in order.
     std::vector<const DrawOp*> texts() const;
@@ -82,8 +84,15 @@ class RecordingCanvas : public PageCanvas {
     const DrawOp* findText(std::string_view text) const;
     // All operations of one kind.
     std::vector<const DrawOp*> ofKind(DrawOp::Kind kind) const;
+    // The operations of one named drawing, in order; of one kind when given.
+    std::vector<const DrawOp*> named(std::string_view name) const;
+    std::vector<const DrawOp*> named(std::string_view name, DrawOp::Kind kind) const;
     // The same rule as measureText, for expectations.
     static float textWidth(std::string_view text, float size, float wideCharWidth = 1.0f);
+
+  private:
+    void record(DrawOp op);
+    std::string name_;
 };
 
 }  // namespace qv::canvas

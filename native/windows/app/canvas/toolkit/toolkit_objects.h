@@ -1,8 +1,7 @@
 // The drawing toolkit's process-wide objects in one set (see
-// shell/base/base_objects.h): the blurred backdrops and the GDI+ backend's
-// kept fonts and formats. The GDI+ ones must go before GDI+ shuts down:
-// releaseCanvasCaches() empties them at shut-down, and a test's fresh set
-// ends while its GDI+ session still runs.
+// shell/base/base_objects.h): the blurred backdrops. The GDI+ backend's kept
+// fonts and formats are graphics objects of the base set, so that they go
+// before GDI+ shuts down.
 #pragma once
 
 #include <memory>
@@ -12,16 +11,8 @@
 
 namespace qv::canvas {
 
-// The GDI+ backend's kept objects (Windows tree: gdi_canvas_win.cpp,
-// gdi_page_canvas_win.cpp), made on first use.
-struct GdiCanvasCaches;
-struct GdiPageObjects;
-
 struct ToolkitObjects {
     BackdropCache backdrops;
-    // Declared in this order so the page fonts, made from the families, go first.
-    std::shared_ptr<GdiCanvasCaches> gdiCanvas;
-    std::shared_ptr<GdiPageObjects> gdiPage;
 };
 
 // The installed set; a default one until a set is installed.

@@ -6,12 +6,15 @@
 #include "native/windows/app/player/danmaku/danmaku_play.h"
 #include "native/windows/app/player/player_objects.h"
 #include "native/windows/app/player/player_window.h"
+#include "native/windows/app/shell/base/base_objects.h"
 #include "native/windows/app/shell/base/text_helpers.h"
 
 namespace qv::player {
 
 // ---- font ---------------------------------------------------------------------------------
 
+// The player windows' edit font at the player's DPI, one of the set's
+// graphics objects.
 class EditControlFont {
   public:
     winutil::GdiObject<HFONT> font;
@@ -27,7 +30,7 @@ constexpr COLORREF kInputBackground = RGB(0x2C, 0x2C, 0x30);
 }  // namespace
 
 HFONT editControlFont() {
-    EditControlFont& f = madeOnFirstUse(playerObjects().editFont);
+    EditControlFont& f = graphicsObject<EditControlFont>();
     const PlayerState& ps = playerState();
     UINT dpi = ps.playerWindow != nullptr ? GetDpiForWindow(hwnd(ps.playerWindow)) : 96;
     if (dpi == 0) dpi = 96;

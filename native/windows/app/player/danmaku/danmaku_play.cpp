@@ -178,7 +178,7 @@ void handleDanmakuSent(const SentDanmaku& sent, const JsonValue& reply) {
     }
     showPlayerToast(kDanmakuSentToast);
     dm::addDanmaku(ps.danmaku,
-                   dm::DanmakuItem(sent.time, 0, dm::utf16FromUtf8(sent.text), sent.color));
+                   dm::DanmakuItem(sent.time, 0, codec::utf8ToUtf16(sent.text), sent.color));
     renderDanmakuFrame();
 }
 

@@ -24,8 +24,8 @@ namespace {
 
 using G = OverlayGroup;
 
-constexpr canvas::Color kWhite = rgba(0xFFFFFF);
-constexpr canvas::Color kPink = rgba(0xFF4081);
+constexpr canvas::Color kWhite = rgb(0xFFFFFF);
+constexpr canvas::Color kPink = rgb(0xFF4081);
 
 // The sign on the danmaku switch, on the 28-unit grid of its icon.
 constexpr const char* kDanmakuSignPath =
@@ -70,7 +70,7 @@ void paintBands(canvas::PageCanvas& c, float w, float h, float s) {
     const AppState& app = AppState::instance();
     const Rect top{0, 0, w, std::min(h, 88 * s)};
     c.fillRoundRect(top,
-                    PageBrush::linear(top, rgba(0x000000, 209), rgba(0x000000, 0),
+                    PageBrush::linear(top, rgb(0x000000, 209), rgb(0x000000, 0),
                                       canvas::GradientMode::Vertical),
                     0);
     const bool buttons = !ps.fullscreen && !ps.sidePanelShown;
@@ -82,7 +82,7 @@ void paintBands(canvas::PageCanvas& c, float w, float h, float s) {
     const float bh = std::min(h, 96 * s);
     const Rect bottom{0, h - bh, w, bh};
     c.fillRoundRect(bottom,
-                    PageBrush::linear(bottom, rgba(0x000000, 0), rgba(0x000000, 209),
+                    PageBrush::linear(bottom, rgb(0x000000, 0), rgb(0x000000, 209),
                                       canvas::GradientMode::Vertical),
                     0);
     addRegion(bottom, G::BottomBand, 0);
@@ -112,7 +112,7 @@ void paintProgress(canvas::PageCanvas& c, float w, float h, float s) {
     }
     f = std::clamp(finiteOr0(f), 0.0, 1.0);
     const Rect track{left, centre - t / 2, tw, t};
-    c.fillRoundRect(track, PageBrush::solid(rgba(0xFFFFFF, 64)), t / 2);
+    c.fillRoundRect(track, PageBrush::solid(rgb(0xFFFFFF, 64)), t / 2);
     if (b > f) {
         c.fillRoundRect({left, track.y, tw * static_cast<float>(std::min(b, 1.0)), t},
                         PageBrush::solid(canvas::whiteWithAlpha(0.55)), t / 2);
@@ -132,7 +132,7 @@ void paintProgress(canvas::PageCanvas& c, float w, float h, float s) {
     const float bw = c.measureText(tip, 11 * s, false) + 12 * s;
     const float bx = std::max(std::min(x - bw / 2, w - 10 * s - bw), 10 * s);
     const Rect box{bx, h - 82 * s, bw, 20 * s};
-    c.fillRoundRect(box, PageBrush::solid(rgba(0x000000, 191)), 4 * s);
+    c.fillRoundRect(box, PageBrush::solid(rgb(0x000000, 191)), 4 * s);
     c.drawText(box, tip, PageBrush::solid(kWhite), 11 * s, 1, false, false);
 }
 
@@ -146,7 +146,7 @@ void paintDanmakuToggle(canvas::PageCanvas& c, float left, float top, float s) {
     const float ox = left + 6 * s + 2 * unit, oy = top + 6 * s + 2 * unit;
     c.fillPath(kDanmakuSignPath, unit, ox, oy, PageBrush::solid(kWhite));
     c.fillPath(kSwitchTrackPath, unit, ox, oy,
-               PageBrush::solid(ps.danmakuEnabled ? rgba(0x14A3FF) : rgba(0x707070)));
+               PageBrush::solid(ps.danmakuEnabled ? rgb(0x14A3FF) : rgb(0x707070)));
     const float knobX = ps.danmakuEnabled ? 22.7784f : 17.8819f;
     circle(c, ox + knobX * unit, oy + 19.6874f * unit, 2.8583f * unit, kWhite);
     c.strokePath(kScreenOutlinePath, unit, ox, oy, kWhite, 2 * unit);
@@ -169,7 +169,7 @@ float paintDanmakuGroup(canvas::PageCanvas& c, float w, float h, float l, float 
     const float gw = inputW + 8 * s + 34 * s;
     const float x = std::min(std::max(r - gw, l), std::max(l, (w - gw) / 2));
     const Rect box{x, h - 40 * s, inputW, 30 * s};
-    c.fillRoundRect(box, PageBrush::solid(rgba(0x2C2C30, 240)), 15 * s);
+    c.fillRoundRect(box, PageBrush::solid(rgb(0x2C2C30, 240)), 15 * s);
     addRegion(box, G::DanmakuInput, 0);
 
     const Rect style{x + 6 * s, h - 36 * s, 22 * s, 22 * s};
@@ -281,7 +281,7 @@ void paintButtonsRow(canvas::PageCanvas& c, float w, float h, float s) {
     if (!ps.errorText.empty()) {
         const float room = std::max(groupLeft - 8 * s - l, 0.0f);
         if (room > 0) {
-            c.drawText({l, top, room, 34 * s}, ps.errorText, PageBrush::solid(rgba(0xFF5991)),
+            c.drawText({l, top, room, 34 * s}, ps.errorText, PageBrush::solid(rgb(0xFF5991)),
                        12 * s, 0, false, false);
         }
     }
@@ -293,7 +293,7 @@ void paintSideHandle(canvas::PageCanvas& c, float w, float h, float s) {
     const PlayerState& ps = playerState();
     const Rect r{w - 36 * s, h / 2 - 28 * s, 26 * s, 56 * s};
     const bool hovered = ps.hoverId == regionId(G::SideHandle);
-    c.fillRoundRect(r, PageBrush::solid(rgba(0x000000, hovered ? 199 : 128)), 8 * s);
+    c.fillRoundRect(r, PageBrush::solid(rgb(0x000000, hovered ? 199 : 128)), 8 * s);
     glyph(c, ps.sidePanelShown ? u'\uE76C' : u'\uE76B', r, 13 * s);
     addRegion(r, G::SideHandle, 0);
 }
@@ -320,22 +320,22 @@ void paintWindowButtons(canvas::PageCanvas& c, float w, float s, int32_t hoverId
         const bool close = i == 2;
         const bool hovered = hoverId == regionId(kGroups[i]);
         if (hovered) {
-            c.fillRoundRect(r, PageBrush::solid(close ? rgba(0xC42B1C) : rgba(0xFFFFFF, 26)), 0);
+            c.fillRoundRect(r, PageBrush::solid(close ? rgb(0xC42B1C) : rgb(0xFFFFFF, 26)), 0);
         }
         const char16_t ch = i == 0   ? u'\uE921'
                             : i == 1 ? (maximized ? u'\uE923' : u'\uE922')
                                      : u'\uE8BB';
-        glyph(c, ch, r, 10 * s, close && hovered ? kWhite : rgba(0xE6E8EE));
+        glyph(c, ch, r, 10 * s, close && hovered ? kWhite : rgb(0xE6E8EE));
         regions.push_back({r.x, r.y, r.width, r.height, static_cast<int32_t>(kGroups[i]), 0});
     }
 }
 
 // ---- colours --------------------------------------------------------------------------------
 
-void fillColorSpec(canvas::PageCanvas& c, std::string_view spec, const Rect& r, float radius,
+void fillColorSpec(canvas::PageCanvas& c, std::string_view colour, const Rect& r, float radius,
                    bool ellipse) {
     std::vector<canvas::Color> colours;
-    for (const GradientStop& stop : parseGradient(spec)) {
+    for (const GradientStop& stop : parseGradient(colour)) {
         const uint32_t v = stop.colour;  // 0xRRGGBBAA
         colours.push_back(((v & 0xffu) << 24) | (((v >> 8) & 0xffu) << 16) |
                           (((v >> 16) & 0xffu) << 8) | (v >> 24));
@@ -343,7 +343,7 @@ void fillColorSpec(canvas::PageCanvas& c, std::string_view spec, const Rect& r, 
     if (colours.empty()) colours.push_back(kWhite);
     const float shapeRadius = ellipse ? std::min(r.width, r.height) / 2 : radius;
     PageBrush brush = PageBrush::solid(colours.front());
-    if (spec.find("gradient") != std::string_view::npos && colours.size() >= 2) {
+    if (colour.find("gradient") != std::string_view::npos && colours.size() >= 2) {
         brush = PageBrush::linear({r.x - 1, r.y, r.width + 2, r.height}, colours.front(),
                                   colours.back(), canvas::GradientMode::Horizontal);
         brush.mirrored = true;

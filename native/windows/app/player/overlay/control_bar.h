@@ -25,7 +25,7 @@ void paintWindowButtons(canvas::PageCanvas& c, float w, float s, int32_t hoverId
 // Fills r (rounded by radius, or the inscribed circle of a square r when
 // ellipse is set) with a danmaku colour: "#RRGGBB", or a text naming a
 // gradient, drawn left to right through its colours.
-void fillColorSpec(canvas::PageCanvas& c, std::string_view spec, const canvas::Rect& r,
+void fillColorSpec(canvas::PageCanvas& c, std::string_view colour, const canvas::Rect& r,
                    float radius, bool ellipse);
 
 }  // namespace qv::player

@@ -57,10 +57,10 @@ void paintToast(canvas::PageCanvas& c, float w, float s, std::string_view text) 
     const float x = std::max((w - pw) / 2, 12 * s);
     const float y = 52 * s;
     const Rect pill{x, y, pw, 40 * s};
-    c.fillRoundRect(pill, PageBrush::solid(rgba(0x161A23)), 20 * s);
-    c.strokeRoundRect(pill, rgba(0x2A3142), 20 * s, 1 * s);
-    c.drawGlyph(u'\uE946', {x + 16 * s, y + 12 * s, 16 * s, 16 * s}, rgba(0xA7ADBD), 14 * s);
-    c.drawText({x + 40 * s, y, t, 40 * s}, text, PageBrush::solid(rgba(0xE6E8EE)), 13 * s, 0, false,
+    c.fillRoundRect(pill, PageBrush::solid(rgb(0x161A23)), 20 * s);
+    c.strokeRoundRect(pill, rgb(0x2A3142), 20 * s, 1 * s);
+    c.drawGlyph(u'\uE946', {x + 16 * s, y + 12 * s, 16 * s, 16 * s}, rgb(0xA7ADBD), 14 * s);
+    c.drawText({x + 40 * s, y, t, 40 * s}, text, PageBrush::solid(rgb(0xE6E8EE)), 13 * s, 0, false,
                false);
 }
 
@@ -86,22 +86,22 @@ std::string crownPath(float x, float y, float w, float h) {
 void paintVipPrompt(canvas::PageCanvas& c, float w, float h, float s) {
     const PlayerState& ps = playerState();
     const Rect all{0, 0, w, h};
-    c.fillRoundRect(all, PageBrush::solid(rgba(0x000000, 166)), 0);
+    c.fillRoundRect(all, PageBrush::solid(rgb(0x000000, 166)), 0);
     addRegion(all, OverlayGroup::VipBackdrop, 0);
 
     const float cw = 300 * s, ch = 248 * s;
     const float x = std::max(std::min((w - cw) / 2, w - 312 * s), 12 * s);
     const float y = std::max(std::min((h - ch) / 2, h - 260 * s), 12 * s);
     const Rect card{x, y, cw, ch};
-    c.fillRoundRect(card, PageBrush::solid(rgba(0x121218, 240)), 16 * s);
-    c.strokeRoundRect(card, rgba(0xFFB700, 64), 16 * s, 1 * s);
+    c.fillRoundRect(card, PageBrush::solid(rgb(0x121218, 240)), 16 * s);
+    c.strokeRoundRect(card, rgb(0xFFB700, 64), 16 * s, 1 * s);
     addRegion(card, OverlayGroup::VipBackdrop, 0);
 
     const float crownW = 42 * s, crownH = 36 * s;
     const float crownX = x + (cw - crownW) / 2, crownY = y + 28 * s;
     c.fillPath(crownPath(crownX, crownY, crownW, crownH), 1, 0, 0,
-               PageBrush::linear({crownX, crownY - 1, crownW, crownH + 2}, rgba(0xFBBF24),
-                                 rgba(0xD97706), canvas::GradientMode::Vertical));
+               PageBrush::linear({crownX, crownY - 1, crownW, crownH + 2}, rgb(0xFBBF24),
+                                 rgb(0xD97706), canvas::GradientMode::Vertical));
 
     // "解锁 " and the label, centred together.
     const char* lead = "解锁 ";
@@ -109,10 +109,10 @@ void paintVipPrompt(canvas::PageCanvas& c, float w, float h, float s) {
     const float labelW = std::min(c.measureText(ps.vipPromptLabel, 15 * s, true), 272 * s);
     const float left = x + (cw - leadW - labelW) / 2;
     const float ty = y + 78 * s;
-    c.drawText({left, ty, leadW + 1, 40 * s}, lead, PageBrush::solid(rgba(0xFFFFFF)), 15 * s, 0,
+    c.drawText({left, ty, leadW + 1, 40 * s}, lead, PageBrush::solid(rgb(0xFFFFFF)), 15 * s, 0,
                true, false);
     c.drawText({left + leadW, ty, labelW + 1, 40 * s}, ps.vipPromptLabel,
-               PageBrush::solid(rgba(0xFFB700)), 15 * s, 0, true, false);
+               PageBrush::solid(rgb(0xFFB700)), 15 * s, 0, true, false);
 
     const char* message = ps.vipPromptLoggedIn ? "该清晰度为 VIP 专享\n开通会员即可畅享高清画质"
                                                : "该清晰度为 VIP 专享\n登录并开通会员即可解锁";
@@ -130,10 +130,10 @@ void paintVipPrompt(canvas::PageCanvas& c, float w, float h, float s) {
                false);
     addRegion(later, OverlayGroup::VipLater, 0);
     c.fillRoundRect(action,
-                    PageBrush::linear(action, rgba(0xFFB700), rgba(0xFF6B00),
+                    PageBrush::linear(action, rgb(0xFFB700), rgb(0xFF6B00),
                                       canvas::GradientMode::ForwardDiagonal),
                     8 * s);
-    c.drawText(action, ps.vipPromptLoggedIn ? "开通VIP" : "登录", PageBrush::solid(rgba(0x1A1000)),
+    c.drawText(action, ps.vipPromptLoggedIn ? "开通VIP" : "登录", PageBrush::solid(rgb(0x1A1000)),
                13 * s, 1, true, false);
     addRegion(action, OverlayGroup::VipAction, 0);
 }

@@ -12,10 +12,7 @@
 
 namespace qv::player {
 
-// The toolkit's colour of #RRGGBB at alpha a.
-constexpr canvas::Color rgba(uint32_t rgb, uint32_t a = 255) {
-    return (a << 24) | ((rgb & 0xffu) << 16) | (rgb & 0xff00u) | ((rgb >> 16) & 0xffu);
-}
+using canvas::rgb;
 
 // Appends a region to the overlay's list.
 void addRegion(const canvas::Rect& r, OverlayGroup group, int32_t index);

@@ -25,7 +25,12 @@ namespace {
 
 HWND hwnd(WindowHandle w) { return static_cast<HWND>(w); }
 
-canvas::DibSurface& image() { return madeOnFirstUse(playerObjects().overlay); }
+// The overlay's image, one of the set's graphics objects.
+struct OverlayImage {
+    canvas::DibSurface surface;
+};
+
+canvas::DibSurface& image() { return graphicsObject<OverlayImage>().surface; }
 
 std::function<void()>& paintObserver() {
     static std::function<void()> observer;

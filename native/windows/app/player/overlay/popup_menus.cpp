@@ -17,7 +17,6 @@
 #include "native/windows/app/player/player_window.h"
 #include "native/windows/app/shell/base/text_helpers.h"
 #include "native/windows/app/shell/model/app_state.h"
-#include "native/windows/app/shell/model/navigator.h"
 
 namespace qv::player {
 
@@ -60,8 +59,8 @@ std::string formatSpeed(double speed) {
     return text;
 }
 
-bool isCurrentDanmakuColor(std::string_view spec) {
-    return codec::lowerAscii(trimCopy(spec)) ==
+bool isCurrentDanmakuColor(std::string_view colour) {
+    return codec::lowerAscii(trimCopy(colour)) ==
            codec::lowerAscii(trimCopy(playerState().danmakuColorSpec));
 }
 
@@ -146,11 +145,11 @@ void chooseFontSize(int32_t index) {
 
 void chooseDanmakuColor(int32_t index) {
     if (index < 0 || index >= 16) return;
-    const char* spec = index > 7 ? kDanmakuGradients[static_cast<size_t>(index - 8)]
-                                 : kDanmakuColors[static_cast<size_t>(index)];
-    if (isCurrentDanmakuColor(spec)) return;
-    playerState().danmakuColorSpec = spec;
-    AppState::instance().setSetting("danmaku_color", makeJsonString(spec));
+    const char* colour = index > 7 ? kDanmakuGradients[static_cast<size_t>(index - 8)]
+                                   : kDanmakuColors[static_cast<size_t>(index)];
+    if (isCurrentDanmakuColor(colour)) return;
+    playerState().danmakuColorSpec = colour;
+    AppState::instance().setSetting("danmaku_color", makeJsonString(colour));
     playerWindow().requestOverlayRedraw();
 }
 
@@ -179,14 +178,14 @@ void selectQualityItem(int32_t index) {
     }
     if (o.bitrate < 1) return;
     const double pos = mpvProperties().timePos.load();
-    app.playVod(app.playingVod, app.lineIndex, app.episodeIndex, std::to_string(o.bitrate),
-                std::isfinite(pos) && pos > 3 ? pos : -1);
+    playVod(app, app.playingVod, app.lineIndex, app.episodeIndex, std::to_string(o.bitrate),
+            std::isfinite(pos) && pos > 3 ? pos : -1);
 }
 
 void openVipFromPrompt() {
     AppState& app = AppState::instance();
     if (app.isLoggedIn()) {
-        requestNavigation(app, Route{PageKind::Vip, "", 0});
+        app.navigate(Route{PageKind::Vip, "", 0});
     } else {
         app.showLoginDialog();
     }
@@ -220,7 +219,7 @@ void paintListMenu(canvas::PageCanvas& c, float w, float s) {
     const float x = menuLeft(anchor.x + anchor.width - mw, mw, w, s);
     const float y = std::max(anchor.y - 6 * s - mh, 4 * s);
     const Rect panel{x, y, mw, mh};
-    c.fillRoundRect(panel, PageBrush::solid(rgba(0x000000, 217)), 6 * s);
+    c.fillRoundRect(panel, PageBrush::solid(rgb(0x000000, 217)), 6 * s);
     addRegion(panel, OverlayGroup::PopupPanel, 0);
 
     for (size_t i = 0; i < rows.size(); ++i) {
@@ -232,29 +231,29 @@ void paintListMenu(canvas::PageCanvas& c, float w, float s) {
         canvas::Color fill = 0;
         if (row.detailed) {
             if (hovered && row.locked) {
-                fill = rgba(0xFFB700, 153);
+                fill = rgb(0xFFB700, 153);
             } else if (row.selected) {
-                fill = rgba(0xFFB700, 20);
+                fill = rgb(0xFFB700, 20);
             } else if (hovered) {
                 fill = canvas::whiteWithAlpha(0.4);
             }
         } else if (row.selected) {
-            fill = rgba(0xFFFFFF, 46);
+            fill = rgb(0xFFFFFF, 46);
         } else if (hovered) {
-            fill = rgba(0xFFFFFF, 26);
+            fill = rgb(0xFFFFFF, 26);
         }
         if (fill != 0) c.fillRoundRect(box, PageBrush::solid(fill), 0);
 
         const float rowReserve = row.vip ? 52 * s : (row.detailed && row.selected ? 22 * s : 0);
-        canvas::Color text = rgba(0xFFFFFF);
+        canvas::Color text = rgb(0xFFFFFF);
         if (row.detailed) {
             if (row.selected) {
-                text = rgba(0xFFB700);
+                text = rgb(0xFFB700);
             } else if (row.locked && !hovered) {
-                text = rgba(0xFFFFFF, 115);
+                text = rgb(0xFFFFFF, 115);
             }
         } else if (row.selected) {
-            text = rgba(0xFF4081);
+            text = rgb(0xFF4081);
         }
         c.drawText({x + 14 * s, box.y, std::max(mw - 26 * s - rowReserve, 12 * s), r}, row.label,
                    PageBrush::solid(text), 13 * s, 0, row.selected, false);
@@ -264,14 +263,14 @@ void paintListMenu(canvas::PageCanvas& c, float w, float s) {
             const float bw = c.measureText("VIP", 10 * s, true) + 10 * s;
             const Rect badge{x + mw - 12 * s - bw, mid - 7.5f * s, bw, 15 * s};
             c.fillRoundRect(badge,
-                            PageBrush::linear(badge, rgba(0xFFB700), rgba(0xFF8C00),
+                            PageBrush::linear(badge, rgb(0xFFB700), rgb(0xFF8C00),
                                               canvas::GradientMode::ForwardDiagonal),
                             3 * s);
-            c.drawText(badge, "VIP", PageBrush::solid(rgba(0xFFFFFF)), 10 * s, 1, true, false);
+            c.drawText(badge, "VIP", PageBrush::solid(rgb(0xFFFFFF)), 10 * s, 1, true, false);
         } else if (row.detailed && row.selected) {
             const float cx = x + mw - 17 * s;
             c.fillRoundRect({cx - 3 * s, mid - 3 * s, 6 * s, 6 * s},
-                            PageBrush::solid(rgba(0xFFB700)), 3 * s);
+                            PageBrush::solid(rgb(0xFFB700)), 3 * s);
         }
     }
 }
@@ -290,13 +289,13 @@ void paintSwatchGrid(canvas::PageCanvas& c, int32_t first, const Table& table, f
         const Rect cell{x + 14 * s + static_cast<float>(k % 4) * 48 * s,
                         y + cursor + static_cast<float>(k / 4) * 32 * s, 40 * s, 24 * s};
         const Rect inner{cell.x + s, cell.y + s, cell.width - 2 * s, cell.height - 2 * s};
-        const char* spec = table[static_cast<size_t>(k)];
-        fillColorSpec(c, spec, inner, 5 * s, false);
-        if (isCurrentDanmakuColor(spec)) {
-            c.strokeRoundRect(inner, rgba(0xFF4081), 5 * s, 2 * s);
+        const char* colour = table[static_cast<size_t>(k)];
+        fillColorSpec(c, colour, inner, 5 * s, false);
+        if (isCurrentDanmakuColor(colour)) {
+            c.strokeRoundRect(inner, rgb(0xFF4081), 5 * s, 2 * s);
         } else {
             const bool hovered = ps.hoverId == regionId(OverlayGroup::ColorSwatch, first + k);
-            c.strokeRoundRect(inner, rgba(0xFFFFFF, hovered ? 153 : 71), 5 * s, 1 * s);
+            c.strokeRoundRect(inner, rgb(0xFFFFFF, hovered ? 153 : 71), 5 * s, 1 * s);
         }
         addRegion(cell, OverlayGroup::ColorSwatch, first + k);
     }
@@ -310,7 +309,7 @@ void paintStylePanel(canvas::PageCanvas& c, float w, float s) {
     const float x = menuLeft(anchor.x + anchor.width - pw, pw, w, s);
     const float y = std::max(anchor.y - 6 * s - ph, 4 * s);
     const Rect panel{x, y, pw, ph};
-    c.fillRoundRect(panel, PageBrush::solid(rgba(0x000000, 191)), 8 * s);
+    c.fillRoundRect(panel, PageBrush::solid(rgb(0x000000, 191)), 8 * s);
     addRegion(panel, OverlayGroup::PopupPanel, 0);
     float cursor = 12 * s;
 
@@ -323,12 +322,12 @@ void paintStylePanel(canvas::PageCanvas& c, float w, float s) {
                         26 * s};
         const bool current = kDanmakuFontSizes[i] == ps.danmakuFontSize;
         if (current) {
-            c.fillRoundRect(chip, PageBrush::solid(rgba(0xFF4081, 56)), 6 * s);
+            c.fillRoundRect(chip, PageBrush::solid(rgb(0xFF4081, 56)), 6 * s);
         } else if (ps.hoverId == regionId(OverlayGroup::FontChip, index)) {
             c.fillRoundRect(chip, PageBrush::solid(canvas::whiteWithAlpha(0.08)), 6 * s);
         }
         c.drawText(chip, std::to_string(kDanmakuFontSizes[i]),
-                   PageBrush::solid(current ? rgba(0xFF4081) : rgba(0xFFFFFF)), 12 * s, 1, current,
+                   PageBrush::solid(current ? rgb(0xFF4081) : rgb(0xFFFFFF)), 12 * s, 1, current,
                    false);
         addRegion(chip, OverlayGroup::FontChip, index);
     }

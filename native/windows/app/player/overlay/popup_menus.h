@@ -51,7 +51,7 @@ inline constexpr std::array<const char*, 8> kDanmakuGradients = {
 inline constexpr std::array<double, 6> kPlaybackSpeeds = {2, 1.5, 1.25, 1, 0.75, 0.5};
 
 // Equal to the current danmaku colour, ignoring case and surrounding blanks.
-bool isCurrentDanmakuColor(std::string_view spec);
+bool isCurrentDanmakuColor(std::string_view colour);
 
 // ---- opening ------------------------------------------------------------------------------
 

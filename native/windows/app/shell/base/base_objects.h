@@ -18,13 +18,13 @@
 #include <mutex>
 #include <string>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "native/windows/app/shell/base/link_opener.h"
 #include "native/windows/app/shell/base/platform.h"
 
 namespace qv {
-
-class ImageCache;
 
 // Closures posted to the UI thread and not yet run or discarded (workers.h).
 struct PostedClosures {
@@ -37,6 +37,65 @@ struct PostedClosures {
     ~PostedClosures();
 };
 
+// The objects of every layer that hold GDI+ or GDI resources (fonts,
+// formats, pictures, bitmaps, brushes), each made on first use. The set owns
+// them in order of creation and release() destroys them in reverse order, so
+// what was made from another goes first; the GDI+ session's end runs it
+// (gdiplus_session_win.h), so none outlives GDI+. A later use makes a new one.
+// UI thread only.
+class GraphicsObjects {
+  public:
+    GraphicsObjects() = default;
+    GraphicsObjects(const GraphicsObjects&) = delete;
+    GraphicsObjects& operator=(const GraphicsObjects&) = delete;
+    ~GraphicsObjects() { release(); }
+
+    // The set's one T, made by make() (a std::shared_ptr<T>) on first use. An
+    // object that needs another asks for it inside make, so it is made first.
+    template <class T, class Make>
+    T& get(Make make) {
+        if (T* kept = find<T>()) return *kept;
+        std::shared_ptr<T> made = make();
+        T& object = *made;
+        owned_.push_back(Owned{typeKey<T>(), std::move(made)});
+        return object;
+    }
+    template <class T>
+    T& get() {
+        return get<T>([] { return std::make_shared<T>(); });
+    }
+    // The set's T when it has been made; null otherwise (nothing is made).
+    template <class T>
+    T* find() const {
+        for (const Owned& o : owned_) {
+            if (o.type == typeKey<T>()) return static_cast<T*>(o.object.get());
+        }
+        return nullptr;
+    }
+
+    void release() {
+        while (!owned_.empty()) {
+            // Taken out first: a destructor may look at the list.
+            std::shared_ptr<void> last = std::move(owned_.back().object);
+            owned_.pop_back();
+            last.reset();
+        }
+    }
+    std::size_t size() const { return owned_.size(); }
+
+  private:
+    template <class T>
+    static const void* typeKey() {
+        static const char key = 0;
+        return &key;
+    }
+    struct Owned {
+        const void* type;
+        std::shared_ptr<void> object;
+    };
+    std::vector<Owned> owned_;
+};
+
 struct BaseObjects {
     // The installed seams; null: the portable defaults. Read by worker threads.
     std::atomic<ShellPlatform*> platform{nullptr};
@@ -47,11 +106,12 @@ struct BaseObjects {
     std::atomic<WindowHandle> uiWindow{nullptr};
     PostedClosures posted;
     ShellOpen shellOpen = systemShellOpen();
-    // Sent with every picture download; fixed at start-up.
-    std::wstring imageUserAgent = L"QuorvexPC";
-    // The program's picture cache, made on first use on the UI thread
-    // (image_cache_win.cpp); it belongs to the set that made it.
-    std::shared_ptr<ImageCache> images;
+    // Sent with every picture download (UTF-8); fixed at start-up.
+    std::string imageUserAgent = "QuorvexPC";
+    // What holds GDI+ or GDI resources, the program's picture cache among
+    // them (image_cache_win.cpp). Declared last, so a set that ends destroys
+    // these first.
+    GraphicsObjects graphics;
 };
 
 // The installed set; the default one until a set is installed.
@@ -108,6 +168,12 @@ template <class T>
 T& madeOnFirstUse(std::shared_ptr<T>& slot) {
     if (!slot) slot = std::make_shared<T>();
     return *slot;
+}
+
+// The installed set's graphics object of type T (see GraphicsObjects).
+template <class T>
+T& graphicsObject() {
+    return baseObjects().graphics.get<T>();
 }
 
 // A fresh set of the base layer.

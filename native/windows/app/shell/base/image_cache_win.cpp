@@ -60,7 +60,7 @@ Gdiplus::Bitmap* GdiPicture::keepCopy(const CopyKey& key, std::unique_ptr<Gdiplu
 
 namespace {
 
-std::wstring& userAgent() { return baseObjects().imageUserAgent; }
+std::string& userAgent() { return baseObjects().imageUserAgent; }
 
 // The decoded bitmap and its copies scaled for drawing, dropped together.
 class WindowsPicture final : public Picture {
@@ -133,7 +133,7 @@ class WindowsImageBackend final : public ImageBackend {
         if (uc.nScheme != INTERNET_SCHEME_HTTP && uc.nScheme != INTERNET_SCHEME_HTTPS) return {};
 
         winutil::InternetHandle session(
-            WinHttpOpen(userAgent().c_str(), WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
+            WinHttpOpen(winutil::toWide(userAgent()).c_str(), WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
                         WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
         if (!session) return {};
         WinHttpSetTimeouts(session.get(), 8000, 8000, 15000, 20000);
@@ -239,27 +239,40 @@ bool createImagesFolder(const std::string& folder) {
 }
 
 void setImageUserAgent(const std::string& ua) {
-    userAgent() = ua.empty() ? std::wstring(L"QuorvexPC") : winutil::toWide(ua);
+    userAgent() = ua.empty() ? std::string("QuorvexPC") : ua;
 }
 
 std::shared_ptr<ImageBackend> makeWindowsImageBackend() {
     return std::make_shared<WindowsImageBackend>();
 }
 
+namespace {
+
+// The program's cache as one of the set's graphics objects: its pictures go
+// with it, even while a download still holds the cache itself.
+struct ProgramPictures {
+    std::shared_ptr<ImageCache> cache;
+    ~ProgramPictures() { cache->clear(); }
+};
+
+std::shared_ptr<ProgramPictures> makeProgramPictures() {
+    // A download holds its cache until it ends: a set that ends meanwhile
+    // (a test's) does not take the cache away under the worker.
+    auto self = std::make_shared<std::weak_ptr<ImageCache>>();
+    auto pictures = std::make_shared<ProgramPictures>();
+    pictures->cache = std::make_shared<ImageCache>(
+        makeWindowsImageBackend(), [](Closure c) { postToUi(std::move(c)); },
+        [self](Closure c) {
+            return runDetached([keep = self->lock(), c = std::move(c)] { c(); });
+        });
+    *self = pictures->cache;
+    return pictures;
+}
+
+}  // namespace
+
 ImageCache& imageCache() {
-    std::shared_ptr<ImageCache>& cache = baseObjects().images;
-    if (!cache) {
-        // A download holds its cache until it ends: a set that ends meanwhile
-        // (a test's) does not take the cache away under the worker.
-        auto self = std::make_shared<std::weak_ptr<ImageCache>>();
-        cache = std::make_shared<ImageCache>(
-            makeWindowsImageBackend(), [](Closure c) { postToUi(std::move(c)); },
-            [self](Closure c) {
-                return runDetached([keep = self->lock(), c = std::move(c)] { c(); });
-            });
-        *self = cache;
-    }
-    return *cache;
+    return *baseObjects().graphics.get<ProgramPictures>(makeProgramPictures).cache;
 }
 
 }  // namespace qv

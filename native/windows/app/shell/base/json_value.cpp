@@ -749,7 +749,7 @@ std::string parseJsonString(JsonCursor& c) {
                         // Otherwise the high half stands alone and the second escape is dropped.
                     }
                 }
-                appendUtf8(out, cp);
+                codec::appendUtf8(out, cp);
                 break;
             }
             default:

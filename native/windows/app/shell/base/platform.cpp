@@ -13,6 +13,8 @@ bool ShellPlatform::postClosure(WindowHandle, Closure*) { return false; }
 
 void ShellPlatform::invalidate(WindowHandle) {}
 
+void ShellPlatform::bringToFront(WindowHandle) {}
+
 void ShellPlatform::invalidateRect(WindowHandle window, int32_t, int32_t, int32_t, int32_t) {
     invalidate(window);
 }

@@ -1,8 +1,8 @@
 // The shell's only ways out to the operating system and the core library.
 //
 //   ShellPlatform  posting a closure to the UI thread's queue, repaint requests
-//                  (whole or part of a window),
-//                  the millisecond tick and starting a worker thread;
+//                  (whole or part of a window), bringing a window to the
+//                  front, the millisecond tick and starting a worker thread;
 //   CoreApi        the core's exported qv_ functions.
 //
 // The Windows program installs the real ones (platform_win.cpp: PostMessageW
@@ -39,6 +39,10 @@ class ShellPlatform {
     // repainting, without erasing; the portable default repaints the whole.
     virtual void invalidateRect(WindowHandle window, int32_t left, int32_t top, int32_t right,
                                 int32_t bottom);
+
+    // Restores window when minimised and makes it the foreground window; the
+    // portable default does nothing.
+    virtual void bringToFront(WindowHandle window);
 
     // Milliseconds from a fixed start, never going back (GetTickCount64).
     virtual uint64_t tickMs();

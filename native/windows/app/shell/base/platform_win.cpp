@@ -1,5 +1,6 @@
 // The Windows program's platform: closures travel as WM_RUN_CLOSURE messages
-// to the main window, repaints are InvalidateRect (whole or part), the tick is GetTickCount64.
+// to the main window, repaints are InvalidateRect (whole or part), a window
+// comes to the front restored, the tick is GetTickCount64.
 #include <windows.h>
 
 #include "native/windows/app/shell/base/platform.h"
@@ -24,6 +25,13 @@ class WindowsShellPlatform final : public ShellPlatform {
                         int32_t bottom) override {
         RECT r{left, top, right, bottom};
         InvalidateRect(static_cast<HWND>(window), &r, FALSE);
+    }
+
+    void bringToFront(WindowHandle window) override {
+        HWND w = static_cast<HWND>(window);
+        if (w == nullptr) return;
+        if (IsIconic(w)) ShowWindow(w, SW_RESTORE);
+        SetForegroundWindow(w);
     }
 
     uint64_t tickMs() override { return GetTickCount64(); }

@@ -75,4 +75,12 @@ std::vector<PlayLine> parsePlayLines(const JsonValue& vod) {
     return lines;
 }
 
+VipLock vipLockOf(const JsonValue& vod) {
+    VipLock lock;
+    lock.vipOnly = vod.firstPresent("is_vip", "isvip").asBool() &&
+                   !vod.firstPresent("limit_free", "limitfree").asBool();
+    lock.freeEpisodes = vod.member("play_rule").member("free_episodes").asInt();
+    return lock;
+}
+
 }  // namespace qv

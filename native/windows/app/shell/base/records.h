@@ -1,7 +1,7 @@
 // Catalogue records built from the service's JSON, whose key names differ
-// from reply to reply: the poster-card summary of a title and the playback
-// lines of a title's detail. The readers never fail (missing members read as
-// empty text, 0 or false).
+// from reply to reply: the poster-card summary of a title, the playback
+// lines of a title's detail and which of its episodes need VIP. The readers never fail (missing
+// members read as empty text, 0 or false).
 #pragma once
 
 #include <cstdint>
@@ -44,5 +44,20 @@ MovieCard parseMovieCard(const JsonValue& value);
 std::vector<MovieCard> parseMovieCards(const JsonValue& value);
 // The playback lines of a title's detail object ("play_urls").
 std::vector<PlayLine> parsePlayLines(const JsonValue& vod);
+
+// Which episodes of a title need VIP: those of a VIP title ("is_vip") that
+// is not limited-free ("limit_free"), except its first "free_episodes" (of
+// "play_rule"). The detail page's locks, the playback gate and the side
+// panel all read this one rule.
+struct VipLock {
+    bool vipOnly = false;      // a VIP title that is not limited-free
+    int32_t freeEpisodes = 0;  // episodes numbered 1 to this play for everybody
+
+    // Whether the episode with this number (1 up) needs VIP.
+    bool locks(int32_t episodeNumber) const {
+        return vipOnly && !(freeEpisodes >= 1 && episodeNumber <= freeEpisodes);
+    }
+};
+VipLock vipLockOf(const JsonValue& vod);
 
 }  // namespace qv

@@ -1,12 +1,11 @@
 // Text, number and date helpers.
 //
 //   1. Trimming
-//   2. UTF-8 <-> UTF-16
-//   3. Local clock
-//   4. Dates and times
-//   5. Durations, counts, money
-//   6. HTML to text
-//   7. Gradient stops
+//   2. Local clock
+//   3. Dates and times
+//   4. Durations, counts, money
+//   5. HTML to text
+//   6. Gradient stops
 #include "native/windows/app/shell/base/text_helpers.h"
 
 #include "native/windows/app/shell/base/money.h"
@@ -49,71 +48,7 @@ std::string firstNonBlank(std::initializer_list<std::string_view> texts) {
 }
 
 // ---------------------------------------------------------------------------
-// 2. UTF-8 <-> UTF-16
-
-namespace {
-
-constexpr uint32_t kReplacement = 0xFFFD;
-
-// One code point from s at i, advancing i. An ill-formed sequence yields
-// U+FFFD and consumes its maximal subpart (at least one byte), as Unicode
-// recommends, so every byte of the input is accounted for exactly once.
-uint32_t decodeUtf8(const unsigned char* s, size_t n, size_t& i) noexcept {
-    const codec::Utf8Char c =
-        codec::decodeUtf8(std::string_view(reinterpret_cast<const char*>(s), n), i);
-    i += c.length;
-    return c.value;
-}
-
-}  // namespace
-
-void appendUtf8(std::string& out, uint32_t cp) { codec::appendUtf8(out, cp); }
-
-std::wstring utf8ToWide(const char* text, size_t length) {
-    std::wstring out;
-    if (text == nullptr || length == 0) return out;
-    out.reserve(length);
-    const auto* s = reinterpret_cast<const unsigned char*>(text);
-    size_t i = 0;
-    while (i < length) {
-        uint32_t cp = decodeUtf8(s, length, i);
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out.push_back(static_cast<wchar_t>(0xD800 + (cp >> 10)));
-            out.push_back(static_cast<wchar_t>(0xDC00 + (cp & 0x3FF)));
-        } else {
-            out.push_back(static_cast<wchar_t>(cp));
-        }
-    }
-    return out;
-}
-
-std::wstring utf8ToWide(std::string_view text) { return utf8ToWide(text.data(), text.size()); }
-
-std::string wideToUtf8(const wchar_t* text, size_t length) {
-    std::string out;
-    if (text == nullptr || length == 0) return out;
-    out.reserve(length);
-    for (size_t i = 0; i < length; ++i) {
-        auto u = static_cast<uint32_t>(text[i]);
-        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < length) {
-            auto v = static_cast<uint32_t>(text[i + 1]);
-            if (v >= 0xDC00 && v <= 0xDFFF) {
-                appendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (v - 0xDC00));
-                ++i;
-                continue;
-            }
-        }
-        if ((u >= 0xD800 && u <= 0xDFFF) || u > 0xFFFF) u = kReplacement;
-        appendUtf8(out, u);
-    }
-    return out;
-}
-
-std::string wideToUtf8(std::wstring_view text) { return wideToUtf8(text.data(), text.size()); }
-
-// ---------------------------------------------------------------------------
-// 3. Local clock
+// 2. Local clock
 
 namespace {
 
@@ -143,7 +78,7 @@ const LocalClock& systemLocalClock() {
 }
 
 // ---------------------------------------------------------------------------
-// 4. Dates and times
+// 3. Dates and times
 
 namespace {
 
@@ -268,7 +203,7 @@ bool isFutureTime(std::string_view text, const LocalClock& clock) {
 }
 
 // ---------------------------------------------------------------------------
-// 5. Durations, counts, money
+// 4. Durations, counts, money
 
 std::string formatDuration(double seconds) {
     if (!std::isfinite(seconds) || !(seconds > 0)) return "00:00";
@@ -311,7 +246,7 @@ std::string formatMoney(double amount) {
 }
 
 // ---------------------------------------------------------------------------
-// 6. HTML to text
+// 5. HTML to text
 
 namespace {
 
@@ -362,7 +297,7 @@ std::string htmlToText(std::string_view html) {
 }
 
 // ---------------------------------------------------------------------------
-// 7. Gradient stops
+// 6. Gradient stops
 
 namespace {
 

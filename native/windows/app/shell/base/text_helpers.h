@@ -1,7 +1,6 @@
 // Free functions that turn service data into display text and back.
 //
 //   trimCopy, firstNonBlank          white space is the six ASCII bytes only
-//   utf8ToWide, wideToUtf8           UTF-8 <-> UTF-16 for Windows calls
 //   windowTextUtf8                   (Windows only, text_helpers_win.cpp)
 //   LocalClock                       local time zone and clock, replaceable in tests
 //   formatDate, formatDateTime, isFutureTime
@@ -27,17 +26,6 @@ std::string trimCopy(std::string_view text);
 
 // The first text whose trimmed form is not empty, returned untrimmed.
 std::string firstNonBlank(std::initializer_list<std::string_view> texts);
-
-// UTF-16 code units (in wchar_t, which is what the Windows API takes). Each
-// invalid UTF-8 sequence (a maximal ill-formed subpart) becomes U+FFFD.
-// Appends the UTF-8 form of one code point (the JSON reader and the
-// conversions share it).
-void appendUtf8(std::string& out, uint32_t cp);
-std::wstring utf8ToWide(const char* text, size_t length);
-std::wstring utf8ToWide(std::string_view text);
-// The way back; a lone surrogate becomes U+FFFD.
-std::string wideToUtf8(const wchar_t* text, size_t length);
-std::string wideToUtf8(std::wstring_view text);
 
 #ifdef _WIN32
 // The window's text as UTF-8; empty for no window (an HWND).

@@ -1,6 +1,7 @@
 // The one helper that reads a window: its text, crossing from UTF-16 once.
 #include <windows.h>
 
+#include "internal/winutil/wide.h"
 #include "native/windows/app/shell/base/text_helpers.h"
 
 namespace qv {
@@ -14,7 +15,7 @@ std::string windowTextUtf8(void* window) {
     int got = GetWindowTextW(hwnd, buffer.data(), length + 1);
     if (got < 1) return {};
     buffer.resize(static_cast<size_t>(got));
-    return wideToUtf8(buffer);
+    return winutil::toUtf8(buffer);
 }
 
 }  // namespace qv

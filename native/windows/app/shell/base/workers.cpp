@@ -33,11 +33,6 @@ bool takePending(PostedClosures& p, Closure* c) {
 
 bool runDetached(Closure task) { return shellPlatform().startThread(std::move(task)); }
 
-bool runAsync(Closure task) {
-    Closure local = std::move(task);
-    return runDetached(std::move(local));
-}
-
 void postToUi(Closure closure) {
     // One set throughout, so the closure is added to and taken from the same one.
     BaseObjects& o = baseObjects();

@@ -31,8 +31,9 @@ std::atomic<WindowHandle>& uiWindow();
 // started; the task has then been destroyed without running.
 bool runDetached(Closure task);
 
-// The same for the tasks that start from the UI thread with a moved closure.
-bool runAsync(Closure task);
+// The name the UI thread's own tasks (bootstrap, settings saves, account
+// tasks) start under: the same primitive, as the task is taken by value.
+inline constexpr auto& runAsync = runDetached;
 
 // Worker threads: hands closure to the UI thread. Dropped (destroyed here,
 // never run) when the UI is not alive, there is no main window, or the post

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "native/windows/app/shell/model/app_state.h"
+#include "native/windows/app/shell/model/field_names.h"
 #include "native/windows/app/shell/model/field_texts.h"
-#include "native/windows/app/shell/model/navigator.h"
 
 namespace qv {
 
@@ -20,13 +20,6 @@ std::string accountKey(const JsonValue& auth) {
     int64_t id = auth.member("user_id").asInt64();
     return id > 0 ? "user " + std::to_string(id) : "token " + token;
 }
-
-// Texts a user typed into the dialogs and the comment box.
-constexpr const char* kUserFields[] = {
-    "pl_title",   "pl_desc",      "prof_nick",  "prof_email", "prof_qq",  "prof_avatar",
-    "pw_old",     "pw_new",       "pw_new2",    "req_title",  "req_desc", "req_year",
-    "req_region", "req_director", "req_actors", "req_coin",   "comment",
-};
 
 void forgetAccount(AppState& s) {
     s.profile = JsonValue();
@@ -46,7 +39,8 @@ void forgetAccount(AppState& s) {
     s.userMenuOpen = false;
     if (s.modal != ModalKind::Login && s.modal != ModalKind::Update) s.modal = ModalKind::None;
     s.formError.clear();
-    for (const char* name : kUserFields) fieldTexts().setText(name, "");
+    // What the user typed into the dialogs and the comment box.
+    fieldTexts().clearAllBut(fields::kKeptAcrossAccounts);
 }
 
 }  // namespace
@@ -67,7 +61,7 @@ void AppState::loginRefused() {
     if (!isLoggedIn()) return;
     // The core drops a login on every 401 of a request that carried it.
     if (!adoptAuth(parseJson(takeCoreString(coreApi().qv_auth())))) return;
-    requestAccountReload(*this);
+    reloadForAccount();
     showLoginDialog();
     showErrorToast("请先登录");
 }

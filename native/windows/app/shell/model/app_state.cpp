@@ -17,6 +17,7 @@
 #include "native/windows/app/shell/base/money.h"
 #include "native/windows/app/shell/base/text_helpers.h"
 #include "native/windows/app/shell/base/workers.h"
+#include "native/windows/app/shell/model/field_names.h"
 #include "native/windows/app/shell/model/field_texts.h"
 
 namespace qv {
@@ -223,20 +224,20 @@ RechargeChoices AppState::rechargeAmounts() const {
 std::string AppState::loginFieldError(const std::string& fieldName) const {
     const char* kind = nullptr;
     std::string other;
-    if (fieldName == "login_user") {
+    if (fieldName == fields::kLoginUser) {
         if (loginMode == LoginMode::Register) {
             if (usernameCheck == UsernameCheckState::Taken) return "该用户名已被注册";
             kind = "username";
         } else {
             kind = "identifier";
         }
-    } else if (fieldName == "login_code") {
+    } else if (fieldName == fields::kLoginCode) {
         kind = "code";
-    } else if (fieldName == "login_email") {
+    } else if (fieldName == fields::kLoginEmail) {
         kind = "email";
-    } else if (fieldName == "login_confirm") {
+    } else if (fieldName == fields::kLoginConfirm) {
         kind = "confirm";
-        other = fieldTexts().text("login_pass");
+        other = fieldTexts().text(fields::kLoginPass);
     } else {
         kind = loginMode == LoginMode::Login ? "password" : "new_password";
     }
@@ -245,7 +246,7 @@ std::string AppState::loginFieldError(const std::string& fieldName) const {
 }
 
 int32_t AppState::emailCodeCooldown() const {
-    std::string email = trimCopy(fieldTexts().text("login_email"));
+    std::string email = trimCopy(fieldTexts().text(fields::kLoginEmail));
     auto it = emailCooldowns.find({loginMode, email});
     if (it == emailCooldowns.end()) return 0;
     uint64_t now = tickCount();
@@ -267,5 +268,7 @@ void AppState::showErrorToast(const std::string& text) { showToast(ToastKind::Er
 void AppState::showSuccessToast(const std::string& text) { showToast(ToastKind::Success, text); }
 
 void AppState::repaint() const { invalidateWindow(mainWindow); }
+
+void AppState::bringToFront() { shellPlatform().bringToFront(mainWindow); }
 
 }  // namespace qv

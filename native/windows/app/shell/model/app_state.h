@@ -10,12 +10,12 @@
 //
 // The operations live with their subjects. In this layer: accessors and
 // toasts (app_state.cpp), requests and the response cache (request_layer.cpp,
-// response_cache.cpp), settings (settings_cache.cpp) and the login dialog's
-// state (login_dialog.cpp), the account that is logged in (account.cpp). The operations that load
-// pages or run actions belong to the layers above and are defined there; this layer never calls
-// them: navigation and the start-up bootstrap (controller/navigation.cpp,
-// controller/bootstrap.cpp), the page load (controller), the comment list
-// (pages).
+// response_cache.cpp), settings (settings_cache.cpp), the login dialog's
+// state (login_dialog.cpp) and the account that is logged in (account.cpp).
+// The operations that load pages, run the login form or play are carried
+// out by the layers above, each through the seam it installs (app_seams.h):
+// navigation, page loads and the bootstrap by the controller, the comment
+// list by the pages, playback by the player.
 #pragma once
 
 #include <cstdint>
@@ -102,28 +102,12 @@ struct RechargeChoices {
     int32_t selected = 0;          // the amount to highlight
 };
 
-// Rebuilt by every page load; what survives a load is the loader's business.
-struct UiState {
-    std::string pageKey;
-    int32_t pageGeneration = 0;
-    bool pageLoading = false;
-    std::string pageError;
-    JsonValue data1, data2, data3;
-    int32_t pageNumber = 1;
-    int32_t pageTotal = 0;
-    int32_t detailLine = 0;
-    int32_t carouselOffset = 0;
-    int32_t carouselStep = 1;
-    int32_t carouselCount = 1;
-    bool isFavorite = false;
-    std::string myVote;  // "like", "dislike" or empty
-    int32_t myRating = 0;
-    std::string tab = "all";
-    std::string orderBy = "create_time";
-    int32_t statusFilter = -1;
-    bool mineOnly = false;
-    std::map<std::string, std::string> filters;
-    std::set<std::string> expandedRows;
+// What of the page state survives a load is decided by where a field is
+// declared: in one of the three records below, or in UiState itself (fresh
+// with every load).
+
+// Kept by every page load: the settings draft and the recharge choices.
+struct LastingPageState {
     int32_t rechargeAmount = 0;
     std::string payMethod = "alipay";
     std::string orderId;
@@ -134,8 +118,50 @@ struct UiState {
     int32_t draftDanmakuFontSize = 22;
     int32_t draftDanmakuOpacity = 80;
     std::string draftDefaultQuality = "1080";
-    bool descriptionExpanded = false;
+};
+
+// The user's place in the page, kept by a reload that keeps it
+// (reloadKeepingState): the page shown, its filters, tabs, line and range,
+// and its replies, which stay on screen until new ones replace them.
+struct PagePlace {
+    JsonValue data1, data2, data3;
+    int32_t pageNumber = 1;
+    int32_t pageTotal = 0;
+    int32_t detailLine = 0;
+    std::string tab = "all";
+    std::string orderBy = "create_time";
+    int32_t statusFilter = -1;
+    bool mineOnly = false;
+    std::map<std::string, std::string> filters;
+    std::set<std::string> expandedRows;
     int32_t episodeRange = 0;
+};
+
+// What an open dialog acts on (the request being edited or boosted, what a
+// confirmation deletes): kept by a reload of the same page while such a
+// dialog is open.
+struct DialogContext {
+    bool dialogPrefill = false;
+    int32_t requestId = 0;
+    int32_t boostCoins = 1;
+    bool playlistPublic = true;
+    std::string confirmText;
+    ConfirmAction confirmAction = ConfirmAction::None;
+};
+
+// Rebuilt by every page load (controller/page_loader.cpp).
+struct UiState : LastingPageState, PagePlace, DialogContext {
+    std::string pageKey;
+    int32_t pageGeneration = 0;
+    bool pageLoading = false;
+    std::string pageError;
+    int32_t carouselOffset = 0;
+    int32_t carouselStep = 1;
+    int32_t carouselCount = 1;
+    bool isFavorite = false;
+    std::string myVote;  // "like", "dislike" or empty
+    int32_t myRating = 0;
+    bool descriptionExpanded = false;
     bool episodesReversed = false;
     int32_t rangeSyncedEpisode = -1;
     int32_t resumeEpisode = 0;
@@ -144,16 +170,10 @@ struct UiState {
     bool commentsLoading = false;
     bool commentPosting = false;
     int32_t playlistLikeDelta = 0;
-    bool dialogPrefill = false;
     std::map<int32_t, int32_t> commentLikeDelta;
     std::map<int32_t, int32_t> commentDislikeDelta;
     std::map<int32_t, std::string> commentVotes;
     std::set<int32_t> commentVotesPending;  // comments whose vote request is out
-    int32_t requestId = 0;
-    int32_t boostCoins = 1;
-    bool playlistPublic = true;
-    std::string confirmText;
-    ConfirmAction confirmAction = ConfirmAction::None;
 
     // Data slot 1 to 3; null for any other number.
     JsonValue* slot(int number);
@@ -244,6 +264,9 @@ class AppState {
     std::string quality;
     double position = 0;
     double duration = 0;
+    // Why this play found nothing to play (no address, no mpv): it keeps
+    // `playing` false and bars node switching. The player window shows it
+    // through PlayerState::errorText, which also holds mpv's own failures.
     std::string playerError;
     int32_t playGeneration = 0;
     double lastReportedPosition = 0;
@@ -338,32 +361,34 @@ class AppState {
     void setLoginMode(LoginMode mode);
     void reloadProfile(Closure continuation);
 
-    // --- defined by the controller (controller/) ---
+    // The main window restored when minimised and made the foreground
+    // window (through the platform seam).
+    void bringToFront();
+
+    // --- carried out by the layers above, through their seams (app_seams.h) ---
+    // The controller (controller/).
     void navigate(const Route& target);
     void goBack();     // callers check that backStack is not empty
     void goForward();  // callers check that forwardStack is not empty
     void restoreRoute(const Route& target);
-    void startBootstrap(bool manual);
     void loadPage();
+    // The current page afresh after the logged-in account changed.
+    void reloadForAccount();
+    void startBootstrap(bool manual);
     void submitLoginForm();
     void sendEmailCode();
-
-    // --- defined by the pages (pages/) ---
+    // The pages (pages/comments.cpp).
     void loadComments(int32_t generation);
-
-    // --- defined by the player (player/playback_controller.cpp) ---
-    // Plays episode `index` of play line `line` of vod. quality empty keeps
-    // the current one or takes the default; start >= 0 plays from there,
-    // start < 0 from the resume position (or 0).
+    // The player (player/playback_controller.cpp). playVod plays episode
+    // `index` of play line `line` of vod: quality empty keeps the current one
+    // or takes the default; start >= 0 plays from there, start < 0 from the
+    // resume position (or 0). playEpisodeAt is playVod of the detail page's
+    // title (else the playing one), no quality, start -1. reportWatchTime
+    // sends the watch-time report when one is due.
     void playVod(const JsonValue& vod, int32_t line, int32_t index, const std::string& quality,
                  double start);
-    // playVod of the detail page's title (else the playing one), no quality, start -1.
     void playEpisodeAt(int32_t line, int32_t index);
-    // Sends the watch-time report when one is due.
     void reportWatchTime();
-    // The main window restored when minimised and made the foreground window
-    // (player/player_window_win.cpp, Windows only).
-    void bringToFront();
 };
 
 }  // namespace qv

@@ -9,8 +9,8 @@
 #include "native/windows/app/shell/base/text_helpers.h"
 #include "native/windows/app/shell/base/workers.h"
 #include "native/windows/app/shell/model/app_state.h"
+#include "native/windows/app/shell/model/field_names.h"
 #include "native/windows/app/shell/model/field_texts.h"
-#include "native/windows/app/shell/model/navigator.h"
 
 namespace qv {
 
@@ -25,8 +25,8 @@ void AppState::showLoginDialog() {
     if (updateInstalling || updateRequired()) return;
     if (modal == ModalKind::Login || submitting) return;
     openDialog(ModalKind::Login);
-    fieldTexts().setText("login_user", "");
-    fieldTexts().setText("login_email", "");
+    fieldTexts().setText(fields::kLoginUser, "");
+    fieldTexts().setText(fields::kLoginEmail, "");
     setLoginMode(LoginMode::Login);
 }
 
@@ -36,11 +36,13 @@ void AppState::closeModal() {
     if (modal == ModalKind::Login) {
         if (submitting || sendingCode) return;
         setLoginMode(LoginMode::Login);
-        fieldTexts().setText("login_user", "");
-        fieldTexts().setText("login_email", "");
+        fieldTexts().setText(fields::kLoginUser, "");
+        fieldTexts().setText(fields::kLoginEmail, "");
     } else if (modal == ModalKind::ChangePassword) {
         // Passwords are never kept for the next opening.
-        for (const char* name : {"pw_old", "pw_new", "pw_new2"}) fieldTexts().setText(name, "");
+        for (const char* name :
+             {fields::kOldPassword, fields::kNewPassword, fields::kNewPasswordAgain})
+            fieldTexts().setText(name, "");
     }
     modal = ModalKind::None;
     userMenuOpen = false;
@@ -57,17 +59,17 @@ void AppState::setLoginMode(LoginMode mode) {
     // Replies of code requests and username checks of the old form are ignored.
     ++loginGeneration;
     ++usernameCheckGeneration;
-    for (const char* name : {"login_pass", "login_confirm", "login_code"}) {
+    for (const char* name : {fields::kLoginPass, fields::kLoginConfirm, fields::kLoginCode}) {
         fieldTexts().setText(name, "");
     }
     if (mode == LoginMode::Reset) {
         // An e-mail address typed as the login identifier carries over.
-        std::string user = fieldTexts().text("login_user");
+        std::string user = fieldTexts().text(fields::kLoginUser);
         std::string refusal =
             takeCoreString(coreApi().qv_auth_field_error("email", user.c_str(), ""));
-        if (refusal.empty()) fieldTexts().setText("login_email", trimCopy(user));
+        if (refusal.empty()) fieldTexts().setText(fields::kLoginEmail, trimCopy(user));
     } else if (mode == LoginMode::Register) {
-        fieldTexts().setText("login_user", "");
+        fieldTexts().setText(fields::kLoginUser, "");
     }
     fieldErrors.clear();
     authError.clear();
@@ -94,7 +96,7 @@ void onProfileRefreshed(AppState& state, const std::string& reply, int32_t accou
     JsonValue parsed = parseJson(reply);
     // The core always answers with the login it holds; anything else is no
     // answer and must not log the user out.
-    if (state.adoptAuth(parsed.member("auth"))) requestAccountReload(state);
+    if (state.adoptAuth(parsed.member("auth"))) state.reloadForAccount();
     // A refresh that failed (network, a reply other than 200) has no profile:
     // the one held stays, balance and all.
     const JsonValue& profile = parsed.member("profile");
@@ -116,9 +118,9 @@ void onUsernameChecked(AppState& state, const ApiResponse& response, int32_t gen
     if (response.succeeded() && available.isBool()) {
         state.usernameCheck =
             available.asBool() ? UsernameCheckState::Available : UsernameCheckState::Taken;
-        state.fieldErrors["login_user"] = state.loginFieldError("login_user");
+        state.fieldErrors[fields::kLoginUser] = state.loginFieldError(fields::kLoginUser);
     } else if (response.code == 429) {
-        state.fieldErrors["login_user"] = "检测过于频繁，请稍后再试";
+        state.fieldErrors[fields::kLoginUser] = "检测过于频繁，请稍后再试";
     }
     state.repaint();
 }

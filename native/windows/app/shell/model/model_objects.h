@@ -8,12 +8,13 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "native/windows/app/canvas/toolkit/toolkit_objects.h"
 #include "native/windows/app/shell/base/base_objects.h"
+#include "native/windows/app/shell/model/app_seams.h"
 #include "native/windows/app/shell/model/app_state.h"
 #include "native/windows/app/shell/model/field_texts.h"
-#include "native/windows/app/shell/model/navigator.h"
 
 namespace qv {
 
@@ -26,6 +27,11 @@ class StandInFieldTexts final : public FieldTexts {
     }
     void setText(const std::string& name, const std::string& utf8) override { texts_[name] = utf8; }
     void focus(std::string_view) override {}
+    std::vector<std::string> names() override {
+        std::vector<std::string> out;
+        for (const auto& [name, text] : texts_) out.push_back(name);
+        return out;
+    }
 
   private:
     std::map<std::string, std::string> texts_;
@@ -42,7 +48,10 @@ struct ModelObjects {
     AppState state;
     FieldTexts* fieldTexts = nullptr;  // installed seam; null: standIn
     StandInFieldTexts standIn;
-    Navigator* navigator = nullptr;  // installed seam; null: none
+    // The upper layers' installed seams (app_seams.h); null: none.
+    Navigator* navigator = nullptr;
+    CommentLoader* commentLoader = nullptr;
+    Playback* playback = nullptr;
     SettingsWrites settingsWrites;
 };
 

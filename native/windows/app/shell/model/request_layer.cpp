@@ -71,14 +71,9 @@ void apiRequest(const std::string& method, const std::string& path, const ApiPar
     }
 }
 
-bool isPerUserReply(const AppState& state, std::string_view path) {
-    return state.route.page == PageKind::Account || path == "/watch-time/recent" ||
-           path == "/orders/my";
-}
-
 void fetchCached(AppState* state, int32_t generation, const std::string& path,
-                 const ApiParams& params, int slot, double maxAgeSeconds) {
-    std::string key = cacheKey(path, params, isPerUserReply(*state, path), state->userId());
+                 const ApiParams& params, int slot, double maxAgeSeconds, ReplyScope scope) {
+    std::string key = cacheKey(path, params, scope == ReplyScope::PerUser, state->userId());
     if (const CacheEntry* entry = state->responseCache.find(key)) {
         double age = static_cast<double>(tickCount()) / 1000.0 - entry->storedAt;
         if (maxAgeSeconds > age) {

@@ -72,20 +72,21 @@ void apiRequest(const std::string& method, const std::string& path, const ApiPar
 // The worker's body: qv_request, parse, post the callback.
 void runApiTask(const ApiRequestTask& task);
 
-// Cache key parts of the current route and path: the account page's replies,
-// the recent-watch list and the order list belong to one user.
-bool isPerUserReply(const AppState& state, std::string_view path);
-
 // The first slot holds a page's main data: only its reply (or its cached
 // copy) ends the page's loading state and decides its error text; the other
 // slots are filled as they come.
 inline constexpr int kMainSlot = 1;
 
+// Whose reply a cached fetch gets: one every user is given alike, or the
+// logged-in user's own, whose cache key then carries the user id so that one
+// account's reply is never served to the next. Every fetch says which.
+enum class ReplyScope { Shared, PerUser };
+
 // A page-load request through the response cache (UI thread), for the page
 // load of generation: a reply younger than maxAgeSeconds is put into the
 // slot (1 to 3) at once, otherwise a GET is sent.
 void fetchCached(AppState* state, int32_t generation, const std::string& path,
-                 const ApiParams& params, int slot, double maxAgeSeconds);
+                 const ApiParams& params, int slot, double maxAgeSeconds, ReplyScope scope);
 
 // The reply of a cached fetch: stored in the cache and the slot when current
 // and successful; failures of the main slot go to handlePageResponse.

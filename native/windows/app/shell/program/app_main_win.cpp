@@ -4,14 +4,13 @@
 // the core, the window classes, the main window, the application state from
 // the core's stored login and settings, the image folder, the bootstrap
 // worker, the 500 ms timer, the updater's readiness answer. Shut-down (after
-// WM_DESTROY ended the loop): closures still queued are dropped, every GDI+
-// object is released, the online reporter stops, GDI+ goes, then COM, and the
-// process ends at once. A start-up that fails on the way shuts down what it
-// had started through the same owners.
+// WM_DESTROY ended the loop): closures still queued are dropped, the online
+// reporter stops, GDI+ goes (destroying the set's graphics objects first,
+// newest first), then COM, and the process ends at once. A start-up that
+// fails on the way shuts down what it had started through the same owners.
 //
 // The process-wide objects of every layer live in one FreshProgram on
-// runProgram's stack; the shut-down releases their GDI+ objects in order
-// before GDI+ stops, and ExitProcess ends the process with the set still
+// runProgram's stack; ExitProcess ends the process with the set still
 // installed.
 //
 // Sections: process objects | window classes | state from the core | runProgram
@@ -28,6 +27,8 @@
 #include <string>
 
 #include "internal/winutil/handles.h"
+#include "internal/winutil/wide.h"
+#include "internal/winutil/window_class_win.h"
 #include "native/windows/app/canvas/framework/page_painter.h"
 #include "native/windows/app/canvas/framework/text_fields.h"
 #include "native/windows/app/canvas/toolkit/gdi_canvas_win.h"
@@ -51,7 +52,7 @@
 #include "native/windows/app/shell/base/text_helpers.h"
 #include "native/windows/app/shell/base/workers.h"
 #include "native/windows/app/shell/model/app_state.h"
-#include "native/windows/app/shell/model/navigator.h"
+#include "native/windows/app/shell/model/field_names.h"
 #include "native/windows/app/shell/model/request_layer.h"
 #include "native/windows/app/shell/program/main_paint_win.h"
 #include "native/windows/app/shell/program/main_window.h"
@@ -79,7 +80,7 @@ struct ProcessObjects {
 
 namespace {
 
-ProcessObjects& objects() { return madeOnFirstUse(programObjects().process); }
+ProcessObjects& objects() { return graphicsObject<ProcessObjects>(); }
 
 // The named fields' font: 16 px, not scaled with the DPI, made once.
 void makeFieldFont() {
@@ -89,39 +90,17 @@ void makeFieldFont() {
                                           CLEARTYPE_QUALITY, DEFAULT_PITCH, L"Microsoft YaHei UI"));
 }
 
-void releaseProcessObjects() {
-    ProcessObjects& o = objects();
-    o.fieldFont.reset();
-    o.inputBrush.reset();
-    o.panelBrush.reset();
-}
-
 // ---- window classes --------------------------------------------------------------------
-
-void registerClass(HINSTANCE instance, const wchar_t* name, WNDPROC procedure, HBRUSH background) {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = procedure;
-    wc.hInstance = instance;
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.hbrBackground = background;
-    wc.lpszClassName = name;
-    // A class that fails to register makes its windows fail to open later.
-    RegisterClassExW(&wc);
-}
 
 // The player's windows; the danmaku host's background is the input's brush,
 // which its edit's colours are answered with.
 void registerPlayerClasses(HINSTANCE instance) {
-    HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-    registerClass(instance, L"QuorvexPlayer", playerFrameWndProc, black);
-    registerClass(instance, L"QuorvexVideo", player::videoWndProc, black);
-    registerClass(instance, L"QuorvexSide", player::sideWndProc, nullptr);
-    registerClass(instance, L"QuorvexOverlay", player::overlayWndProc, nullptr);
-    registerClass(instance, L"QuorvexSpin", player::spinnerWndProc, nullptr);
-    registerClass(instance, player::kDanmakuHostClass, player::danmakuHostWndProc,
-                  objects().inputBrush.get());
-    registerClass(instance, player::kDanmakuLayerClass, player::danmakuLayerWndProc, nullptr);
+    // The player frame's procedure tells the main window of its moves.
+    player::registerPlayerWindowClasses(instance, playerFrameWndProc);
+    winutil::registerWindowClass(instance, player::kDanmakuHostClass, player::danmakuHostWndProc,
+                                 objects().inputBrush.get());
+    winutil::registerWindowClass(instance, player::kDanmakuLayerClass, player::danmakuLayerWndProc,
+                                 nullptr);
 }
 
 void setDarkTitleBar(HWND window) {
@@ -338,12 +317,12 @@ int runUiThread(HINSTANCE instance, int showCommand, const ProgramOptions& optio
 
     if (char* error = coreApi().qv_init()) {
         std::string text = takeCoreString(error);
-        MessageBoxW(nullptr, utf8ToWide(text).c_str(), L"核心启动失败", MB_OK | MB_ICONERROR);
+        MessageBoxW(nullptr, winutil::toWide(text).c_str(), L"核心启动失败", MB_OK | MB_ICONERROR);
         return 1;
     }
 
     objects().instance = instance;
-    registerClass(instance, kMainWindowClass, mainWndProc, nullptr);
+    winutil::registerWindowClass(instance, kMainWindowClass, mainWndProc, nullptr);
     objects().inputBrush.reset(CreateSolidBrush(RGB(0x2C, 0x2C, 0x30)));
     objects().panelBrush.reset(CreateSolidBrush(RGB(0x16, 0x1A, 0x23)));
     registerPlayerClasses(instance);
@@ -355,10 +334,7 @@ int runUiThread(HINSTANCE instance, int showCommand, const ProgramOptions& optio
         0, kMainWindowClass, kMainWindowTitle, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT,
         CW_USEDEFAULT, dipToPixels(kMainWidthDip, systemDpi),
         dipToPixels(kMainHeightDip, systemDpi), nullptr, nullptr, instance, nullptr);
-    if (window == nullptr) {
-        releaseProcessObjects();
-        return 1;
-    }
+    if (window == nullptr) return 1;
     setDarkTitleBar(window);
 
     AppState& state = AppState::instance();
@@ -371,7 +347,7 @@ int runUiThread(HINSTANCE instance, int showCommand, const ProgramOptions& optio
     makeFieldFont();
     canvas::setFieldFont(objects().fieldFont.get());
     // Made now, hidden, so the first paint only places it.
-    canvas::createTextField("search", false);
+    canvas::createTextField(fields::kSearch, false);
     if (options.traceActions) setActionTrace(traceToStandardError);
     if (options.traceFocus) canvas::setFocusTrace(traceFocusToStandardError);
     objects().firstFramesTraced = options.traceFirstFrames;
@@ -406,13 +382,8 @@ int runUiThread(HINSTANCE instance, int showCommand, const ProgramOptions& optio
     }
 
     // The main window and its children are gone; nothing more runs on the UI.
+    // The set's graphics objects go when the GDI+ session ends, on the way out.
     discardPostedClosures();
-    canvas::releasePageCaches();
-    releaseMainPaint();
-    imageCache().clear();
-    canvas::releaseCanvasCaches();
-    player::releasePlayerWindowObjects();
-    releaseProcessObjects();
     coreApi().qv_online_stop();
     return 0;
 }
@@ -420,11 +391,11 @@ int runUiThread(HINSTANCE instance, int showCommand, const ProgramOptions& optio
 }  // namespace
 
 int runProgram(HINSTANCE instance, int showCommand, const ProgramOptions& options) {
-    // The program's objects of every layer, installed until the process ends.
+    // The program's objects of every layer, installed until the process ends,
+    // with the upper layers' seams of AppState.
     FreshProgram world;
     setShellPlatform(&windowsShellPlatform());
     setCoreApi(&linkedCoreApi());
-    setNavigator(&controller::controllerNavigator());
 
     SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
 

@@ -6,12 +6,28 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "native/windows/app/canvas/framework/text_fields.h"
 #include "native/windows/app/canvas/toolkit/action.h"
 #include "native/windows/app/canvas/toolkit/region_ids.h"
+#include "native/windows/app/pages/account_page.h"
+#include "native/windows/app/pages/account_ui.h"
+#include "native/windows/app/pages/blocks.h"
+#include "native/windows/app/pages/detail_page.h"
+#include "native/windows/app/pages/filter_bar.h"
+#include "native/windows/app/pages/history_page.h"
+#include "native/windows/app/pages/home_page.h"
+#include "native/windows/app/pages/playlist_detail_page.h"
+#include "native/windows/app/pages/playlists_page.h"
+#include "native/windows/app/pages/recharge_page.h"
+#include "native/windows/app/pages/requests_page.h"
+#include "native/windows/app/pages/search_page.h"
+#include "native/windows/app/pages/settings_page.h"
+#include "native/windows/app/pages/vip_page.h"
 #include "native/windows/app/shell/base/text_helpers.h"
+#include "native/windows/app/shell/model/field_names.h"
 #include "native/windows/app/shell/model/sidebar.h"
 #include "native/windows/app/shell/program/main_window.h"
 
@@ -33,6 +49,29 @@ constexpr uint32_t kSearchFieldColorref = 0x0030211c;  // RGB 1C 21 30
 
 constexpr float kSidebarDip = 200;
 constexpr float kHeaderDip = 56;
+
+// Every owner's list of the main window's region ids: the frame's, the
+// widgets', the dialogs' and each page's. No two of their ids or ranges may
+// overlap, or a hover would repaint the wrong thing.
+constexpr std::span<const regions::Range> kRegionOwners[] = {
+    regions::kFrameRegions,
+    regions::kWidgetRegions,
+    regions::kDialogRegions,
+    regions::kMovieGridRegions,
+    regions::kFilterBarRegions,
+    regions::kHomePageRegions,
+    regions::kSearchPageRegions,
+    regions::kHistoryPageRegions,
+    regions::kDetailPageRegions,
+    regions::kAccountPageRegions,
+    regions::kVipPageRegions,
+    regions::kRechargePageRegions,
+    regions::kSettingsPageRegions,
+    regions::kPlaylistsPageRegions,
+    regions::kPlaylistDetailPageRegions,
+    regions::kRequestsPageRegions,
+};
+static_assert(!regions::firstClash(kRegionOwners).found, "two region ids or ranges overlap");
 
 }  // namespace
 
@@ -241,10 +280,10 @@ void paintHeader(PagePainter& p, float W) {
     p.strokeRoundRect(box, colors::kBorder, p.dip(17), 1);
     p.drawNavIcon("search", p.dip(314), p.dip(20), p.dip(16), colors::kGrey);
     if (app.modal == ModalKind::None) {
-        canvas::placeField(p, Rect{p.dip(330), p.dip(11), p.dip(324), p.dip(34)}, "search", false,
-                           "搜索影片、演员、导演", kSearchFieldColorref);
+        canvas::placeField(p, Rect{p.dip(330), p.dip(11), p.dip(324), p.dip(34)}, fields::kSearch,
+                           false, "搜索影片、演员、导演", kSearchFieldColorref);
     }
-    if (!canvas::fieldText("search").empty()) {
+    if (!canvas::fieldText(fields::kSearch).empty()) {
         p.drawNavIcon("close", p.dip(654), p.dip(18), p.dip(20), colors::kGrey);
         p.appendRegion(Rect{p.dip(654), p.dip(18), p.dip(20), p.dip(20)},
                        Action(ActionKind::ClearSearch, 0), regions::kClearSearch);

@@ -21,9 +21,36 @@
 #include "native/windows/app/canvas/toolkit/geometry.h"
 #include "native/windows/app/canvas/toolkit/hit_regions.h"
 #include "native/windows/app/canvas/toolkit/page_canvas.h"
+#include "native/windows/app/canvas/toolkit/region_ids.h"
 #include "native/windows/app/pages/page_table.h"
 #include "native/windows/app/shell/model/app_state.h"
 #include "native/windows/app/shell/model/sidebar.h"
+
+namespace qv::regions {
+
+// The frame of the main window: the header, the sidebar, the mini-player bar,
+// the user menu and the search suggestions.
+// clang-format off
+#define QV_FRAME_REGIONS(ID, RANGE) \
+    ID(kBack, 1) \
+    ID(kForward, 2) \
+    ID(kClearSearch, 3) \
+    ID(kHeaderSettings, 4) \
+    ID(kUserButton, 5) \
+    ID(kLoginButton, 6) \
+    ID(kRetry, 7) \
+    ID(kNetworkSettings, 8) \
+    RANGE(kSidebar, 10, 16) \
+    ID(kMiniPause, 30) \
+    ID(kMiniShowPlayer, 31) \
+    ID(kMiniClose, 32) \
+    ID(kUserMenuBackdrop, 40) \
+    RANGE(kUserMenu, 50, 10) \
+    RANGE(kSuggestions, 200, 100)
+// clang-format on
+QV_REGION_IDS(QV_FRAME_REGIONS, kFrameRegions)
+
+}  // namespace qv::regions
 
 namespace qv {
 

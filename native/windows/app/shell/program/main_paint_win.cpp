@@ -74,8 +74,8 @@ struct PaintScope {
     ~PaintScope() { EndPaint(window, &ps); }
 };
 
-// releaseMainPaint empties the buffer and the logo before GDI+ stops.
-MainPaintObjects& paintObjects() { return madeOnFirstUse(programObjects().paint); }
+// A graphics object of the set: the buffer and the logo go before GDI+ stops.
+MainPaintObjects& paintObjects() { return graphicsObject<MainPaintObjects>(); }
 
 BackBuffer& backBuffer() { return paintObjects().backBuffer; }
 
@@ -224,12 +224,6 @@ void setPaintObserver(void (*observer)(bool whole, bool ready)) {
 }
 
 BackBuffer& mainBackBuffer() { return backBuffer(); }
-
-void releaseMainPaint() {
-    backBuffer().release();
-    paintObjects().framed = false;
-    logo().picture.reset();
-}
 
 // ---- paint ---------------------------------------------------------------------------
 

@@ -12,10 +12,6 @@ namespace qv {
 // The back buffer every WM_PAINT of the main window draws into.
 BackBuffer& mainBackBuffer();
 
-// Gives back the back buffer and the logo picture: at shut-down, before
-// GdiplusShutdown. A later paint makes them again.
-void releaseMainPaint();
-
 // A wheel step has scrolled the page by shift pixels (planScroll): the kept
 // frame is moved and what the step changes is painted at once; when that
 // cannot be done (no whole frame kept yet, a repaint already pending, a

@@ -1,6 +1,7 @@
 #include "native/windows/app/shell/program/main_window.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "native/windows/app/player/playback.h"
@@ -52,6 +53,13 @@ void applyPowerBroadcast(MainWindowState& window, uintptr_t event) {
     } else if (event == kPowerResumeSuspend || event == kPowerResumeAutomatic) {
         window.systemSuspended = false;
     }
+}
+
+int32_t sliderValueAt(const canvas::Rect& slider, float inset, float x) {
+    float span = slider.width - 2 * inset;
+    float t = span > 0 ? (x - slider.x - inset) / span : 0.0f;
+    t = std::clamp(t, 0.0f, 1.0f);
+    return 20 + 5 * static_cast<int32_t>(std::lround(16.0f * t));
 }
 
 bool applyWheel(AppState& state, const MainWindowState& window, int32_t delta) {

@@ -1,9 +1,10 @@
 // The main window's decisions that need no window: whether the user counts
-// as active, what the 500 ms timer does on a tick, the wheel, power
-// broadcasts and DPI lengths. main_window_win.cpp feeds them the window's
+// as active, what the 500 ms timer does on a tick, the wheel, the opacity
+// slider, power broadcasts and DPI lengths. main_window_win.cpp feeds them the window's
 // facts and carries out what they decide.
 //
 //   MainWindowState                 the window procedure's own globals
+//   opacity slider                  SliderDrag, sliderValueAt
 //   DIP lengths                     dipToPixels, scaleForDpi, minimum size
 //   active state                    SurfaceFacts, onlineActive, updateOnlineActive
 //   power broadcasts, wheel
@@ -40,6 +41,10 @@ struct SliderDrag {
     float inset = 0;
     bool dragging = false;
 };
+
+// The danmaku opacity of a point x on the slider: 20 to 100 in steps of 5,
+// from the slider's rect and its inset.
+int32_t sliderValueAt(const canvas::Rect& slider, float inset, float x);
 
 struct MainWindowState {
     bool appActivated = false;

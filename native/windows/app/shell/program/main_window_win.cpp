@@ -116,7 +116,7 @@ uint32_t windowDpi(HWND window) {
 
 void dispatchSliderValue(int32_t x) {
     const SliderDrag& drag = mainWindowState().sliderDrag;
-    int32_t value = canvas::sliderValueAt(drag.slider, drag.inset, static_cast<float>(x));
+    int32_t value = sliderValueAt(drag.slider, drag.inset, static_cast<float>(x));
     handleAction(Action(ActionKind::SetDanmakuOpacity, value));
 }
 

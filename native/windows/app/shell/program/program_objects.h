@@ -15,16 +15,13 @@ namespace canvas {
 class EditControlBackend;  // text_fields_win.cpp
 }
 
-// The Windows tree's own, each defined in its _win file.
-struct ProcessObjects;    // app_main_win.cpp: instance, brushes, field font, traces
-struct MainPaintObjects;  // main_paint_win.cpp: back buffer, logo, paint observer
-
+// The Windows tree's instance, brushes, field font and traces
+// (app_main_win.cpp) and the main window's back buffer, logo and paint
+// observer (main_paint_win.cpp) are graphics objects of the base set, so
+// that they go before GDI+ stops.
 struct ProgramObjects {
     MainWindowState mainWindow;
-    // Made on first use. Their GDI and GDI+ objects are released by the
-    // shut-down in runProgram's order, before GDI+ stops.
-    std::shared_ptr<ProcessObjects> process;
-    std::shared_ptr<MainPaintObjects> paint;
+    // Made on first use.
     std::shared_ptr<canvas::EditControlBackend> fieldBackend;
 };
 
@@ -33,11 +30,20 @@ ProgramObjects& programObjects();
 // Makes objects the installed set (null: the default); returns the one replaced.
 ProgramObjects* installObjects(ProgramObjects* objects);
 
-// Fresh objects of every layer for the scope's lifetime.
+// Installs in the current model set the seams that AppState's operations
+// above the model run on (app_seams.h): the controller's navigator, the
+// pages' comment loader, the player's playback.
+struct UpperLayerSeams {
+    UpperLayerSeams();
+};
+
+// Fresh objects of every layer for the scope's lifetime, with the upper
+// layers' seams installed: the program's world at start-up and in its tests.
 struct FreshProgram {
     FreshController below;
     FreshSet<player::PlayerObjects> player;
     FreshSet<ProgramObjects> program;
+    UpperLayerSeams seams;
 };
 
 }  // namespace qv

@@ -1,15 +1,13 @@
 // What start-up brings up on the UI thread, as scope owners: the COM
-// apartment (the shell calls of the link opener need one) and GDI+. Declared
-// in that order, so that on every way out GDI+ shuts down first and COM is
-// uninitialised after it.
+// apartment (the shell calls of the link opener need one) and GDI+
+// (gdiplus_session_win.h). Declared in that order, so that on every way out
+// GDI+ shuts down first and COM is uninitialised after it.
 #pragma once
 
 #include <windows.h>
-// clang-format off
 #include <objbase.h>
-#include <objidl.h>  // gdiplus.h needs it with WIN32_LEAN_AND_MEAN
-#include <gdiplus.h>
-// clang-format on
+
+#include "native/windows/app/shell/base/gdiplus_session_win.h"
 
 namespace qv {
 
@@ -28,35 +26,6 @@ class ComApartment {
 
   private:
     HRESULT result_;
-};
-
-// GDI+ for the owner's life. Every GDI+ object must be gone before it dies.
-class GdiplusSession {
-  public:
-    GdiplusSession() {
-        Gdiplus::GdiplusStartupInput input;
-        ok_ = Gdiplus::GdiplusStartup(&token_, &input, nullptr) == Gdiplus::Ok;
-        if (ok_) ++live();
-    }
-    ~GdiplusSession() {
-        if (!ok_) return;
-        Gdiplus::GdiplusShutdown(token_);
-        --live();
-    }
-    GdiplusSession(const GdiplusSession&) = delete;
-    GdiplusSession& operator=(const GdiplusSession&) = delete;
-    bool ok() const { return ok_; }
-
-    // Sessions started and not yet shut down in this process.
-    static int running() { return live(); }
-
-  private:
-    static int& live() {
-        static int n = 0;
-        return n;
-    }
-    ULONG_PTR token_ = 0;
-    bool ok_ = false;
 };
 
 }  // namespace qv

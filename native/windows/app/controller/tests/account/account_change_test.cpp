@@ -12,6 +12,7 @@
 #include "native/windows/app/canvas/toolkit/recording_canvas.h"
 #include "native/windows/app/controller/tests/support/controller_env.h"
 #include "native/windows/app/pages/page_table.h"
+#include "native/windows/app/shell/model/field_names.h"
 
 namespace qv {
 namespace {
@@ -27,13 +28,6 @@ const char* kFirstProfile =
     R"({"nickname":"甲","email":"jia@example.com","qq":"甲10001","avatar":"https://img.example/甲.png","balance":12.5,"coin":"9"})";
 const char* kOtherAuth = R"({"token":"tb","user_id":8,"username":"yi","nickname":"乙"})";
 const char* kNobody = R"({"token":"","user_id":0})";
-
-constexpr const char* kFieldNames[] = {
-    "search",        "comment",    "login_user",   "login_email", "login_code", "login_pass",
-    "login_confirm", "pl_title",   "pl_desc",      "prof_nick",   "prof_email", "prof_qq",
-    "prof_avatar",   "pw_old",     "pw_new",       "pw_new2",     "req_title",  "req_desc",
-    "req_year",      "req_region", "req_director", "req_actors",  "req_coin",
-};
 
 // The requests whose replies belong to the user who sent them.
 struct PerUser {
@@ -93,11 +87,11 @@ struct AccountEnv : ControllerEnv {
         RechargeChoices choices = state.rechargeAmounts();
         act(canvas::Action(ActionKind::Pay, choices.selected, choices.shortfall, "alipay"));
         settle();
-        setField("comment", "甲的评论");
-        setField("prof_nick", "甲");
-        setField("pw_old", "甲的密码");
-        setField("req_title", "甲的求片");
-        setField("pl_title", "甲的片单");
+        setField(fields::kComment, "甲的评论");
+        setField(fields::kProfileNickname, "甲");
+        setField(fields::kOldPassword, "甲的密码");
+        setField(fields::kRequestTitle, "甲的求片");
+        setField(fields::kPlaylistTitle, "甲的片单");
         switch (final) {
             case Final::Home:
                 act(ActionKind::NavItem, 0);
@@ -156,8 +150,8 @@ struct AccountEnv : ControllerEnv {
                 break;
             case Change::OtherLogin:
                 act(ActionKind::ShowLogin);
-                setField("login_user", "yi");
-                setField("login_pass", "secret2");
+                setField(fields::kLoginUser, "yi");
+                setField(fields::kLoginPass, "secret2");
                 act(ActionKind::SubmitDialog);
                 break;
         }
@@ -184,7 +178,7 @@ struct AccountEnv : ControllerEnv {
                           state.page.orderId + state.payShortGroupName +
                           state.payShortDurationName + state.displayName() + state.avatarUrl() +
                           state.toastText + state.formError;
-        for (const char* name : kFieldNames) all += field(name);
+        for (std::string_view name : fields::kAllFields) all += field(std::string(name));
         state.responseCache.forEach([&all](const std::string& key, const CacheEntry& entry) {
             all += key + entry.data.toJson();
         });

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "native/windows/app/controller/tests/support/controller_env.h"
+#include "native/windows/app/shell/model/field_names.h"
 
 namespace qv {
 namespace {
@@ -41,7 +42,7 @@ const Form kForms[] = {
     {"new playlist", ModalKind::NewPlaylist,
      [](FormsEnv& e) {
          e.act(ActionKind::NewPlaylist);
-         e.setField("pl_title", "片单");
+         e.setField(fields::kPlaylistTitle, "片单");
      },
      "POST /playlists", "片单已创建"},
     {"edit profile", ModalKind::EditProfile, [](FormsEnv& e) { e.act(ActionKind::EditProfile); },
@@ -49,17 +50,17 @@ const Form kForms[] = {
     {"change password", ModalKind::ChangePassword,
      [](FormsEnv& e) {
          e.act(ActionKind::ChangePassword);
-         e.setField("pw_old", "oldpass");
-         e.setField("pw_new", "newpass");
-         e.setField("pw_new2", "newpass");
+         e.setField(fields::kOldPassword, "oldpass");
+         e.setField(fields::kNewPassword, "newpass");
+         e.setField(fields::kNewPasswordAgain, "newpass");
      },
      "PUT /users/me/change-password", "密码已修改"},
     {"new request", ModalKind::MovieRequest,
      [](FormsEnv& e) {
          e.act(ActionKind::NewRequest);
-         e.setField("req_title", "片");
-         e.setField("req_year", "1990");
-         e.setField("req_region", "港");
+         e.setField(fields::kRequestTitle, "片");
+         e.setField(fields::kRequestYear, "1990");
+         e.setField(fields::kRequestRegion, "港");
      },
      "POST /requests", "求片已提交"},
     {"coin boost", ModalKind::CoinBoost, [](FormsEnv& e) { e.act(ActionKind::BoostRequest, 4); },
@@ -127,8 +128,8 @@ TEST(DialogReplies, ALoginAnsweredAfterItsDialogClosedOnlySaysSo) {
     ControllerEnv env;
     env.core.replies["qv_login"] = R"({"ok":false,"message":"用户名或密码错误"})";
     env.act(ActionKind::ShowLogin);
-    env.setField("login_user", "tester");
-    env.setField("login_pass", "wrong-pass");
+    env.setField(fields::kLoginUser, "tester");
+    env.setField(fields::kLoginPass, "wrong-pass");
     env.act(ActionKind::SubmitDialog);
     env.act(ActionKind::NavItem, 1);
     ASSERT_EQ(env.state.modal, ModalKind::None);
@@ -165,11 +166,12 @@ TEST(ChangePassword, ThePasswordsAreEmptiedWhenTheDialogCloses) {
         SCOPED_TRACE(c.name);
         FormsEnv env;
         env.act(ActionKind::ChangePassword);
-        env.setField("pw_old", "oldpass");
-        env.setField("pw_new", "newpass");
-        env.setField("pw_new2", "newpass");
+        env.setField(fields::kOldPassword, "oldpass");
+        env.setField(fields::kNewPassword, "newpass");
+        env.setField(fields::kNewPasswordAgain, "newpass");
         c.close(env);
-        for (const char* name : {"pw_old", "pw_new", "pw_new2"}) {
+        for (const char* name :
+             {fields::kOldPassword, fields::kNewPassword, fields::kNewPasswordAgain}) {
             EXPECT_EQ(env.field(name), "") << name;
         }
     }

@@ -5,6 +5,7 @@
 #include "native/windows/app/controller/controller.h"
 #include "native/windows/app/controller/tests/support/controller_env.h"
 #include "native/windows/app/controller/tests/support/fake_player.h"
+#include "native/windows/app/shell/model/field_names.h"
 
 namespace qv {
 namespace {
@@ -28,10 +29,10 @@ struct RequestsEnv : ControllerEnv {
         forget();
     }
     void fillRequest(const char* title, const char* year, const char* region, const char* coin) {
-        setField("req_title", title);
-        setField("req_year", year);
-        setField("req_region", region);
-        setField("req_coin", coin);
+        setField(fields::kRequestTitle, title);
+        setField(fields::kRequestYear, year);
+        setField(fields::kRequestRegion, region);
+        setField(fields::kRequestCoins, coin);
     }
 };
 
@@ -43,30 +44,46 @@ TEST(Dialogs, FormChecksStopBeforeAnythingIsSent) {
         const char* error;
     };
     const Case cases[] = {
-        {"playlist without a name", ModalKind::NewPlaylist, {{"pl_title", "  "}}, "请填写片单名称"},
+        {"playlist without a name",
+         ModalKind::NewPlaylist,
+         {{fields::kPlaylistTitle, "  "}},
+         "请填写片单名称"},
         {"no current password",
          ModalKind::ChangePassword,
-         {{"pw_old", ""}, {"pw_new", "secret1"}, {"pw_new2", "secret1"}},
+         {{fields::kOldPassword, ""},
+          {fields::kNewPassword, "secret1"},
+          {fields::kNewPasswordAgain, "secret1"}},
          "请填写当前密码，新密码至少 6 位"},
         {"five ASCII characters",
          ModalKind::ChangePassword,
-         {{"pw_old", "x"}, {"pw_new", "abcde"}, {"pw_new2", "abcde"}},
+         {{fields::kOldPassword, "x"},
+          {fields::kNewPassword, "abcde"},
+          {fields::kNewPasswordAgain, "abcde"}},
          "请填写当前密码，新密码至少 6 位"},
         {"repetition differs",
          ModalKind::ChangePassword,
-         {{"pw_old", "x"}, {"pw_new", "密码"}, {"pw_new2", "密码 "}},
+         {{fields::kOldPassword, "x"},
+          {fields::kNewPassword, "密码"},
+          {fields::kNewPasswordAgain, "密码 "}},
          "两次输入的新密码不一致"},
         {"request without a title",
          ModalKind::MovieRequest,
-         {{"req_title", " "}, {"req_year", "1990"}, {"req_region", "港"}},
+         {{fields::kRequestTitle, " "},
+          {fields::kRequestYear, "1990"},
+          {fields::kRequestRegion, "港"}},
          "请填写影片名称"},
         {"request without a region",
          ModalKind::MovieRequest,
-         {{"req_title", "片"}, {"req_year", "1990"}, {"req_region", ""}},
+         {{fields::kRequestTitle, "片"},
+          {fields::kRequestYear, "1990"},
+          {fields::kRequestRegion, ""}},
          "请填写年份和地区"},
         {"too few coins",
          ModalKind::MovieRequest,
-         {{"req_title", "片"}, {"req_year", "1990"}, {"req_region", "港"}, {"req_coin", "2"}},
+         {{fields::kRequestTitle, "片"},
+          {fields::kRequestYear, "1990"},
+          {fields::kRequestRegion, "港"},
+          {fields::kRequestCoins, "2"}},
          "金币不能少于 3"},
     };
     for (const Case& c : cases) {
@@ -94,8 +111,8 @@ TEST(Dialogs, SubmissionsAndTheirReplies) {
         {"new playlist",
          [](RequestsEnv& e) {
              e.act(ActionKind::NewPlaylist);
-             e.setField("pl_title", " 我的片单 ");
-             e.setField("pl_desc", "描述");
+             e.setField(fields::kPlaylistTitle, " 我的片单 ");
+             e.setField(fields::kPlaylistDescription, "描述");
              e.act(ActionKind::ToggleOption, 0, 0, "public");
          },
          R"(POST /playlists {"description":"描述","is_public":0,"title":"我的片单"})",
@@ -105,16 +122,16 @@ TEST(Dialogs, SubmissionsAndTheirReplies) {
              e.state.profile =
                  parseJson(R"({"nickname":"旧","email":"a@b.c","qq":"1","avatar":""})");
              e.act(ActionKind::EditProfile);
-             e.setField("prof_nick", " 新 ");
+             e.setField(fields::kProfileNickname, " 新 ");
          },
          R"(PUT /users/me {"avatar":"","email":"a@b.c","nickname":"新","qq":"1"})", "PUT /users/me",
          "资料已更新"},
         {"change password",
          [](RequestsEnv& e) {
              e.act(ActionKind::ChangePassword);
-             e.setField("pw_old", " old ");
-             e.setField("pw_new", "密码");
-             e.setField("pw_new2", "密码");
+             e.setField(fields::kOldPassword, " old ");
+             e.setField(fields::kNewPassword, "密码");
+             e.setField(fields::kNewPasswordAgain, "密码");
          },
          R"(PUT /users/me/change-password {"new_password":"密码","old_password":" old "})",
          "PUT /users/me/change-password", "密码已修改"},
@@ -164,7 +181,7 @@ TEST(Dialogs, AFailedReplyKeepsTheDialogWithItsMessage) {
     env.settle();
     EXPECT_EQ(env.state.modal, ModalKind::MovieRequest);
     EXPECT_EQ(env.state.formError, "金币不足");
-    EXPECT_EQ(env.field("req_title"), "片");
+    EXPECT_EQ(env.field(fields::kRequestTitle), "片");
     EXPECT_FALSE(env.state.formBusy);
 }
 
@@ -186,16 +203,16 @@ TEST(Dialogs, NoFormIsSubmittedTwiceWhileItsRequestRuns) {
         {"new playlist",
          [](RequestsEnv& e) {
              e.act(ActionKind::NewPlaylist);
-             e.setField("pl_title", "片单");
+             e.setField(fields::kPlaylistTitle, "片单");
          },
          "/playlists"},
         {"profile", [](RequestsEnv& e) { e.act(ActionKind::EditProfile); }, "/users/me"},
         {"password",
          [](RequestsEnv& e) {
              e.act(ActionKind::ChangePassword);
-             e.setField("pw_old", "x");
-             e.setField("pw_new", "secret1");
-             e.setField("pw_new2", "secret1");
+             e.setField(fields::kOldPassword, "x");
+             e.setField(fields::kNewPassword, "secret1");
+             e.setField(fields::kNewPasswordAgain, "secret1");
          },
          "/users/me/change-password"},
     };
@@ -364,10 +381,10 @@ TEST(Dialogs, ConfirmationsAndCancel) {
     }
     RequestsEnv env;
     env.act(ActionKind::DeleteRequest, 4);
-    env.setField("login_user", "kept");
+    env.setField(fields::kLoginUser, "kept");
     env.act(ActionKind::CancelDialog);
     EXPECT_EQ(env.state.modal, ModalKind::None);
-    EXPECT_EQ(env.field("login_user"), "kept");
+    EXPECT_EQ(env.field(fields::kLoginUser), "kept");
 }
 
 TEST(Dialogs, RestoringTheDefaultsIsAnnouncedOnlyWhenItWorked) {
@@ -429,9 +446,9 @@ TEST(Dialogs, TheProfileDialogIsFilledEvenBeforeItsFieldsWerePainted) {
     env.state.profile = parseJson(R"({"nickname":"昵称","email":"a@b.c","qq":"","avatar":"u"})");
     env.act(ActionKind::EditProfile);
     EXPECT_EQ(env.state.modal, ModalKind::EditProfile);
-    EXPECT_EQ(env.field("prof_nick"), "昵称");
-    EXPECT_EQ(env.field("prof_email"), "a@b.c");
-    EXPECT_EQ(env.field("prof_avatar"), "u");
+    EXPECT_EQ(env.field(fields::kProfileNickname), "昵称");
+    EXPECT_EQ(env.field(fields::kProfileEmail), "a@b.c");
+    EXPECT_EQ(env.field(fields::kProfileAvatar), "u");
 }
 
 TEST(Dialogs, ACreatedPlaylistShowsTheOwnTabOnThePlaylistsPage) {
@@ -441,7 +458,7 @@ TEST(Dialogs, ACreatedPlaylistShowsTheOwnTabOnThePlaylistsPage) {
     env.state.page.pageNumber = 3;
     env.replies["POST /playlists"] = ControllerEnv::ok("{}");
     env.act(ActionKind::NewPlaylist);
-    env.setField("pl_title", "片单");
+    env.setField(fields::kPlaylistTitle, "片单");
     env.act(ActionKind::SubmitDialog);
     env.settle();
     EXPECT_EQ(env.state.page.tab, "my");

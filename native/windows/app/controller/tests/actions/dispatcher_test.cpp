@@ -3,6 +3,7 @@
 
 #include "native/windows/app/controller/tests/support/controller_env.h"
 #include "native/windows/app/controller/tests/support/fake_player.h"
+#include "native/windows/app/shell/model/field_names.h"
 
 namespace qv {
 namespace {
@@ -251,9 +252,9 @@ TEST(Dispatcher, LogoutForgetsThePreviousUsersPaymentAndForms) {
     env.state.payShortPrice = 99.9;
     env.state.page.orderId = "R123";
     env.state.modal = ModalKind::EditProfile;
-    env.setField("prof_nick", "alice");
-    env.setField("pw_old", "secret");
-    env.setField("req_coin", "50");
+    env.setField(fields::kProfileNickname, "alice");
+    env.setField(fields::kOldPassword, "secret");
+    env.setField(fields::kRequestCoins, "50");
     env.core.replies["qv_auth"] = R"({"token":"","user_id":0})";
     env.core.replies["qv_logout"] = R"({"ok":true})";
     env.act(ActionKind::Logout);
@@ -264,7 +265,8 @@ TEST(Dispatcher, LogoutForgetsThePreviousUsersPaymentAndForms) {
     EXPECT_EQ(env.state.payShortPrice, 0);
     EXPECT_EQ(env.state.page.orderId, "");
     EXPECT_EQ(env.state.modal, ModalKind::None);
-    for (const char* name : {"prof_nick", "pw_old", "req_coin"}) {
+    for (const char* name :
+         {fields::kProfileNickname, fields::kOldPassword, fields::kRequestCoins}) {
         EXPECT_EQ(env.field(name), "") << name;
     }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "native/windows/app/controller/controller.h"
+#include "native/windows/app/shell/model/field_names.h"
 #include "native/windows/app/shell/model/login_dialog.h"
 #include "native/windows/app/controller/tests/support/controller_env.h"
 
@@ -32,11 +33,11 @@ struct LoginEnv : ControllerEnv {
         act(ActionKind::ShowLogin);
     }
     void fillRegister() {
-        setField("login_user", "newuser");
-        setField("login_email", "a@b.cd");
-        setField("login_code", "123456");
-        setField("login_pass", "secret1");
-        setField("login_confirm", "secret1");
+        setField(fields::kLoginUser, "newuser");
+        setField(fields::kLoginEmail, "a@b.cd");
+        setField(fields::kLoginCode, "123456");
+        setField(fields::kLoginPass, "secret1");
+        setField(fields::kLoginConfirm, "secret1");
     }
 };
 
@@ -79,16 +80,16 @@ TEST(LoginDialog, ModeSwitchesEmptyTheSecretsAndCarryAnEmailIdentifier) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         LoginEnv env;
-        env.setField("login_user", c.user);
-        env.setField("login_pass", "secret1");
-        env.setField("login_code", "1234");
-        env.state.fieldErrors["login_user"] = "x";
+        env.setField(fields::kLoginUser, c.user);
+        env.setField(fields::kLoginPass, "secret1");
+        env.setField(fields::kLoginCode, "1234");
+        env.state.fieldErrors[fields::kLoginUser] = "x";
         env.act(ActionKind::SetLoginMode, static_cast<int32_t>(c.mode));
         EXPECT_EQ(env.state.loginMode, c.mode);
-        EXPECT_EQ(env.field("login_user"), c.wantUser);
-        EXPECT_EQ(env.field("login_email"), c.wantEmail);
-        EXPECT_EQ(env.field("login_pass"), "");
-        EXPECT_EQ(env.field("login_code"), "");
+        EXPECT_EQ(env.field(fields::kLoginUser), c.wantUser);
+        EXPECT_EQ(env.field(fields::kLoginEmail), c.wantEmail);
+        EXPECT_EQ(env.field(fields::kLoginPass), "");
+        EXPECT_EQ(env.field(fields::kLoginCode), "");
         EXPECT_TRUE(env.state.fieldErrors.empty());
     }
 }
@@ -97,24 +98,24 @@ TEST(LoginDialog, AnInvalidFormMarksEveryBadFieldFocusesTheFirstAndSendsNothing)
     LoginEnv env;
     env.act(ActionKind::SubmitDialog);
     EXPECT_EQ(env.state.fieldErrors,
-              (std::map<std::string, std::string>{{"login_pass", "请填写password"},
-                                                  {"login_user", "请填写identifier"}}));
-    EXPECT_EQ(env.fields.focused, "login_user");
+              (std::map<std::string, std::string>{{fields::kLoginPass, "请填写password"},
+                                                  {fields::kLoginUser, "请填写identifier"}}));
+    EXPECT_EQ(env.fields.focused, fields::kLoginUser);
 
     env.act(ActionKind::SetLoginMode, 1);
     env.fillRegister();
-    env.setField("login_email", "nope");
-    env.setField("login_confirm", "other11");
+    env.setField(fields::kLoginEmail, "nope");
+    env.setField(fields::kLoginConfirm, "other11");
     env.act(ActionKind::SubmitDialog);
     EXPECT_EQ(env.state.fieldErrors.size(), 2u);
-    EXPECT_EQ(env.fields.focused, "login_email");
+    EXPECT_EQ(env.fields.focused, fields::kLoginEmail);
 
     env.act(ActionKind::SetLoginMode, 2);
-    env.setField("login_user", "");  // the reset form never checks it
-    env.setField("login_email", "a@b.cd");
-    env.setField("login_code", "1");
-    env.setField("login_pass", "secret1");
-    env.setField("login_confirm", "secret1");
+    env.setField(fields::kLoginUser, "");  // the reset form never checks it
+    env.setField(fields::kLoginEmail, "a@b.cd");
+    env.setField(fields::kLoginCode, "1");
+    env.setField(fields::kLoginPass, "secret1");
+    env.setField(fields::kLoginConfirm, "secret1");
     env.act(ActionKind::SubmitDialog);
     EXPECT_TRUE(env.state.fieldErrors.empty());
     env.settle();
@@ -127,8 +128,8 @@ TEST(LoginDialog, ALoginIsSubmittedOnceAndReloadsALoginOnlyPage) {
     env.core.replies["qv_login"] = R"({"ok":true,"auth":{"token":"tk","user_id":9}})";
     env.core.replies["qv_refresh_profile"] =
         R"({"auth":{"token":"tk","user_id":9},"profile":{"balance":3}})";
-    env.setField("login_user", " tester ");
-    env.setField("login_pass", " secret1 ");
+    env.setField(fields::kLoginUser, " tester ");
+    env.setField(fields::kLoginPass, " secret1 ");
     env.act(ActionKind::ToggleRememberMe);
     env.act(ActionKind::SubmitDialog);
     EXPECT_TRUE(env.state.submitting);
@@ -184,7 +185,7 @@ TEST(LoginDialog, APasswordResetGoesThroughTheServiceAndBackToLogin) {
         env.sentLines().back(),
         R"(POST /users/reset-password {"code":"123456","email":"a@b.cd","new_password":"secret1"})");
     EXPECT_EQ(env.state.loginMode, LoginMode::Login);
-    EXPECT_EQ(env.field("login_user"), "a@b.cd");
+    EXPECT_EQ(env.field(fields::kLoginUser), "a@b.cd");
     EXPECT_EQ(env.state.toastText, "密码已重置，请用新密码登录");
 
     LoginEnv refused;
@@ -200,8 +201,8 @@ TEST(EmailCode, OneCodePerModeAndAddressEverySixtySeconds) {
     LoginEnv env;
     env.replies["POST /email-verify/send"] = ControllerEnv::ok("{}");
     env.act(ActionKind::SetLoginMode, 1);
-    env.setField("login_email", "a@b.cd");
-    env.setField("login_code", "999");
+    env.setField(fields::kLoginEmail, "a@b.cd");
+    env.setField(fields::kLoginCode, "999");
     env.act(ActionKind::SendEmailCode);
     EXPECT_TRUE(env.state.sendingCode);
     env.act(ActionKind::SendEmailCode);  // still sending
@@ -210,7 +211,7 @@ TEST(EmailCode, OneCodePerModeAndAddressEverySixtySeconds) {
               (std::vector<std::string>{
                   R"(POST /email-verify/send {"email":"a@b.cd","purpose":"register"})"}));
     EXPECT_EQ(env.state.toastText, "验证码已发送，请查收邮件");
-    EXPECT_EQ(env.field("login_code"), "");
+    EXPECT_EQ(env.field(fields::kLoginCode), "");
     EXPECT_EQ(env.state.emailCodeCooldown(), 60);
 
     env.act(ActionKind::SendEmailCode);  // cooling down: refused silently
@@ -220,7 +221,7 @@ TEST(EmailCode, OneCodePerModeAndAddressEverySixtySeconds) {
     EXPECT_EQ(env.sent().size(), 1u);
 
     env.act(ActionKind::SetLoginMode, 2);  // the other mode may send at once
-    env.setField("login_email", "a@b.cd");
+    env.setField(fields::kLoginEmail, "a@b.cd");
     env.act(ActionKind::SendEmailCode);
     env.platform.runTasks();
     // The mode links are refused while a code is on its way; a switch by
@@ -228,29 +229,29 @@ TEST(EmailCode, OneCodePerModeAndAddressEverySixtySeconds) {
     env.act(ActionKind::SetLoginMode, 1);
     EXPECT_EQ(env.state.loginMode, LoginMode::Reset);
     env.state.setLoginMode(LoginMode::Register);
-    env.setField("login_code", "keep");
+    env.setField(fields::kLoginCode, "keep");
     env.state.toastText.clear();
     env.settle();
     EXPECT_EQ(env.sent().back().body, R"({"email":"a@b.cd","purpose":"reset_password"})");
     EXPECT_EQ(env.state.emailCooldowns.size(), 2u);
-    EXPECT_EQ(env.field("login_code"), "keep");
+    EXPECT_EQ(env.field(fields::kLoginCode), "keep");
     EXPECT_EQ(env.state.toastText, "");
 }
 
 TEST(EmailCode, AnInvalidAddressIsMarkedAndNothingSent) {
     LoginEnv env;
     env.act(ActionKind::SetLoginMode, 1);
-    env.setField("login_email", "nope");
+    env.setField(fields::kLoginEmail, "nope");
     env.act(ActionKind::SendEmailCode);
     env.settle();
-    EXPECT_EQ(env.state.fieldErrors["login_email"], "邮箱格式不对");
-    EXPECT_EQ(env.fields.focused, "login_email");
+    EXPECT_EQ(env.state.fieldErrors[fields::kLoginEmail], "邮箱格式不对");
+    EXPECT_EQ(env.fields.focused, fields::kLoginEmail);
     EXPECT_TRUE(env.sent().empty());
 
     LoginEnv refused;
     refused.replies["POST /email-verify/send"] = ControllerEnv::fail(429, "发送太频繁");
     refused.act(ActionKind::SetLoginMode, 1);
-    refused.setField("login_email", "a@b.cd");
+    refused.setField(fields::kLoginEmail, "a@b.cd");
     refused.act(ActionKind::SendEmailCode);
     refused.settle();
     EXPECT_EQ(refused.state.authError, "发送太频繁");
@@ -275,14 +276,14 @@ TEST(UsernameCheck, ARepliedCheckEndsCheckingAndJudgesTheName) {
         SCOPED_TRACE(c.name);
         LoginEnv env;
         env.act(ActionKind::SetLoginMode, 1);
-        env.setField("login_user", "newuser");
+        env.setField(fields::kLoginUser, "newuser");
         env.state.usernameCheck = UsernameCheckState::Checking;
         ApiResponse r =
             parseApiResponse(R"({"code":)" + std::to_string(c.http) + R"(,"http_status":)" +
                              std::to_string(c.http) + R"(,"data":)" + c.data + "}");
         onUsernameChecked(env.state, r, env.state.usernameCheckGeneration);
         EXPECT_EQ(env.state.usernameCheck, c.want);
-        EXPECT_EQ(env.state.fieldErrors["login_user"], c.error);
+        EXPECT_EQ(env.state.fieldErrors[fields::kLoginUser], c.error);
     }
     LoginEnv stale;
     stale.act(ActionKind::SetLoginMode, 1);

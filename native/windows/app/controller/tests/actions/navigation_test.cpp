@@ -5,6 +5,7 @@
 #include "native/windows/app/controller/controller.h"
 #include "native/windows/app/pages/page_replies.h"
 #include "native/windows/app/controller/tests/support/controller_env.h"
+#include "native/windows/app/shell/model/field_names.h"
 
 namespace qv {
 namespace {
@@ -59,12 +60,12 @@ TEST(SearchAction, AQueryIsSentAsDataWhateverItHolds) {
 
 TEST(SearchAction, TrimsTheQueryPutsItIntoTheFieldAndOpensTheSearchPage) {
     ControllerEnv env;
-    env.setField("search", "  猫  ");
+    env.setField(fields::kSearch, "  猫  ");
     env.state.suggestions = {"猫和老鼠"};
     env.state.suggestionsOpen = true;
     env.act(ActionKind::Search);
     EXPECT_EQ(env.state.route, (Route{PageKind::Search, "猫", 0}));
-    EXPECT_EQ(env.field("search"), "猫");
+    EXPECT_EQ(env.field(fields::kSearch), "猫");
     EXPECT_TRUE(env.state.suggestions.empty());
     EXPECT_FALSE(env.state.suggestionsOpen);
     env.settle();
@@ -81,7 +82,7 @@ TEST(SearchAction, TrimsTheQueryPutsItIntoTheFieldAndOpensTheSearchPage) {
 
 TEST(SearchAction, AnEmptyQueryOpensTheHistoryAndHotSearchesWithoutSearching) {
     ControllerEnv env;
-    env.setField("search", "   ");
+    env.setField(fields::kSearch, "   ");
     env.act(ActionKind::Search);
     EXPECT_EQ(env.state.route, (Route{PageKind::Search, "", 0}));
     env.settle();
@@ -105,9 +106,9 @@ TEST(OpenVideoAction, AnEmptyIdDoesNothing) {
 TEST(Suggestions, TwoKeystrokesWithinTheDelaySendOneRequestForTheLastText) {
     ControllerEnv env;
     env.replies["GET /search-related/ab"] = ControllerEnv::ok(R"({"related":["abc"]})");
-    env.setField("search", "a");
+    env.setField(fields::kSearch, "a");
     env.act(ActionKind::Suggest, -1);
-    env.setField("search", "ab");
+    env.setField(fields::kSearch, "ab");
     env.act(ActionKind::Suggest, -1);
     env.settle();
     EXPECT_EQ(env.sentLines(), (std::vector<std::string>{"GET /search-related/ab"}));
@@ -133,7 +134,7 @@ TEST(Suggestions, CorrectedTermsComeFirstWithoutBlanksOrRepeatsAndAtMostEight) {
         SCOPED_TRACE(c.name);
         ControllerEnv env;
         env.replies["GET /search-related/q"] = ControllerEnv::ok(c.data);
-        env.setField("search", "q");
+        env.setField(fields::kSearch, "q");
         env.act(ActionKind::Suggest, -1);
         env.settle();
         EXPECT_EQ(env.state.suggestions, c.want);
@@ -144,7 +145,7 @@ TEST(Suggestions, AFailedOrLateReplyChangesNothing) {
     ControllerEnv env;
     env.state.suggestions = {"old"};
     env.replies["GET /search-related/q"] = ControllerEnv::fail(500, "x");
-    env.setField("search", "q");
+    env.setField(fields::kSearch, "q");
     env.act(ActionKind::Suggest, -1);
     env.settle();
     EXPECT_EQ(env.state.suggestions, (std::vector<std::string>{"old"}));
@@ -170,7 +171,7 @@ TEST(Suggestions, AListedIndexSearchesAndAnEmptyFieldClosesTheList) {
     env.settle();
     env.state.suggestions = {"甲"};
     env.state.suggestionsOpen = true;
-    env.setField("search", "");
+    env.setField(fields::kSearch, "");
     env.act(ActionKind::Suggest, -1);
     EXPECT_TRUE(env.state.suggestions.empty());
     EXPECT_FALSE(env.state.suggestionsOpen);
@@ -185,11 +186,11 @@ TEST(ClearSearch, HistoryOrField) {
     env.settle();
     EXPECT_EQ(env.core.callsOf("qv_clear_search_history").size(), 1u);
 
-    env.setField("search", "abc");
+    env.setField(fields::kSearch, "abc");
     env.state.suggestions = {"x"};
     env.state.suggestionsOpen = true;
     env.act(ActionKind::ClearSearch, 0);
-    EXPECT_EQ(env.field("search"), "");
+    EXPECT_EQ(env.field(fields::kSearch), "");
     EXPECT_TRUE(env.state.suggestions.empty());
     EXPECT_FALSE(env.state.suggestionsOpen);
 }

@@ -5,6 +5,7 @@
 #include "native/windows/app/controller/controller.h"
 #include "native/windows/app/controller/tests/support/controller_env.h"
 #include "native/windows/app/controller/tests/support/fake_player.h"
+#include "native/windows/app/shell/model/field_names.h"
 
 namespace qv {
 namespace {
@@ -122,7 +123,7 @@ TEST(TitleActions, TheLoginGateOpensTheDialogAndDropsTheAction) {
         SCOPED_TRACE(static_cast<int>(kind));
         ControllerEnv env;
         env.state.route = Route{PageKind::Detail, "", 5};
-        env.setField("comment", "好看");
+        env.setField(fields::kComment, "好看");
         env.act(canvas::Action(kind, 1, 0, "like"));
         EXPECT_EQ(env.state.modal, ModalKind::Login);
         env.settle();
@@ -139,7 +140,7 @@ TEST(Comments, APostIsSentOnceAndReloadsTheFirstPage) {
     DetailEnv env;
     env.state.page.pageNumber = 3;
     env.state.page.commentsTop = 900;
-    env.setField("comment", "  好看  ");
+    env.setField(fields::kComment, "  好看  ");
     env.replies["POST /movie/5/comments"] = ControllerEnv::ok("{}");
     env.act(ActionKind::PostComment);
     env.act(ActionKind::PostComment);  // a double Enter while the first runs
@@ -150,7 +151,7 @@ TEST(Comments, APostIsSentOnceAndReloadsTheFirstPage) {
         sent[0],
         R"(POST /movie/5/comments {"author":"测试","avatar":"","content":"好看","parent":0,"user_id":7,"vod_id":5})");
     EXPECT_EQ(sent[1], R"(GET /movie/5/comments ?{"page":"1","pagesize":"20"})");
-    EXPECT_EQ(env.field("comment"), "");
+    EXPECT_EQ(env.field(fields::kComment), "");
     EXPECT_EQ(env.state.toastText, "评论成功");
     EXPECT_FALSE(env.state.page.commentPosting);
     EXPECT_EQ(env.state.scrollOffsets["4::5"], 900);
@@ -158,18 +159,18 @@ TEST(Comments, APostIsSentOnceAndReloadsTheFirstPage) {
 
 TEST(Comments, ABlankPostSendsNothingAndAFailureKeepsTheText) {
     DetailEnv env;
-    env.setField("comment", "   ");
+    env.setField(fields::kComment, "   ");
     env.act(ActionKind::PostComment);
     env.settle();
     EXPECT_TRUE(env.sent().empty());
     EXPECT_EQ(env.state.toastText, "");
 
-    env.setField("comment", "写点什么");
+    env.setField(fields::kComment, "写点什么");
     env.replies["POST /movie/5/comments"] = ControllerEnv::fail(400, "内容违规");
     env.act(ActionKind::PostComment);
     env.settle();
     EXPECT_EQ(env.state.toastText, "内容违规");
-    EXPECT_EQ(env.field("comment"), "写点什么");
+    EXPECT_EQ(env.field(fields::kComment), "写点什么");
     EXPECT_FALSE(env.state.page.commentPosting);
 }
 
@@ -295,7 +296,7 @@ TEST(Playback, TheInstalledNavigatorIsTheControllersNavigation) {
         if (c.loggedIn) env.login();
         env.state.route = Route{PageKind::Detail, "", 5};
         setNavigator(&controller::controllerNavigator());
-        requestNavigation(env.state, Route{PageKind::Vip, "", 0});
+        env.state.navigate(Route{PageKind::Vip, "", 0});
         EXPECT_EQ(env.state.route.page, c.want);
         EXPECT_EQ(env.state.modal == ModalKind::Login, c.loginDialog);
         if (c.loggedIn) {

@@ -16,6 +16,7 @@
 #include "native/windows/app/controller/controller.h"
 #include "native/windows/app/controller/tests/support/controller_env.h"
 #include "native/windows/app/pages/page_table.h"
+#include "native/windows/app/shell/model/field_names.h"
 
 namespace qv {
 namespace {
@@ -314,7 +315,7 @@ TEST(ScrollJourney, CommentPagesLandOnTheComments) {
          "GET /movie/5/comments"},
         {"a posted comment",
          [](JourneyEnv& env) {
-             env.setField("comment", "好看");
+             env.setField(fields::kComment, "好看");
              env.act(ActionKind::PostComment);
              env.deliver("POST /movie/5/comments");
          },

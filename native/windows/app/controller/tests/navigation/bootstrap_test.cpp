@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "native/windows/app/controller/controller.h"
 #include "native/windows/app/shell/model/app_state.h"
 #include "native/windows/app/shell/model/tests/fakes/app_state_env.h"
 
@@ -15,6 +16,7 @@ using shelltest::AppStateEnv;
 
 struct BootstrapEnv : AppStateEnv {
     BootstrapEnv() {
+        setNavigator(&controller::controllerNavigator());
         core.replies["qv_env"] = R"({"app_version":"1.0.6"})";
         core.replies["qv_auth"] = R"({"token":"tok","user_id":9})";
     }

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "native/windows/app/controller/controller.h"
 #include "native/windows/app/shell/model/app_state.h"
 #include "native/windows/app/shell/model/tests/fakes/app_state_env.h"
 
@@ -15,6 +16,7 @@ Route detail(int32_t id) { return {PageKind::Detail, "", id}; }
 
 struct ReadyEnv : AppStateEnv {
     ReadyEnv() {
+        setNavigator(&controller::controllerNavigator());
         state.ready = true;
         state.connecting = false;
     }
@@ -84,6 +86,7 @@ TEST(Navigate, TheBackStackKeepsTheFiftyNewestRoutes) {
 
 TEST(Navigate, BeforeTheFirstBootstrapThereIsNoHistory) {
     AppStateEnv env;  // not ready
+    setNavigator(&controller::controllerNavigator());
     env.state.navigate(detail(1));
     env.state.navigate(detail(1));
     env.state.navigate(detail(2));

@@ -3,23 +3,13 @@
 #include <optional>
 
 #include "native/windows/app/controller/controller.h"
-#include "native/windows/app/shell/model/field_texts.h"
 #include "native/windows/app/controller/tests/support/fake_player.h"
+#include "native/windows/app/pages/comments.h"
 #include "native/windows/app/shell/base/link_opener.h"
+#include "native/windows/app/shell/model/field_names.h"
+#include "native/windows/app/shell/model/field_texts.h"
 
 namespace qv::controllertest {
-
-namespace {
-
-// Every field a controller path reads or writes.
-constexpr const char* kFieldNames[] = {
-    "search",        "comment",    "login_user",   "login_email", "login_code", "login_pass",
-    "login_confirm", "pl_title",   "pl_desc",      "prof_nick",   "prof_email", "prof_qq",
-    "prof_avatar",   "pw_old",     "pw_new",       "pw_new2",     "req_title",  "req_desc",
-    "req_year",      "req_region", "req_director", "req_actors",  "req_coin",
-};
-
-}  // namespace
 
 canvas::FieldHandle MemoryFields::create(const std::string& name, bool, bool, int32_t) {
     Control& c = controls.emplace_back();
@@ -40,10 +30,15 @@ ControllerEnv::ControllerEnv() {
     state.connecting = false;
     state.settings = makeJsonObject();
     setNavigator(&controller::controllerNavigator());
+    setCommentLoader(&pages::pageCommentLoader());
+    setPlayback(&recordingPlayback());
     canvas::setFieldBackend(&fields);
     setFieldTexts(&canvas::registryFieldTexts());
     canvas::textFields().state = &state;
-    for (const char* name : kFieldNames) canvas::createTextField(name, false);
+    // Every field a controller path reads or writes.
+    for (std::string_view name : fields::kAllFields) {
+        canvas::createTextField(std::string(name), false);
+    }
     core.script = [this](const shelltest::CoreCall& call) -> std::optional<std::string> {
         if (call.function != "qv_request") return std::nullopt;
         auto it = replies.find(call.args[0] + " " + call.args[1]);

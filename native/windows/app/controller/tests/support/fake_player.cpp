@@ -11,12 +11,25 @@ std::vector<std::string>& playerCalls() {
     return calls;
 }
 
-}  // namespace controllertest
-
-void playEpisodeAt(AppState&, int32_t line, int32_t episodeIndex) {
-    controllertest::playerCalls().push_back("playEpisodeAt " + std::to_string(line) + " " +
-                                            std::to_string(episodeIndex));
+Playback& recordingPlayback() {
+    struct RecordingPlayback final : Playback {
+        void playVod(AppState&, const JsonValue& vod, int32_t line, int32_t index,
+                     const std::string& quality, double start) override {
+            playerCalls().push_back("playVod " + std::to_string(vod.member("id").asInt()) + " " +
+                                    std::to_string(line) + " " + std::to_string(index) + " " +
+                                    quality + " " + std::to_string(start));
+        }
+        void playEpisodeAt(AppState&, int32_t line, int32_t index) override {
+            playerCalls().push_back("playEpisodeAt " + std::to_string(line) + " " +
+                                    std::to_string(index));
+        }
+        void reportWatchTime(AppState&) override { playerCalls().push_back("reportWatchTime"); }
+    };
+    static RecordingPlayback playback;
+    return playback;
 }
+
+}  // namespace controllertest
 
 void togglePause(AppState&) { controllertest::playerCalls().push_back("togglePause"); }
 void syncPlaybackState(AppState&) { controllertest::playerCalls().push_back("syncPlaybackState"); }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "internal/codec/text.h"
 #include "native/windows/app/danmaku/danmaku_list.h"
 #include "native/windows/app/danmaku/danmaku_recording.h"
 #include "native/windows/app/danmaku/danmaku_renderer.h"
@@ -111,7 +112,7 @@ TEST(DanmakuListTest, TextFromBrokenUtf8NeverHoldsALoneSurrogate) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(utf16FromUtf8(c.utf8), c.want);
+        EXPECT_EQ(codec::utf8ToUtf16(c.utf8), c.want);
     }
     // The JSON reader keeps a lone \u escape as an encoded surrogate.
     const std::vector<DanmakuItem> items =

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "internal/codec/text.h"
 #include "native/windows/app/danmaku/danmaku_recording.h"
 #include "native/windows/app/danmaku/danmaku_renderer.h"
 #include "native/windows/app/danmaku/danmaku_schedule.h"
@@ -44,7 +45,7 @@ class RendererTest : public ::testing::Test {
 
     const RecordedSprite& shown(const char* text) {
         for (int32_t id : log.layer) {
-            if (log.sprites.at(id).text == utf16FromUtf8(text)) return log.sprites.at(id);
+            if (log.sprites.at(id).text == codec::utf8ToUtf16(text)) return log.sprites.at(id);
         }
         ADD_FAILURE() << "not on screen: " << text;
         static const RecordedSprite none;
@@ -56,9 +57,9 @@ class RendererTest : public ::testing::Test {
         return out;
     }
     size_t made(const char* text) const {
-        return static_cast<size_t>(
-            std::count_if(log.made.begin(), log.made.end(),
-                          [&](const RecordedSprite& s) { return s.text == utf16FromUtf8(text); }));
+        return static_cast<size_t>(std::count_if(
+            log.made.begin(), log.made.end(),
+            [&](const RecordedSprite& s) { return s.text == codec::utf8ToUtf16(text); }));
     }
 
     // The log outlives the schedule, whose renderer reports to it.

@@ -8,6 +8,7 @@
 #include <tuple>
 #include <vector>
 
+#include "internal/codec/text.h"
 #include "native/windows/app/danmaku/danmaku_list.h"
 #include "native/windows/app/danmaku/danmaku_schedule.h"
 
@@ -15,7 +16,7 @@ namespace qv::dm::test {
 
 inline DanmakuItem item(double time, const char* text, int32_t mode = 0,
                         const char* color = "#FFFFFF") {
-    return DanmakuItem(time, mode, utf16FromUtf8(text), color);
+    return DanmakuItem(time, mode, codec::utf8ToUtf16(text), color);
 }
 
 // "c7" and the like, built by appending (GCC 12 warns falsely on

@@ -8,12 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "internal/winutil/wide.h"
 #include "native/windows/app/canvas/framework/framework_objects.h"
 #include "native/windows/app/canvas/framework/page_painter.h"
 #include "native/windows/app/canvas/toolkit/gdi_page_canvas_win.h"
 #include "native/windows/app/pages/page_table.h"
 #include "native/windows/app/shell/base/text_helpers.h"
-#include "native/windows/app/pages/tests/support/gdiplus_env_win.h"
+#include "native/windows/app/shell/base/tests/support/gdiplus_env_win.h"
+#include "native/windows/app/shell/model/field_names.h"
 #include "native/windows/app/shell/model/tests/fakes/app_state_env.h"
 
 namespace qv::canvastest {
@@ -87,7 +89,7 @@ struct Shot : shelltest::AppStateEnvWith<FreshFramework> {
     }
     void finish(const char* name) {
         // Without the symbol font (Wine has none) only the glyphs may fail.
-        const Gdiplus::FontFamily* symbols = pageSymbolFamily();
+        const Gdiplus::FontFamily* symbols = symbolFontFamily();
         bool glyphsMissing = !symbols || !symbols->IsAvailable();
         if (!(glyphsMissing && gdi.lastStatus == Gdiplus::InvalidParameter)) {
             EXPECT_EQ(gdi.lastStatus, Gdiplus::Ok) << name;
@@ -96,7 +98,7 @@ struct Shot : shelltest::AppStateEnvWith<FreshFramework> {
         const char* dir = std::getenv("QV_SCREENSHOT_DIR");
         CLSID png;
         if (dir && *dir && pngEncoder(png)) {
-            std::wstring path = utf8ToWide(std::string(dir) + "/" + name + ".png");
+            std::wstring path = winutil::toWide(std::string(dir) + "/" + name + ".png");
             EXPECT_EQ(bitmap.Save(path.c_str(), &png, nullptr), Gdiplus::Ok) << name;
         }
     }
@@ -200,7 +202,7 @@ TEST(AccountGdi, Dialogs) {
         SCOPED_TRACE(c.name);
         Shot s;
         s.state.loginMode = c.mode;
-        s.fields["login_email"] = "kai@example.com";
+        s.fields[fields::kLoginEmail] = "kai@example.com";
         s.state.page.data3 =
             parseJson(R"({"groupId":3,"groupName":"黄金会员","durationName":"月付","price":30})");
         s.state.page.data2 = parseJson(R"({"title":"星际穿越","upvote_count":3})");

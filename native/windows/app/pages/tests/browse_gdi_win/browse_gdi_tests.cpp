@@ -14,7 +14,7 @@
 #include "native/windows/app/canvas/toolkit/gdi_page_canvas_win.h"
 #include "native/windows/app/pages/blocks.h"
 #include "native/windows/app/pages/page_table.h"
-#include "native/windows/app/pages/tests/support/gdiplus_env_win.h"
+#include "native/windows/app/shell/base/tests/support/gdiplus_env_win.h"
 #include "native/windows/app/shell/model/tests/fakes/app_state_env.h"
 
 namespace qv::canvastest {
@@ -50,7 +50,7 @@ class GlyphsWhenAvailable : public PageCanvas {
         return inner_.measureWrapped(t, size, width);
     }
     void drawGlyph(char16_t ch, const Rect& r, Color c, float size) override {
-        if (canvasSymbolFamily()->IsAvailable()) inner_.drawGlyph(ch, r, c, size);
+        if (symbolFontFamily()->IsAvailable()) inner_.drawGlyph(ch, r, c, size);
     }
     void drawIcon(const std::vector<IconPart>& parts, Color c, float pen) override {
         inner_.drawIcon(parts, c, pen);

@@ -19,6 +19,7 @@ using shelltest::CoreCall;
 struct CommentsEnv : AppStateEnv {
     std::string envelope = R"({"code":200,"data":{"total":1}})";
     CommentsEnv() {
+        setCommentLoader(&pages::pageCommentLoader());
         state.route = {PageKind::Detail, "", 77};
         state.page.pageGeneration = 1;
         core.script = [this](const CoreCall& call) -> std::optional<std::string> {

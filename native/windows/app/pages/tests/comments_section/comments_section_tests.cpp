@@ -11,7 +11,9 @@
 #include "native/windows/app/canvas/toolkit/region_ids.h"
 #include "native/windows/app/pages/blocks.h"
 #include "native/windows/app/pages/comments_section.h"
+#include "native/windows/app/pages/detail_page.h"
 #include "native/windows/app/shell/base/text_helpers.h"
+#include "native/windows/app/shell/model/field_names.h"
 
 namespace qv::canvastest {
 namespace {
@@ -61,12 +63,13 @@ struct CommentsEnv : PageEnv {
         if (total >= 0) reply += R"(,"total":)" + std::to_string(total);
         state.page.data2 = parseJson(reply + "}");
     }
-    // Comment cards in drawing order: fills of radius 14 in card or reply colour.
+    // Comment cards in drawing order: their fills, each of radius 14 in card
+    // or reply colour.
     std::vector<const DrawOp*> cards() const {
-        std::vector<const DrawOp*> out;
-        for (const DrawOp* f : canvas.ofKind(DrawOp::Kind::FillRoundRect)) {
-            bool fill = f->brush.color == kCard || f->brush.color == kSunken;
-            if (f->radius == 14 && fill && f->rect.height > 60) out.push_back(f);
+        std::vector<const DrawOp*> out = canvas.named("comment card", DrawOp::Kind::FillRoundRect);
+        for (const DrawOp* f : out) {
+            EXPECT_EQ(f->radius, 14);
+            EXPECT_TRUE(f->brush.color == kCard || f->brush.color == kSunken);
         }
         return out;
     }
@@ -159,7 +162,7 @@ TEST(CommentsSection, PostButtonFollowsTheFieldAndThePost) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CommentsEnv env;
-        env.fields["comment"] = c.text;
+        env.fields[fields::kComment] = c.text;
         env.state.page.commentPosting = c.posting;
         env.paint();
         Rect button{228 + 944 - 132, kComposer + 16, 114, 44};
@@ -234,7 +237,7 @@ TEST(CommentsSection, TheCommentFieldIsPlacedOnlyWithoutADialog) {
         env.repaint();
         beginFieldFrame();
         pages::paintComments(env.painter);
-        TextField* field = findField("comment");
+        TextField* field = findField(fields::kComment);
         if (c.placeholder) {
             ASSERT_NE(field, nullptr);
             EXPECT_TRUE(field->used);
@@ -438,11 +441,10 @@ TEST(CommentsSection, VipAuthorDateAndAvatar) {
     ASSERT_NE(initial, nullptr);
     EXPECT_EQ(initial->rect, avatar);
     EXPECT_EQ(env.fillAt(avatar)->brush.kind, PageBrush::Kind::Linear);
-    bool ring = false;
-    for (const DrawOp* s : env.canvas.ofKind(DrawOp::Kind::StrokeRoundRect)) {
-        ring |= s->color == kGold && s->radius == 20;
-    }
-    EXPECT_TRUE(ring);
+    std::vector<const DrawOp*> rings = env.canvas.named("vip ring");
+    ASSERT_EQ(rings.size(), 1u);
+    EXPECT_EQ(rings[0]->color, kGold);
+    EXPECT_EQ(rings[0]->radius, 20);
 }
 
 TEST(CommentsSection, VotePillsCountsAndRegions) {
@@ -512,7 +514,7 @@ TEST(CommentsSection, EmptyLoadingAndPager) {
 
 TEST(CommentsSection, OutOfViewPartsAreMeasuredButNotDrawn) {
     CommentsEnv env;
-    env.fields["comment"] = "好看";
+    env.fields[fields::kComment] = "好看";
     env.setComments(arrayOf({commentJson(1), commentJson(2)}));
     env.repaint();
     env.painter.cursorY = 2000;  // the whole section lies below the view
@@ -525,7 +527,7 @@ TEST(CommentsSection, OutOfViewPartsAreMeasuredButNotDrawn) {
 
 TEST(CommentsSection, RegionsAreClippedToTheView) {
     CommentsEnv env;
-    env.fields["comment"] = "好看";
+    env.fields[fields::kComment] = "好看";
     env.setComments(arrayOf({commentJson(5001)}));
     env.canvas.clip = Rect{200, 150, 1000, 600};
     env.paint();

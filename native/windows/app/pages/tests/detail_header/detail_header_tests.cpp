@@ -14,6 +14,7 @@
 #include "native/windows/app/canvas/framework/tests/support/page_env.h"
 #include "native/windows/app/canvas/toolkit/region_ids.h"
 #include "native/windows/app/pages/blocks.h"
+#include "native/windows/app/pages/detail_page.h"
 
 namespace qv::canvastest {
 namespace {
@@ -99,10 +100,11 @@ TEST(DetailHeader, ScoreAndFactsRow) {
         const float rowY = 76 + 28 + 46;
         std::vector<std::string> facts;
         const DrawOp* first = nullptr;
-        const DrawOp* score = nullptr;
+        std::vector<const DrawOp*> scores = env.canvas.named("score", DrawOp::Kind::Text);
+        ASSERT_LE(scores.size(), 1u);
+        const DrawOp* score = scores.empty() ? nullptr : scores[0];
         for (const DrawOp* t : env.canvas.texts()) {
             if (t->rect.y != rowY) continue;
-            if (t->color == kGold) score = t;
             if (t->color != kSecondary) continue;
             if (!first) first = t;
             facts.push_back(t->text);
@@ -111,6 +113,8 @@ TEST(DetailHeader, ScoreAndFactsRow) {
         EXPECT_EQ(score != nullptr, c.score != nullptr);
         if (c.score) {
             EXPECT_EQ(score->text, c.score);
+            EXPECT_EQ(score->color, kGold);
+            EXPECT_FLOAT_EQ(score->rect.y, rowY);
             EXPECT_TRUE(score->bold);
             EXPECT_FLOAT_EQ(score->size, 18);
         }
@@ -261,8 +265,8 @@ TEST(DetailHeader, FavouriteAndVoteButtons) {
                   Action(ActionKind::Vote, 0, 0, "dislike"));
         // An own vote or favourite frames its button in pink.
         int pinkFrames = 0;
-        for (const DrawOp* s : env.canvas.ofKind(DrawOp::Kind::StrokeRoundRect)) {
-            pinkFrames += s->color == kPink && s->rect.height < 42 && s->rect.height > 40;
+        for (const DrawOp* s : env.canvas.named("button frame", DrawOp::Kind::StrokeRoundRect)) {
+            pinkFrames += s->color == kPink;
         }
         EXPECT_EQ(pinkFrames, (c.favourite ? 1 : 0) + (c.vote[0] ? 1 : 0))
             << "the disabled play button's border is at half alpha";
@@ -450,7 +454,9 @@ TEST(DetailHeader, BackdropCoversTheCard) {
         // The poster is the first non-blank of cover and poster, with its shadow under it.
         auto fills = env.canvas.ofKind(DrawOp::Kind::FillRoundRect);
         int shadows = 0;
-        for (const DrawOp* f : fills) shadows += f->brush.color == 0x0e000000u;
+        for (const DrawOp* f : env.canvas.named("poster shadow")) {
+            shadows += f->brush.color == 0x0e000000u;
+        }
         EXPECT_EQ(shadows, 6);
         bool posterPlaceholder = false;
         for (const DrawOp* f : fills) posterPlaceholder |= f->rect == (Rect{256, 104, 220, 330});

@@ -3,9 +3,12 @@
 // form filled once per opening, the coin stepper and the fields placed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 
+#include "native/windows/app/pages/account_ui.h"
 #include "native/windows/app/pages/tests/dialogs/dialog_env.h"
+#include "native/windows/app/shell/model/field_names.h"
 
 namespace qv::canvastest {
 namespace {
@@ -23,10 +26,10 @@ struct FormEnv : DialogEnv {
         setJsonMember(state.profile, "balance", makeJsonNumber(balance));
     }
     void requestFields(const char* title, const char* year, const char* region, const char* coin) {
-        fields["req_title"] = title;
-        fields["req_year"] = year;
-        fields["req_region"] = region;
-        fields["req_coin"] = coin;
+        fields[fields::kRequestTitle] = title;
+        fields[fields::kRequestYear] = year;
+        fields[fields::kRequestRegion] = region;
+        fields[fields::kRequestCoins] = coin;
     }
 };
 
@@ -146,7 +149,7 @@ TEST(FormDialogs, BoxesShrinkToSmallWindowsButRowsKeepTheirPlaces) {
     env.height = 380;
     env.paint();
     // First row: label at box.y + 64, box 20 below.
-    EXPECT_EQ(controls.control("pl_title")->rect.top, 24 + 64 + 20 + 9);
+    EXPECT_EQ(controls.control(fields::kPlaylistTitle)->rect.top, 24 + 64 + 20 + 9);
 }
 
 TEST(FormDialogs, PurchaseSummaryAndShortNote) {
@@ -199,29 +202,29 @@ TEST(FormDialogs, TheMovieRequestIsFilledOncePerOpening) {
     RecordingFields controls;  // after the env: installed in its world
     env.state.minRequestCoins = 5;
     env.state.page.dialogPrefill = true;
-    env.fields["req_title"] = "上次的";
+    env.fields[fields::kRequestTitle] = "上次的";
     env.paint();
-    EXPECT_EQ(env.fields["req_title"], "");
-    EXPECT_EQ(env.fields["req_coin"], "5");
+    EXPECT_EQ(env.fields[fields::kRequestTitle], "");
+    EXPECT_EQ(env.fields[fields::kRequestCoins], "5");
     EXPECT_FALSE(env.state.page.dialogPrefill);
-    ASSERT_NE(controls.control("req_coin"), nullptr);
-    EXPECT_EQ(controls.control("req_coin")->cue, "最低金币见说明");
+    ASSERT_NE(controls.control(fields::kRequestCoins), nullptr);
+    EXPECT_EQ(controls.control(fields::kRequestCoins)->cue, "最低金币见说明");
     EXPECT_TRUE(
         env.drew("金币从账户扣除，越多越优先处理。电视剧季数多需要的金币越多，建议 1 集 1 "
                  "金币。当前金币 0。"));
 
-    env.fields["req_title"] = "用户写的";
+    env.fields[fields::kRequestTitle] = "用户写的";
     env.paint();
-    EXPECT_EQ(env.fields["req_title"], "用户写的") << "the fields belong to the user now";
+    EXPECT_EQ(env.fields[fields::kRequestTitle], "用户写的") << "the fields belong to the user now";
 
     FormEnv negative(ModalKind::MovieRequest);
     RecordingFields negativeControls;
     negative.state.minRequestCoins = -4;
     negative.state.page.dialogPrefill = true;
     negative.paint();
-    EXPECT_EQ(negative.fields["req_coin"], "0");
-    ASSERT_NE(negativeControls.control("req_coin"), nullptr);
-    EXPECT_EQ(negativeControls.control("req_coin")->cue, "金币数量");
+    EXPECT_EQ(negative.fields[fields::kRequestCoins], "0");
+    ASSERT_NE(negativeControls.control(fields::kRequestCoins), nullptr);
+    EXPECT_EQ(negativeControls.control(fields::kRequestCoins)->cue, "金币数量");
 }
 
 TEST(FormDialogs, AnEditedRequestIsFilledFromItsRecordAndSpendsNoCoins) {
@@ -232,10 +235,10 @@ TEST(FormDialogs, AnEditedRequestIsFilledFromItsRecordAndSpendsNoCoins) {
     env.state.page.data2 = parseJson(
         R"({"id":9,"title":"星际","description":"d","year":2014,"region":"美国","director":"x","actors":"y"})");
     env.paint();
-    EXPECT_EQ(env.fields["req_title"], "星际");
-    EXPECT_EQ(env.fields["req_year"], "2014");
-    EXPECT_EQ(env.fields["req_actors"], "y");
-    EXPECT_EQ(controls.control("req_coin"), nullptr);
+    EXPECT_EQ(env.fields[fields::kRequestTitle], "星际");
+    EXPECT_EQ(env.fields[fields::kRequestYear], "2014");
+    EXPECT_EQ(env.fields[fields::kRequestActors], "y");
+    EXPECT_EQ(controls.control(fields::kRequestCoins), nullptr);
     EXPECT_TRUE(env.drew("编辑求片"));
     EXPECT_EQ(env.rectOf(r::kDialogBox).height, 520);
 }
@@ -294,10 +297,17 @@ TEST(FormDialogs, PasswordFieldsArePlacedAsPasswordFields) {
         std::vector<std::pair<std::string, bool>> fields;
     };
     const Case cases[] = {
-        {ModalKind::ChangePassword, {{"pw_old", true}, {"pw_new", true}, {"pw_new2", true}}},
+        {ModalKind::ChangePassword,
+         {{fields::kOldPassword, true},
+          {fields::kNewPassword, true},
+          {fields::kNewPasswordAgain, true}}},
         {ModalKind::EditProfile,
-         {{"prof_nick", false}, {"prof_email", false}, {"prof_qq", false}, {"prof_avatar", false}}},
-        {ModalKind::NewPlaylist, {{"pl_title", false}, {"pl_desc", false}}},
+         {{fields::kProfileNickname, false},
+          {fields::kProfileEmail, false},
+          {fields::kProfileQq, false},
+          {fields::kProfileAvatar, false}}},
+        {ModalKind::NewPlaylist,
+         {{fields::kPlaylistTitle, false}, {fields::kPlaylistDescription, false}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.kind));
@@ -313,7 +323,48 @@ TEST(FormDialogs, PasswordFieldsArePlacedAsPasswordFields) {
     FormEnv env(ModalKind::ChangePassword);
     RecordingFields controls;  // after the env: installed in its world
     env.paint();
-    EXPECT_EQ(controls.control("pw_new")->cue, "至少 6 位");
+    EXPECT_EQ(controls.control(fields::kNewPassword)->cue, "至少 6 位");
+}
+
+// A field a dialog places under a name of its own, outside the one list of
+// names, would be missed by the wipe on a change of account and by every
+// test that walks the list.
+TEST(FormDialogs, EveryFieldADialogPlacesIsANamedField) {
+    struct Case {
+        const char* name;
+        ModalKind kind;
+        LoginMode mode;
+    };
+    const Case cases[] = {
+        {"login", ModalKind::Login, LoginMode::Login},
+        {"register", ModalKind::Login, LoginMode::Register},
+        {"reset", ModalKind::Login, LoginMode::Reset},
+        {"playlist", ModalKind::NewPlaylist, LoginMode::Login},
+        {"profile", ModalKind::EditProfile, LoginMode::Login},
+        {"password", ModalKind::ChangePassword, LoginMode::Login},
+        {"purchase", ModalKind::VipPurchase, LoginMode::Login},
+        {"request", ModalKind::MovieRequest, LoginMode::Login},
+        {"boost", ModalKind::CoinBoost, LoginMode::Login},
+        {"confirm", ModalKind::Confirm, LoginMode::Login},
+        {"update", ModalKind::Update, LoginMode::Login},
+    };
+    std::size_t placed = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FormEnv env(c.kind);
+        env.state.loginMode = c.mode;
+        env.plan(8, 10);
+        RecordingFields controls;  // after the env: installed in its world
+        env.paint();
+        for (const RecordedControl& control : controls.controls) {
+            EXPECT_NE(std::find(std::begin(fields::kAllFields), std::end(fields::kAllFields),
+                                control.name),
+                      std::end(fields::kAllFields))
+                << control.name;
+        }
+        placed += controls.controls.size();
+    }
+    EXPECT_GT(placed, 0u);
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 
 #include <set>
 
+#include "native/windows/app/pages/account_ui.h"
 #include "native/windows/app/pages/tests/dialogs/dialog_env.h"
+#include "native/windows/app/shell/model/field_names.h"
 
 namespace qv::canvastest {
 namespace {
@@ -65,7 +67,7 @@ TEST(LoginDialog, RegionsByModeAndRunningRequest) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         LoginEnv env(c.mode);
-        env.fields["login_email"] = "a@b.c";
+        env.fields[fields::kLoginEmail] = "a@b.c";
         env.state.submitting = c.submitting;
         env.state.sendingCode = c.sending;
         env.paint();
@@ -213,7 +215,7 @@ TEST(LoginDialog, EmailCodeButtonByCooldownAndAddress) {
         SCOPED_TRACE(c.name);
         LoginEnv env(c.mode);
         env.platform.setNow(100000);
-        env.fields["login_email"] = " a@b.c ";
+        env.fields[fields::kLoginEmail] = " a@b.c ";
         if (c.cooldownEnd) env.state.emailCooldowns[{LoginMode::Register, "a@b.c"}] = c.cooldownEnd;
         env.core.replies["qv_auth_field_error"] = c.coreVerdict;
         env.state.sendingCode = c.sending;
@@ -255,7 +257,7 @@ TEST(LoginDialog, UsernameHintInRegisterMode) {
         SCOPED_TRACE(c.name);
         LoginEnv env(c.mode);
         env.state.usernameCheck = c.check;
-        if (*c.error) env.state.fieldErrors["login_user"] = c.error;
+        if (*c.error) env.state.fieldErrors[fields::kLoginUser] = c.error;
         env.paint();
         float rowTop = c.mode == LoginMode::Register ? 176 : 261;
         Rect hintBox{510, rowTop, 280, 18};
@@ -276,7 +278,7 @@ TEST(LoginDialog, UsernameHintInRegisterMode) {
 
 TEST(LoginDialog, AFieldWithAnErrorIsOutlinedRed) {
     LoginEnv env(LoginMode::Login);
-    env.state.fieldErrors["login_pass"] = "请输入密码";
+    env.state.fieldErrors[fields::kLoginPass] = "请输入密码";
     env.paint();
     int red = 0;
     for (const DrawOp* op : env.canvas.ofKind(DrawOp::Kind::StrokeRoundRect)) {
@@ -322,10 +324,12 @@ TEST(LoginDialog, PlacesItsFieldsInOrderAndPasswordsAsPasswords) {
         std::vector<std::string> fields;
     };
     const Case cases[] = {
-        {LoginMode::Login, {"login_user", "login_pass"}},
+        {LoginMode::Login, {fields::kLoginUser, fields::kLoginPass}},
         {LoginMode::Register,
-         {"login_user", "login_email", "login_code", "login_pass", "login_confirm"}},
-        {LoginMode::Reset, {"login_email", "login_code", "login_pass", "login_confirm"}},
+         {fields::kLoginUser, fields::kLoginEmail, fields::kLoginCode, fields::kLoginPass,
+          fields::kLoginConfirm}},
+        {LoginMode::Reset,
+         {fields::kLoginEmail, fields::kLoginCode, fields::kLoginPass, fields::kLoginConfirm}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.mode));
@@ -336,7 +340,7 @@ TEST(LoginDialog, PlacesItsFieldsInOrderAndPasswordsAsPasswords) {
         for (std::size_t i = 0; i < c.fields.size(); ++i) {
             const RecordedControl& f = controls.controls[i];
             EXPECT_EQ(f.name, c.fields[i]);
-            bool password = f.name == "login_pass" || f.name == "login_confirm";
+            bool password = f.name == fields::kLoginPass || f.name == fields::kLoginConfirm;
             EXPECT_EQ(f.password, password) << f.name;
             EXPECT_TRUE(f.visible);
         }
@@ -344,8 +348,8 @@ TEST(LoginDialog, PlacesItsFieldsInOrderAndPasswordsAsPasswords) {
     LoginEnv env(LoginMode::Login);
     RecordingFields controls;  // after the env: installed in its world
     env.paint();
-    EXPECT_EQ(controls.control("login_pass")->cue, "请输入密码");
-    EXPECT_EQ(controls.control("login_user")->rect, (PixelRect{420, 290, 780, 310}));
+    EXPECT_EQ(controls.control(fields::kLoginPass)->cue, "请输入密码");
+    EXPECT_EQ(controls.control(fields::kLoginUser)->rect, (PixelRect{420, 290, 780, 310}));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The confirmation dialog and the update dialog.
 #include <gtest/gtest.h>
 
+#include "native/windows/app/pages/account_ui.h"
 #include "native/windows/app/pages/tests/dialogs/dialog_env.h"
 #include "native/windows/app/shell/base/text_helpers.h"
 

@@ -8,6 +8,7 @@
 
 #include "native/windows/app/canvas/framework/tests/support/page_env.h"
 #include "native/windows/app/canvas/toolkit/region_ids.h"
+#include "native/windows/app/pages/detail_page.h"
 #include "native/windows/app/pages/page_table.h"
 
 namespace qv::canvastest {

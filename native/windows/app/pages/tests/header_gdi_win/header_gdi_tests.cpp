@@ -16,7 +16,7 @@
 #include "native/windows/app/canvas/toolkit/path_builder.h"
 #include "native/windows/app/canvas/toolkit/path_sink_win.h"
 #include "native/windows/app/pages/blocks.h"
-#include "native/windows/app/pages/tests/support/gdiplus_env_win.h"
+#include "native/windows/app/shell/base/tests/support/gdiplus_env_win.h"
 #include "native/windows/app/shell/model/tests/fakes/app_state_env.h"
 
 namespace qv::canvastest {

@@ -9,6 +9,7 @@
 
 #include "native/windows/app/canvas/framework/tests/support/page_env.h"
 #include "native/windows/app/canvas/toolkit/region_ids.h"
+#include "native/windows/app/pages/history_page.h"
 #include "native/windows/app/pages/page_table.h"
 #include "native/windows/app/shell/base/text_helpers.h"
 

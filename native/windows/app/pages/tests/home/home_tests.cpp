@@ -11,6 +11,7 @@
 #include "native/windows/app/canvas/framework/tests/support/page_env.h"
 #include "native/windows/app/canvas/toolkit/region_ids.h"
 #include "native/windows/app/pages/blocks.h"
+#include "native/windows/app/pages/home_page.h"
 #include "native/windows/app/pages/page_table.h"
 
 namespace qv::canvastest {
@@ -118,8 +119,8 @@ TEST(HomePage, LoadAndErrorStates) {
             if (c.absent) {
                 EXPECT_EQ(env.canvas.findText(c.absent), nullptr);
             }
-            auto fills = env.canvas.ofKind(DrawOp::Kind::FillRoundRect);
-            bool placeholder = !fills.empty() && fills[0]->rect == (Rect{228, 76, 944, 300}) &&
+            auto fills = env.canvas.named("carousel placeholder");
+            bool placeholder = fills.size() == 1 && fills[0]->rect == (Rect{228, 76, 944, 300}) &&
                                fills[0]->brush.color == kCard && fills[0]->radius == 14;
             EXPECT_EQ(placeholder, c.placeholder);
             if (c.placeholder) {

@@ -4,6 +4,7 @@
 
 #include "native/windows/app/canvas/framework/tests/support/page_env.h"
 #include "native/windows/app/canvas/toolkit/region_ids.h"
+#include "native/windows/app/pages/account_ui.h"
 #include "native/windows/app/pages/page_table.h"
 
 namespace qv::canvastest {
@@ -11,12 +12,13 @@ namespace {
 
 using namespace colors;
 
-// The toast's pill is the first fill with radius 18.
+// The toast's pill: its first fill, of radius 18 in #161A23.
 const DrawOp* toastPill(const RecordingCanvas& c) {
-    for (const DrawOp* op : c.ofKind(DrawOp::Kind::FillRoundRect)) {
-        if (op->radius == 18 && op->brush.color == 0xff231a16) return op;
-    }
-    return nullptr;
+    std::vector<const DrawOp*> fills = c.named("toast", DrawOp::Kind::FillRoundRect);
+    if (fills.empty()) return nullptr;
+    EXPECT_EQ(fills[0]->radius, 18);
+    EXPECT_EQ(fills[0]->brush.color, rgb(0x161A23));
+    return fills[0];
 }
 
 TEST(Toast, ShowsFor2600MillisecondsOnTheInjectedClock) {

@@ -6,6 +6,7 @@
 #include "native/windows/app/canvas/framework/tests/support/page_env.h"
 #include "native/windows/app/canvas/toolkit/region_ids.h"
 #include "native/windows/app/pages/page_table.h"
+#include "native/windows/app/pages/recharge_page.h"
 
 namespace qv::canvastest {
 namespace {

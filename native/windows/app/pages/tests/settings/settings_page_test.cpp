@@ -5,6 +5,7 @@
 #include "native/windows/app/canvas/toolkit/region_ids.h"
 #include "native/windows/app/pages/account_ui.h"
 #include "native/windows/app/pages/page_table.h"
+#include "native/windows/app/pages/settings_page.h"
 
 namespace qv::canvastest {
 namespace {
@@ -91,13 +92,13 @@ TEST(SettingsPage, OpacityKnobAndFill) {
         float mid = slider->rect.y + 14;
         Rect knob{trackLeft + c.knobOffset - 8, mid - 8, 16, 16};
         bool found = false;
-        bool filled = false;
         for (const DrawOp* op : env.canvas.ofKind(DrawOp::Kind::FillRoundRect)) {
             if (op->rect == knob) found = true;
-            if (op->rect.x == trackLeft && op->rect.y == mid - 2 &&
-                op->brush.color == colors::kPink) {
-                filled = true;
-            }
+        }
+        bool filled = false;
+        for (const DrawOp* op : env.canvas.named("opacity fill")) {
+            filled |= op->rect.x == trackLeft && op->rect.y == mid - 2 &&
+                      op->brush.color == colors::kPink;
         }
         EXPECT_TRUE(found);
         EXPECT_EQ(filled, c.knobOffset > 0);

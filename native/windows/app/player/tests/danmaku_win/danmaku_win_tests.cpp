@@ -18,7 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "internal/codec/text.h"
 #include "internal/winutil/handles.h"
+#include "internal/winutil/window_class_win.h"
 #include "native/windows/app/danmaku/danmaku_list.h"
 #include "native/windows/app/danmaku/danmaku_renderer.h"
 #include "native/windows/app/player/danmaku/danmaku_backends_win.h"
@@ -49,24 +51,10 @@ void registerClasses() {
     if (done) return;
     done = true;
     static winutil::GdiObject<HBRUSH> inputBrush(CreateSolidBrush(RGB(0x2C, 0x2C, 0x30)));
-    auto reg = [](const wchar_t* name, WNDPROC proc, HBRUSH background) {
-        WNDCLASSEXW wc{};
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = proc;
-        wc.hInstance = GetModuleHandleW(nullptr);
-        wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-        wc.hbrBackground = background;
-        wc.lpszClassName = name;
-        RegisterClassExW(&wc);
-    };
-    HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-    reg(L"QuorvexPlayer", playerWndProc, black);
-    reg(L"QuorvexVideo", videoWndProc, black);
-    reg(L"QuorvexSide", sideWndProc, nullptr);
-    reg(L"QuorvexOverlay", overlayWndProc, nullptr);
-    reg(L"QuorvexSpin", spinnerWndProc, nullptr);
-    reg(kDanmakuHostClass, danmakuHostWndProc, inputBrush.get());
-    reg(kDanmakuLayerClass, danmakuLayerWndProc, nullptr);
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    registerPlayerWindowClasses(instance);
+    winutil::registerWindowClass(instance, kDanmakuHostClass, danmakuHostWndProc, inputBrush.get());
+    winutil::registerWindowClass(instance, kDanmakuLayerClass, danmakuLayerWndProc, nullptr);
 }
 
 void pump() {
@@ -245,7 +233,7 @@ struct LayerWin : DanmakuWin {
     }
     void add(double time, const char* text, int32_t mode, const char* color) {
         dm::addDanmaku(playerState().danmaku,
-                       dm::DanmakuItem(time, mode, dm::utf16FromUtf8(text), color));
+                       dm::DanmakuItem(time, mode, codec::utf8ToUtf16(text), color));
     }
     // The screen inside the video, and where a colour shows in it.
     struct Box {

@@ -17,9 +17,9 @@ namespace qv::overlaytest {
 namespace {
 
 using canvas::DrawOp;
-using player::rgba;
+using canvas::rgb;
 
-constexpr canvas::Color kPink = rgba(0xFF4081);
+constexpr canvas::Color kPink = rgb(0xFF4081);
 
 struct Bar : OverlayTest {
     // The fill ops on the progress track's line (its centre 52 DIP above the bottom).
@@ -247,7 +247,7 @@ TEST_F(Bar, EpisodeButtonsOnlyForTitlesWithSeveralEpisodes) {
         EXPECT_EQ(region(OverlayGroup::Next) != nullptr, c.next);
         for (const DrawOp* op : canvas.ofKind(DrawOp::Kind::Glyph)) {
             if (op->glyph == u'\uE892') {
-                EXPECT_EQ(op->color, c.previous ? rgba(0xFFFFFF) : canvas::whiteWithAlpha(0.35));
+                EXPECT_EQ(op->color, c.previous ? rgb(0xFFFFFF) : canvas::whiteWithAlpha(0.35));
             }
         }
     }
@@ -275,8 +275,8 @@ TEST_F(Bar, EveryFailureTextShowsInTheBarAndTheToast) {
         for (const DrawOp* op : canvas.texts()) {
             if (op->text != text) continue;
             ++found;
-            const bool bar = op->brush.color == rgba(0xFF5991);
-            const bool toast = op->brush.color == rgba(0xE6E8EE);
+            const bool bar = op->brush.color == rgb(0xFF5991);
+            const bool toast = op->brush.color == rgb(0xE6E8EE);
             EXPECT_TRUE(bar || toast);
             EXPECT_GT(op->rect.width, 0);
         }
@@ -322,10 +322,10 @@ TEST_F(Bar, WindowButtons) {
     EXPECT_EQ(regions[2].group, 26);
     const auto glyphOps = canvas.ofKind(DrawOp::Kind::Glyph);
     EXPECT_EQ(glyphOps[1]->glyph, u'\uE923');  // restore while maximised
-    EXPECT_EQ(glyphOps[2]->color, rgba(0xFFFFFF));
+    EXPECT_EQ(glyphOps[2]->color, rgb(0xFFFFFF));
     const auto fills = canvas.ofKind(DrawOp::Kind::FillRoundRect);
     ASSERT_EQ(fills.size(), 1u);  // only the hovered button
-    EXPECT_EQ(fills[0]->brush.color, rgba(0xC42B1C));
+    EXPECT_EQ(fills[0]->brush.color, rgb(0xC42B1C));
     EXPECT_EQ(fills[0]->rect.x, 1000 - 46);
     (void)ps;
 }
@@ -333,24 +333,24 @@ TEST_F(Bar, WindowButtons) {
 TEST(ColorSpec, PlainColoursAndGradients) {
     player::FreshPlayer world;
     struct Case {
-        const char* spec;
+        const char* colour;
         canvas::PageBrush::Kind kind;
         canvas::Color first;
         size_t stops;
     };
     const Case cases[] = {
-        {"#FF0000", canvas::PageBrush::Kind::Solid, rgba(0xFF0000), 0},
-        {"linear-gradient(90deg, #00ff00, #0000ff)", canvas::PageBrush::Kind::Linear,
-         rgba(0x00FF00), 0},
+        {"#FF0000", canvas::PageBrush::Kind::Solid, rgb(0xFF0000), 0},
+        {"linear-gradient(90deg, #00ff00, #0000ff)", canvas::PageBrush::Kind::Linear, rgb(0x00FF00),
+         0},
         {"linear-gradient(90deg, #ff0000, #ffff00, #00ff00)", canvas::PageBrush::Kind::Linear,
-         rgba(0xFF0000), 3},
-        {"#00ff00 #0000ff", canvas::PageBrush::Kind::Solid, rgba(0x00FF00), 0},
-        {"no colour at all", canvas::PageBrush::Kind::Solid, rgba(0xFFFFFF), 0},
+         rgb(0xFF0000), 3},
+        {"#00ff00 #0000ff", canvas::PageBrush::Kind::Solid, rgb(0x00FF00), 0},
+        {"no colour at all", canvas::PageBrush::Kind::Solid, rgb(0xFFFFFF), 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.spec);
+        SCOPED_TRACE(c.colour);
         canvas::RecordingCanvas rec;
-        player::fillColorSpec(rec, c.spec, {10, 20, 40, 24}, 5, false);
+        player::fillColorSpec(rec, c.colour, {10, 20, 40, 24}, 5, false);
         ASSERT_EQ(rec.ops.size(), 1u);
         const canvas::PageBrush& b = rec.ops[0].brush;
         EXPECT_EQ(b.kind, c.kind);

@@ -14,8 +14,8 @@ namespace qv::overlaytest {
 namespace {
 
 using canvas::DrawOp;
+using canvas::rgb;
 using player::PopupKind;
-using player::rgba;
 
 struct Menus : OverlayTest {
     std::vector<std::string> rowLabels() {
@@ -76,7 +76,7 @@ TEST_F(Menus, QualityListShowsTheLastEntryOnTop) {
         if (op->text == "1080P") selected = op;
     }
     ASSERT_NE(selected, nullptr);
-    EXPECT_EQ(selected->brush.color, rgba(0xFFB700));
+    EXPECT_EQ(selected->brush.color, rgb(0xFFB700));
     EXPECT_TRUE(selected->bold);
 }
 
@@ -173,7 +173,7 @@ TEST_F(Menus, SpeedList) {
     }
     ASSERT_NE(current, nullptr);
     EXPECT_TRUE(current->bold);
-    EXPECT_EQ(current->brush.color, rgba(0xFF4081));
+    EXPECT_EQ(current->brush.color, rgb(0xFF4081));
     EXPECT_EQ(region(OverlayGroup::PopupRow, 0)->height, 32);
     click(OverlayGroup::PopupRow, 3);
     EXPECT_EQ(player::playerState().popupKind, PopupKind::None);
@@ -201,7 +201,7 @@ TEST_F(Menus, StylePanelSavesFontSizeAndColour) {
     // The stored white, blanks and case aside, marks the first swatch.
     int selectedOutlines = 0;
     for (const DrawOp* op : canvas.ofKind(DrawOp::Kind::StrokeRoundRect)) {
-        selectedOutlines += op->color == rgba(0xFF4081) && op->pen == 2;
+        selectedOutlines += op->color == rgb(0xFF4081) && op->pen == 2;
     }
     EXPECT_EQ(selectedOutlines, 1);
     settle();

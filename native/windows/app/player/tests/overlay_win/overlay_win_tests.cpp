@@ -27,6 +27,7 @@
 #include "native/windows/app/player/player_objects.h"
 #include "native/windows/app/player/player_window.h"
 #include "native/windows/app/player/player_window_win.h"
+#include "native/windows/app/shell/base/gdiplus_session_win.h"
 #include "native/windows/app/shell/model/app_state.h"
 #include "native/windows/app/shell/model/tests/fakes/fake_core.h"
 
@@ -39,22 +40,7 @@ void registerClasses() {
     static bool done = false;
     if (done) return;
     done = true;
-    auto reg = [](const wchar_t* name, WNDPROC proc, HBRUSH background) {
-        WNDCLASSEXW wc{};
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = proc;
-        wc.hInstance = GetModuleHandleW(nullptr);
-        wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-        wc.hbrBackground = background;
-        wc.lpszClassName = name;
-        RegisterClassExW(&wc);
-    };
-    HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-    reg(L"QuorvexPlayer", playerWndProc, black);
-    reg(L"QuorvexVideo", videoWndProc, black);
-    reg(L"QuorvexSide", sideWndProc, nullptr);
-    reg(L"QuorvexOverlay", overlayWndProc, nullptr);
-    reg(L"QuorvexSpin", spinnerWndProc, nullptr);
+    registerPlayerWindowClasses(GetModuleHandleW(nullptr));
 }
 
 void pump() {
@@ -64,18 +50,6 @@ void pump() {
         DispatchMessageW(&m);
     }
 }
-
-struct GdiplusRun {
-    ULONG_PTR token = 0;
-    Gdiplus::Status status;
-    GdiplusRun() {
-        Gdiplus::GdiplusStartupInput input;
-        status = Gdiplus::GdiplusStartup(&token, &input, nullptr);
-    }
-    ~GdiplusRun() {
-        if (status == Gdiplus::Ok) Gdiplus::GdiplusShutdown(token);
-    }
-};
 
 // The overlay's bitmap as a 32-bit BMP (colours premultiplied: over black).
 void saveOverlay(const char* name) {
@@ -127,7 +101,7 @@ int countPixels(int left, int top, int right, int bottom, Test test) {
 }
 
 struct OverlayWin : ::testing::Test {
-    GdiplusRun gdiplus;
+    GdiplusSession gdiplus;
     FreshPlayer world;
     shelltest::FakeCore core;
 
@@ -135,7 +109,7 @@ struct OverlayWin : ::testing::Test {
         SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
     }
     void SetUp() override {
-        ASSERT_EQ(gdiplus.status, Gdiplus::Ok);
+        ASSERT_TRUE(gdiplus.ok());
         registerClasses();
         setCoreApi(&core);
         installPlayerWindow();

@@ -486,7 +486,7 @@ TEST_F(PlaybackTest, PlayEpisodeAtTakesTheDetailPagesTitle) {
     app.route = Route{PageKind::Detail, "", 8};
     app.page.data1 = parseJson(R"({"vod_info":{"id":8,"title":"别的","play_urls":[)"
                                R"({"line":1,"episodes":[{"pid":81,"num":1}]}]}})");
-    playEpisodeAt(app, 0, 0);
+    app.playEpisodeAt(0, 0);
     EXPECT_EQ(requestsTo("GET /play/").size(), 1u);
     EXPECT_EQ(app.playingVodId, 8);
 
@@ -494,7 +494,7 @@ TEST_F(PlaybackTest, PlayEpisodeAtTakesTheDetailPagesTitle) {
     app.route = Route{PageKind::Home, "", 0};
     app.playingVod = parseJson(kVod);
     forget();
-    playEpisodeAt(app, 1, 0);
+    app.playEpisodeAt(1, 0);
     Lines sent = requestsTo("GET /play/21");
     EXPECT_EQ(sent.size(), 1u);
     EXPECT_EQ(app.playingVodId, 5);

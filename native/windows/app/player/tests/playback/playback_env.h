@@ -20,8 +20,8 @@
 #include "native/windows/app/player/player_objects.h"
 #include "native/windows/app/player/tests/fakes/fake_player_window.h"
 #include "native/windows/app/shell/base/workers.h"
+#include "native/windows/app/shell/model/app_seams.h"
 #include "native/windows/app/shell/model/app_state.h"
-#include "native/windows/app/shell/model/navigator.h"
 #include "native/windows/app/shell/model/tests/fakes/app_state_env.h"
 #include "native/windows/app/shell/model/tests/fakes/fake_core.h"
 #include "native/windows/app/shell/model/tests/fakes/fake_platform.h"
@@ -112,6 +112,8 @@ inline constexpr const char* kAddresses =
     R"({"url":"https://cdn.test/1080.m3u8","bitrate":1080,"title":"高清","mtype":"hls"}]})";
 
 // Records the pages the player asks for in the window's call record.
+// The main window's pages as the player reaches them: a navigation is
+// recorded, nothing else of the controller happens.
 struct RecordingNavigator final : Navigator {
     std::vector<std::string>& lines;
     explicit RecordingNavigator(std::vector<std::string>& l) : lines(l) {}
@@ -119,6 +121,14 @@ struct RecordingNavigator final : Navigator {
         lines.push_back(route == Route{PageKind::Vip, "", 0} ? "vip centre"
                                                              : "page " + route.key());
     }
+    void goBack(AppState&) override {}
+    void goForward(AppState&) override {}
+    void restoreRoute(AppState&, const Route&) override {}
+    void loadPage(AppState&) override {}
+    void reloadForAccount(AppState&) override {}
+    void startBootstrap(AppState&, bool) override {}
+    void submitLoginForm(AppState&) override {}
+    void sendEmailCode(AppState&) override {}
 };
 
 struct PlaybackTest : ::testing::Test {
@@ -151,6 +161,7 @@ struct PlaybackTest : ::testing::Test {
         ps.videoWindow = reinterpret_cast<WindowHandle>(0x300);
         player::setPlayerWindow(&playerWindow);
         setNavigator(&navigator);
+        setPlayback(&player::playerPlayback());
     }
 
     // A fresh world inside one test (for table rows).

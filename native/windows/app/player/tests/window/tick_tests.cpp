@@ -300,6 +300,42 @@ TEST_F(Tick, IdleControlsHideAfterThreeSeconds) {
     }
 }
 
+// The tick reads the clock once; a move it sees stamps the activity with the
+// clock as it is then, which can be a millisecond later. The controls just
+// woken stay up for their three seconds.
+TEST_F(Tick, ControlsWokenByAMoveStayUpThoughTheClockMovedOn) {
+    struct Case {
+        const char* name;
+        uint64_t clockAhead;  // the platform's clock past the tick's reading
+    };
+    const Case cases[] = {
+        {"the same millisecond", 0},
+        {"one millisecond later", 1},
+        {"a slow tick", 40},
+    };
+    for (const Case& c : cases) {
+        playerState() = PlayerState();
+        PlayerState& ps = playerState();
+        ps.videoRectScreen = {0, 0, 1000, 600};
+        ps.mpvActive = true;
+        ps.lastActivityTick = 1000;
+        ps.lastCursorPos = {400, 300};
+        ops.cursor = {500, 300};  // moved, inside the video, above the bar
+        ops.foreground = true;
+        ops.cursorHides = 0;
+        platform.setNow(20000 + c.clockAhead);
+        runPlayerTick(20000);
+        EXPECT_TRUE(ps.controlsVisible) << c.name;
+        EXPECT_EQ(ops.cursorHides, 0) << c.name;
+
+        platform.setNow(23000 + c.clockAhead);
+        runPlayerTick(23000 + c.clockAhead);  // exactly 3 s after the move
+        EXPECT_TRUE(ps.controlsVisible) << c.name;
+        runPlayerTick(23001 + c.clockAhead);
+        EXPECT_FALSE(ps.controlsVisible) << c.name << ": idle for longer than 3 s";
+    }
+}
+
 TEST_F(Tick, CursorMovesPausedPlayersAndOldSeeks) {
     PlayerState& ps = playerState();
     ps.lastCursorPos = {10, 10};

@@ -20,6 +20,7 @@
 #include "native/windows/app/player/player_window.h"
 #include "native/windows/app/player/overlay/overlay_win.h"
 #include "native/windows/app/player/player_window_win.h"
+#include "native/windows/app/shell/base/gdiplus_session_win.h"
 #include "native/windows/app/shell/model/app_state.h"
 #include "native/windows/app/shell/model/tests/fakes/fake_core.h"
 
@@ -32,22 +33,7 @@ void registerClasses() {
     static bool done = false;
     if (done) return;
     done = true;
-    auto reg = [](const wchar_t* name, WNDPROC proc, HBRUSH background) {
-        WNDCLASSEXW wc{};
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = proc;
-        wc.hInstance = GetModuleHandleW(nullptr);
-        wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-        wc.hbrBackground = background;
-        wc.lpszClassName = name;
-        RegisterClassExW(&wc);
-    };
-    HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-    reg(L"QuorvexPlayer", playerWndProc, black);
-    reg(L"QuorvexVideo", videoWndProc, black);
-    reg(L"QuorvexSide", sideWndProc, nullptr);
-    reg(L"QuorvexOverlay", overlayWndProc, nullptr);
-    reg(L"QuorvexSpin", spinnerWndProc, nullptr);
+    registerPlayerWindowClasses(GetModuleHandleW(nullptr));
 }
 
 void pump() {
@@ -113,22 +99,10 @@ void saveScreen(const char* name) {
     std::fclose(f);
 }
 
-// GDI+ for one test; declared before the world so that the world's GDI+
-// objects (the canvas caches) go before GDI+ stops.
-struct GdiplusRun {
-    ULONG_PTR token = 0;
-    Gdiplus::Status status;
-    GdiplusRun() {
-        Gdiplus::GdiplusStartupInput input;
-        status = Gdiplus::GdiplusStartup(&token, &input, nullptr);
-    }
-    ~GdiplusRun() {
-        if (status == Gdiplus::Ok) Gdiplus::GdiplusShutdown(token);
-    }
-};
-
 struct PlayerWindowWin : ::testing::Test {
-    GdiplusRun gdiplus;
+    // GDI+ for one test; declared before the world so that the world's
+    // graphics objects (the canvas caches) go before GDI+ stops.
+    GdiplusSession gdiplus;
     FreshPlayer world;
     shelltest::FakeCore core;
 
@@ -136,7 +110,7 @@ struct PlayerWindowWin : ::testing::Test {
         SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
     }
     void SetUp() override {
-        ASSERT_EQ(gdiplus.status, Gdiplus::Ok);
+        ASSERT_TRUE(gdiplus.ok());
         registerClasses();
         setCoreApi(&core);
         installPlayerWindow();  // no mpv backend: nothing here starts mpv

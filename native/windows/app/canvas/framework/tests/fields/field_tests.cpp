@@ -7,6 +7,7 @@
 
 #include "native/windows/app/canvas/framework/tests/support/page_env.h"
 #include "native/windows/app/canvas/framework/text_fields.h"
+#include "native/windows/app/shell/model/field_names.h"
 
 namespace qv::canvastest {
 namespace {
@@ -114,13 +115,13 @@ struct FieldEnv : PageEnv {
     void paintLogin() {
         state.modal = ModalKind::Login;
         if (state.loginMode == LoginMode::Login) {
-            paintFields({{"login_user", false}, {"login_pass", true}});
+            paintFields({{fields::kLoginUser, false}, {fields::kLoginPass, true}});
         } else {
-            paintFields({{"login_user", false},
-                         {"login_email", false},
-                         {"login_code", false},
-                         {"login_pass", true},
-                         {"login_confirm", true}});
+            paintFields({{fields::kLoginUser, false},
+                         {fields::kLoginEmail, false},
+                         {fields::kLoginCode, false},
+                         {fields::kLoginPass, true},
+                         {fields::kLoginConfirm, true}});
         }
     }
     bool key(const std::string& field, int32_t vk, int64_t data = 0) {
@@ -137,21 +138,21 @@ struct FieldEnv : PageEnv {
 
 TEST(PlaceField, BoxControlCueAndBackground) {
     FieldEnv env;
-    env.paintFields({{"search", false}});
-    FakeControl* c = env.control("search");
+    env.paintFields({{fields::kSearch, false}});
+    FakeControl* c = env.control(fields::kSearch);
     ASSERT_NE(c, nullptr);
     EXPECT_TRUE(c->visible);
     EXPECT_EQ(c->rect, (PixelRect{410, 209, 410 + 360, 209 + 20})) << "10 in, centred, 20 high";
     EXPECT_EQ(c->cue, "提示");
     EXPECT_EQ(env.backend.brushesMade, 1);
-    EXPECT_EQ(findField("search")->backgroundColor, 0x0017110Fu);
+    EXPECT_EQ(findField(fields::kSearch)->backgroundColor, 0x0017110Fu);
 
-    env.paintFields({{"search", false}});
+    env.paintFields({{fields::kSearch, false}});
     EXPECT_EQ(c->moves, 1) << "the same place again: no move";
 
     env.repaint();
     beginFieldFrame();
-    placeField(env.painter, Rect{400, 300, 200, 36}, "search", false, "提示", 0x00302010);
+    placeField(env.painter, Rect{400, 300, 200, 36}, fields::kSearch, false, "提示", 0x00302010);
     endFieldFrame();
     EXPECT_EQ(c->moves, 2);
     EXPECT_EQ(c->rect.top, 309);
@@ -162,11 +163,16 @@ TEST(PlaceField, BoxControlCueAndBackground) {
 TEST(PlaceField, SizesAndTheLoginPasswordButton) {
     FieldEnv env;
     env.state.modal = ModalKind::Login;
-    env.paintFields({{"login_pass", true}, {"pw_old", true}, {"login_code", false}});
-    EXPECT_EQ(env.control("login_pass")->rect.right - env.control("login_pass")->rect.left, 328);
-    EXPECT_EQ(env.control("pw_old")->rect.right - env.control("pw_old")->rect.left, 360);
-    EXPECT_TRUE(env.control("login_code")->digits);
-    EXPECT_EQ(env.control("login_code")->limit, 6);
+    env.paintFields(
+        {{fields::kLoginPass, true}, {fields::kOldPassword, true}, {fields::kLoginCode, false}});
+    EXPECT_EQ(
+        env.control(fields::kLoginPass)->rect.right - env.control(fields::kLoginPass)->rect.left,
+        328);
+    EXPECT_EQ(env.control(fields::kOldPassword)->rect.right -
+                  env.control(fields::kOldPassword)->rect.left,
+              360);
+    EXPECT_TRUE(env.control(fields::kLoginCode)->digits);
+    EXPECT_EQ(env.control(fields::kLoginCode)->limit, 6);
 }
 
 TEST(PlaceField, TooSmallOrCutByTheClipStaysHidden) {
@@ -189,47 +195,47 @@ TEST(PlaceField, TooSmallOrCutByTheClipStaysHidden) {
         FieldEnv env;
         env.canvas.clip = Rect{200, 56, 1000, 644};
         env.canvas.clipIsEmpty = c.clipEmpty;
-        env.paintFields({{"comment", false}});  // visible first
+        env.paintFields({{fields::kComment, false}});  // visible first
         env.repaint();
         env.canvas.clip = Rect{200, 56, 1000, 644};
         env.canvas.clipIsEmpty = c.clipEmpty;
         beginFieldFrame();
-        placeField(env.painter, c.box, "comment", false, "", 0);
+        placeField(env.painter, c.box, fields::kComment, false, "", 0);
         endFieldFrame();
-        EXPECT_EQ(env.control("comment")->visible, c.placed);
+        EXPECT_EQ(env.control(fields::kComment)->visible, c.placed);
     }
 }
 
 TEST(EndFieldFrame, HidesWhatThePaintDidNotPlaceAndTakesItsFocus) {
     FieldEnv env;
-    env.paintFields({{"search", false}, {"comment", false}});
-    env.backend.focused = findField("comment")->window;
-    env.paintFields({{"search", false}});
-    EXPECT_TRUE(env.control("search")->visible);
-    EXPECT_FALSE(env.control("comment")->visible);
+    env.paintFields({{fields::kSearch, false}, {fields::kComment, false}});
+    env.backend.focused = findField(fields::kComment)->window;
+    env.paintFields({{fields::kSearch, false}});
+    EXPECT_TRUE(env.control(fields::kSearch)->visible);
+    EXPECT_FALSE(env.control(fields::kComment)->visible);
     EXPECT_EQ(env.backend.focused, env.backend.main);
     EXPECT_EQ(fieldText("never_placed"), "");
 }
 
 TEST(LoginFocus, RememberedUserFocusesThePasswordOncePerMode) {
     FieldEnv env;
-    setFieldText("login_user", "kai");  // made hidden, holding the name
-    ASSERT_NE(env.control("login_user"), nullptr);
-    EXPECT_FALSE(env.control("login_user")->visible);
-    EXPECT_EQ(fieldText("login_user"), "kai");
+    setFieldText(fields::kLoginUser, "kai");  // made hidden, holding the name
+    ASSERT_NE(env.control(fields::kLoginUser), nullptr);
+    EXPECT_FALSE(env.control(fields::kLoginUser)->visible);
+    EXPECT_EQ(fieldText(fields::kLoginUser), "kai");
 
     env.paintLogin();
-    EXPECT_EQ(env.backend.focused, findField("login_pass")->window);
-    EXPECT_TRUE(env.control("login_pass")->selected);
+    EXPECT_EQ(env.backend.focused, findField(fields::kLoginPass)->window);
+    EXPECT_TRUE(env.control(fields::kLoginPass)->selected);
 
-    env.backend.focused = findField("login_user")->window;  // the user moves on
+    env.backend.focused = findField(fields::kLoginUser)->window;  // the user moves on
     env.paintLogin();
-    EXPECT_EQ(env.backend.focused, findField("login_user")->window) << "set once per opening";
+    EXPECT_EQ(env.backend.focused, findField(fields::kLoginUser)->window) << "set once per opening";
 
     env.state.loginMode = LoginMode::Register;
     env.paintLogin();
-    EXPECT_EQ(env.backend.focused, findField("login_user")->window);
-    EXPECT_FALSE(env.control("login_user")->selected) << "the first field, text not selected";
+    EXPECT_EQ(env.backend.focused, findField(fields::kLoginUser)->window);
+    EXPECT_FALSE(env.control(fields::kLoginUser)->selected) << "the first field, text not selected";
     EXPECT_EQ(textFields().lastFocusedLoginMode, 1);
 
     env.state.modal = ModalKind::None;
@@ -252,22 +258,22 @@ TEST(LoginFields, PasswordCharacterAndReadOnly) {
     FieldEnv env;
     env.state.loginMode = LoginMode::Register;
     env.paintLogin();
-    EXPECT_EQ(env.control("login_pass")->passwordChar, kPasswordBullet);
+    EXPECT_EQ(env.control(fields::kLoginPass)->passwordChar, kPasswordBullet);
     env.state.passwordVisible = true;
     env.state.sendingCode = true;
     env.paintLogin();
-    EXPECT_EQ(env.control("login_pass")->passwordChar, 0u) << "shown as plain text";
-    EXPECT_TRUE(env.control("login_email")->readOnly);
-    EXPECT_FALSE(env.control("login_user")->readOnly);
+    EXPECT_EQ(env.control(fields::kLoginPass)->passwordChar, 0u) << "shown as plain text";
+    EXPECT_TRUE(env.control(fields::kLoginEmail)->readOnly);
+    EXPECT_FALSE(env.control(fields::kLoginUser)->readOnly);
     env.state.submitting = true;
     env.paintLogin();
-    EXPECT_TRUE(env.control("login_user")->readOnly);
+    EXPECT_TRUE(env.control(fields::kLoginUser)->readOnly);
 
     // Outside the login dialog the control keeps its own rules.
     env.state.modal = ModalKind::ChangePassword;
-    env.paintFields({{"pw_old", true}});
-    EXPECT_EQ(env.control("pw_old")->passwordChar, U'*');
-    EXPECT_FALSE(env.control("pw_old")->readOnly);
+    env.paintFields({{fields::kOldPassword, true}});
+    EXPECT_EQ(env.control(fields::kOldPassword)->passwordChar, U'*');
+    EXPECT_FALSE(env.control(fields::kOldPassword)->readOnly);
 }
 
 TEST(LoginFields, FocusRingAroundTheFocusedField) {
@@ -291,12 +297,12 @@ TEST(Keys, TabCyclesTheLoginFields) {
         std::string to;
     };
     const Case cases[] = {
-        {"forward", "login_user", false, "login_email"},
-        {"last wraps to first", "login_confirm", false, "login_user"},
-        {"first wraps back to last", "login_user", true, "login_confirm"},
-        {"backward", "login_pass", true, "login_code"},
-        {"from the main window", "", false, "login_user"},
-        {"from the main window backward", "", true, "login_confirm"},
+        {"forward", fields::kLoginUser, false, fields::kLoginEmail},
+        {"last wraps to first", fields::kLoginConfirm, false, fields::kLoginUser},
+        {"first wraps back to last", fields::kLoginUser, true, fields::kLoginConfirm},
+        {"backward", fields::kLoginPass, true, fields::kLoginCode},
+        {"from the main window", "", false, fields::kLoginUser},
+        {"from the main window backward", "", true, fields::kLoginConfirm},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -310,34 +316,37 @@ TEST(Keys, TabCyclesTheLoginFields) {
 
 TEST(Frame, APasswordThatNoPaintShowsIsEmptied) {
     FieldEnv env;
-    env.paintFields({{"pw_old", true}, {"prof_nick", false}});
-    setFieldText("pw_old", "secret");
-    setFieldText("prof_nick", "alice");
+    env.paintFields({{fields::kOldPassword, true}, {fields::kProfileNickname, false}});
+    setFieldText(fields::kOldPassword, "secret");
+    setFieldText(fields::kProfileNickname, "alice");
     env.paintFields({});  // the dialog closed
-    EXPECT_EQ(fieldText("pw_old"), "") << "a closed dialog keeps no password";
-    EXPECT_EQ(fieldText("prof_nick"), "alice") << "other texts stay for the next opening";
+    EXPECT_EQ(fieldText(fields::kOldPassword), "") << "a closed dialog keeps no password";
+    EXPECT_EQ(fieldText(fields::kProfileNickname), "alice")
+        << "other texts stay for the next opening";
 }
 
 TEST(Keys, EnterSubmitsOnceWhenHeld) {
     FieldEnv env;
     env.paintLogin();
-    EXPECT_TRUE(env.key("login_pass", kVkReturn));
-    EXPECT_TRUE(env.key("login_pass", kVkReturn, kKeyRepeatBit));
+    EXPECT_TRUE(env.key(fields::kLoginPass, kVkReturn));
+    EXPECT_TRUE(env.key(fields::kLoginPass, kVkReturn, kKeyRepeatBit));
     EXPECT_EQ(env.actions, (std::vector<Action>{Action(ActionKind::SubmitDialog)}));
 
     env.actions.clear();
     env.state.modal = ModalKind::MovieRequest;
-    env.paintFields({{"req_title", false}, {"search", false}, {"comment", false}});
-    EXPECT_TRUE(env.key("req_title", kVkReturn));
-    EXPECT_TRUE(env.key("req_title", kVkReturn, kKeyRepeatBit)) << "taken, but no second submit";
-    EXPECT_TRUE(env.key("search", kVkReturn));
-    EXPECT_TRUE(env.key("comment", kVkReturn));
+    env.paintFields(
+        {{fields::kRequestTitle, false}, {fields::kSearch, false}, {fields::kComment, false}});
+    EXPECT_TRUE(env.key(fields::kRequestTitle, kVkReturn));
+    EXPECT_TRUE(env.key(fields::kRequestTitle, kVkReturn, kKeyRepeatBit))
+        << "taken, but no second submit";
+    EXPECT_TRUE(env.key(fields::kSearch, kVkReturn));
+    EXPECT_TRUE(env.key(fields::kComment, kVkReturn));
     EXPECT_EQ(env.actions,
               (std::vector<Action>{Action(ActionKind::SubmitDialog), Action(ActionKind::Search),
                                    Action(ActionKind::PostComment)}));
 
-    env.paintFields({{"search", false}});
-    EXPECT_FALSE(env.key("comment", kVkReturn)) << "a field this paint did not place";
+    env.paintFields({{fields::kSearch, false}});
+    EXPECT_FALSE(env.key(fields::kComment, kVkReturn)) << "a field this paint did not place";
     EXPECT_FALSE(env.key("", kVkReturn)) << "Enter in the main window outside the login dialog";
 }
 
@@ -355,12 +364,12 @@ TEST(Keys, EscapeClosesDialogsButNotAForcedUpdate) {
     EXPECT_EQ(env.state.modal, ModalKind::None);
 
     env.paintLogin();
-    EXPECT_TRUE(env.key("login_user", kVkEscape));
+    EXPECT_TRUE(env.key(fields::kLoginUser, kVkEscape));
     EXPECT_EQ(env.state.modal, ModalKind::None);
 
     env.paintLogin();
     env.state.submitting = true;
-    EXPECT_TRUE(env.key("login_user", kVkEscape));
+    EXPECT_TRUE(env.key(fields::kLoginUser, kVkEscape));
     EXPECT_EQ(env.state.modal, ModalKind::Login) << "a login being sent stays on screen";
     EXPECT_TRUE(env.actions.empty()) << "Esc closes through the state, no action";
 }
@@ -383,11 +392,11 @@ TEST(Keys, HistoryKeysAndFind) {
     env.backend.held.clear();
     EXPECT_FALSE(env.key("", kVkLeft)) << "a plain arrow is the control's own";
 
-    env.paintFields({{"search", false}});
+    env.paintFields({{fields::kSearch, false}});
     env.backend.held.insert(kVkControl);
     EXPECT_TRUE(env.key("", kVkF));
-    EXPECT_EQ(env.backend.focused, findField("search")->window);
-    EXPECT_FALSE(env.control("search")->selected);
+    EXPECT_EQ(env.backend.focused, findField(fields::kSearch)->window);
+    EXPECT_FALSE(env.control(fields::kSearch)->selected);
     env.paintFields({});
     env.backend.focused = nullptr;
     EXPECT_TRUE(env.key("", kVkF)) << "taken even with no search field shown";
@@ -398,22 +407,22 @@ TEST(LiveChecks, TypingAnEmailEmptiesTheCode) {
     FieldEnv env;
     env.state.loginMode = LoginMode::Register;
     env.paintLogin();
-    setFieldText("login_code", "123456");
+    setFieldText(fields::kLoginCode, "123456");
     env.state.authError = "验证码错误";
-    env.state.fieldErrors["login_email"] = "邮箱格式不正确";
-    env.notify("login_email", kEnChange);
-    EXPECT_EQ(fieldText("login_code"), "");
+    env.state.fieldErrors[fields::kLoginEmail] = "邮箱格式不正确";
+    env.notify(fields::kLoginEmail, kEnChange);
+    EXPECT_EQ(fieldText(fields::kLoginCode), "");
     EXPECT_EQ(env.state.authError, "");
-    EXPECT_EQ(env.state.fieldErrors.count("login_email"), 0u);
+    EXPECT_EQ(env.state.fieldErrors.count(fields::kLoginEmail), 0u);
 }
 
 TEST(LiveChecks, LeavingTheUserNameTwiceSendsOneCheck) {
     FieldEnv env;
     env.state.loginMode = LoginMode::Register;
     env.paintLogin();
-    setFieldText("login_user", " neo ");
-    env.notify("login_user", kEnKillFocus);
-    env.notify("login_user", kEnKillFocus);
+    setFieldText(fields::kLoginUser, " neo ");
+    env.notify(fields::kLoginUser, kEnKillFocus);
+    env.notify(fields::kLoginUser, kEnKillFocus);
     env.settle();
     auto requests = env.core.callsOf("qv_request");
     ASSERT_EQ(requests.size(), 1u);
@@ -426,10 +435,10 @@ TEST(LiveChecks, LeavingTheUserNameTwiceSendsOneCheck) {
 
     // Typing again allows a new check; the old reply's generation is stale.
     env.state.usernameCheck = UsernameCheckState::Checking;
-    env.notify("login_user", kEnChange);
+    env.notify(fields::kLoginUser, kEnChange);
     EXPECT_EQ(env.state.usernameCheck, UsernameCheckState::None);
     EXPECT_NE(env.state.usernameCheckGeneration, first);
-    env.notify("login_user", kEnKillFocus);
+    env.notify(fields::kLoginUser, kEnKillFocus);
     env.settle();
     EXPECT_EQ(env.core.callsOf("qv_request").size(), 2u);
 }
@@ -443,11 +452,11 @@ TEST(LiveChecks, WhichFieldsEachModeLooksAt) {
         bool looked;
     };
     const Case cases[] = {
-        {"login mode, user", LoginMode::Login, "login_user", false, true},
-        {"login mode, e-mail", LoginMode::Login, "login_email", false, false},
-        {"reset mode, user", LoginMode::Reset, "login_user", false, false},
-        {"reset mode, code", LoginMode::Reset, "login_code", false, true},
-        {"while submitting", LoginMode::Register, "login_email", true, false},
+        {"login mode, user", LoginMode::Login, fields::kLoginUser, false, true},
+        {"login mode, e-mail", LoginMode::Login, fields::kLoginEmail, false, false},
+        {"reset mode, user", LoginMode::Reset, fields::kLoginUser, false, false},
+        {"reset mode, code", LoginMode::Reset, fields::kLoginCode, false, true},
+        {"while submitting", LoginMode::Register, fields::kLoginEmail, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -467,46 +476,49 @@ TEST(LiveChecks, LeavingThePasswordRechecksTheConfirmation) {
     env.state.loginMode = LoginMode::Register;
     env.paintLogin();
     env.core.replies["qv_auth_field_error"] = "两次输入的密码不一致";
-    setFieldText("login_pass", "secret1");
-    env.notify("login_pass", kEnKillFocus);
-    EXPECT_EQ(env.state.fieldErrors.count("login_confirm"), 0u) << "no confirmation typed yet";
-    setFieldText("login_confirm", "secret2");
-    env.notify("login_pass", kEnKillFocus);
-    EXPECT_EQ(env.state.fieldErrors["login_confirm"], "两次输入的密码不一致");
-    env.notify("login_pass", kEnChange);
-    EXPECT_EQ(env.state.fieldErrors.count("login_confirm"), 0u);
+    setFieldText(fields::kLoginPass, "secret1");
+    env.notify(fields::kLoginPass, kEnKillFocus);
+    EXPECT_EQ(env.state.fieldErrors.count(fields::kLoginConfirm), 0u)
+        << "no confirmation typed yet";
+    setFieldText(fields::kLoginConfirm, "secret2");
+    env.notify(fields::kLoginPass, kEnKillFocus);
+    EXPECT_EQ(env.state.fieldErrors[fields::kLoginConfirm], "两次输入的密码不一致");
+    env.notify(fields::kLoginPass, kEnChange);
+    EXPECT_EQ(env.state.fieldErrors.count(fields::kLoginConfirm), 0u);
 }
 
 TEST(LiveChecks, SearchAndOtherFields) {
     FieldEnv env;
-    env.paintFields(
-        {{"search", false}, {"comment", false}, {"req_year", false}, {"pl_title", false}});
+    env.paintFields({{fields::kSearch, false},
+                     {fields::kComment, false},
+                     {fields::kRequestYear, false},
+                     {fields::kPlaylistTitle, false}});
     env.state.suggestionsOpen = true;
     int32_t generation = env.state.suggestionGeneration;
-    env.notify("search", kEnKillFocus);
+    env.notify(fields::kSearch, kEnKillFocus);
     EXPECT_FALSE(env.state.suggestionsOpen);
     EXPECT_EQ(env.state.suggestionGeneration, generation + 1);
-    env.notify("search", kEnChange);
+    env.notify(fields::kSearch, kEnChange);
     EXPECT_EQ(env.actions, (std::vector<Action>{Action(ActionKind::Suggest, -1)}));
 
     int before = env.backend.mainInvalidations;
-    env.notify("comment", kEnChange);
-    env.notify("req_year", kEnChange);
-    env.notify("pl_title", kEnChange);
-    env.notify("comment", kEnKillFocus);
+    env.notify(fields::kComment, kEnChange);
+    env.notify(fields::kRequestYear, kEnChange);
+    env.notify(fields::kPlaylistTitle, kEnChange);
+    env.notify(fields::kComment, kEnKillFocus);
     EXPECT_EQ(env.backend.mainInvalidations, before + 2);
 }
 
 TEST(Registry, ReleaseDestroysControlsBeforeTheirBrushes) {
     FieldEnv env;
-    env.paintFields({{"search", false}, {"comment", false}});
-    FakeControl* search = env.control("search");
+    env.paintFields({{fields::kSearch, false}, {fields::kComment, false}});
+    FakeControl* search = env.control(fields::kSearch);
     releaseTextFields();
     EXPECT_TRUE(search->destroyed);
     EXPECT_EQ(env.backend.brushesDeleted, 2);
-    EXPECT_EQ(findField("search"), nullptr);
-    setFieldText("comment", "x");
-    EXPECT_EQ(findField("comment"), nullptr) << "only the login names are made by a text";
+    EXPECT_EQ(findField(fields::kSearch), nullptr);
+    setFieldText(fields::kComment, "x");
+    EXPECT_EQ(findField(fields::kComment), nullptr) << "only the login names are made by a text";
 }
 
 }  // namespace

@@ -235,19 +235,5 @@ TEST(UpdateHover, UnderADialogOnlyTheTwoButtonsRepaint) {
     EXPECT_EQ(partial[3], modeSwitch) << "the box itself is not repainted";
 }
 
-TEST(SliderValue, StepsOfFiveFromTwentyToAHundred) {
-    Rect slider{100, 0, 216, 20};  // inset 8: 200 px of travel
-    struct Case {
-        float x;
-        int32_t want;
-    };
-    const Case cases[] = {{0, 20},   {108, 20},  {114, 20}, {115, 25},
-                          {208, 60}, {308, 100}, {900, 100}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.x);
-        EXPECT_EQ(sliderValueAt(slider, 8, c.x), c.want);
-    }
-}
-
 }  // namespace
 }  // namespace qv::canvastest

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "native/windows/app/canvas/framework/tests/support/page_env.h"
 #include "native/windows/app/canvas/toolkit/region_ids.h"
@@ -48,6 +50,27 @@ TEST(Primitives, StrokeIsNotInsetAndTransparentFillsStillDraw) {
     EXPECT_EQ(ops[2].rect.width, 0) << "sizes are clamped at 0";
     EXPECT_EQ(ops[3].brush.start, 0xff112233u) << "gradient colours are drawn opaque";
     EXPECT_EQ(ops[3].brush.mode, GradientMode::ForwardDiagonal);
+}
+
+TEST(Primitives, NamedDrawingsNestAndTheOuterNameComesBack) {
+    PageEnv env;
+    env.painter.fillRoundRect(Rect{0, 0, 10, 10}, kCard, 2);
+    {
+        DrawingName card(env.painter, "card");
+        env.painter.fillRoundRect(Rect{0, 0, 20, 10}, kCard, 4);
+        {
+            DrawingName ring(env.painter, "ring");
+            env.painter.strokeRoundRect(Rect{0, 0, 8, 8}, kGold, 4, 1);
+        }
+        env.painter.drawText(Rect{0, 0, 50, 20}, "卡片", kLight, 14);
+    }
+    env.painter.fillRoundRect(Rect{0, 0, 30, 10}, kCard, 2);
+    std::vector<std::string> names;
+    for (const DrawOp& op : env.canvas.ops) names.push_back(op.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"", "card", "ring", "card", ""}));
+    EXPECT_EQ(env.canvas.named("card").size(), 2u);
+    ASSERT_EQ(env.canvas.named("card", DrawOp::Kind::Text).size(), 1u);
+    EXPECT_EQ(env.canvas.named("card", DrawOp::Kind::Text)[0]->text, "卡片");
 }
 
 TEST(GridColumnCount, Table) {

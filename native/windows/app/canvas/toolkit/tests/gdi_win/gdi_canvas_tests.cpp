@@ -8,28 +8,12 @@
 #include <vector>
 
 #include "native/windows/app/canvas/toolkit/gdi_canvas_win.h"
+#include "native/windows/app/shell/base/tests/support/gdiplus_env_win.h"
 
 namespace {
 
 using qv::canvas::GdiCanvas;
 using qv::canvas::Rect;
-
-class GdiplusEnvironment : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        Gdiplus::GdiplusStartupInput in;
-        ASSERT_EQ(Gdiplus::GdiplusStartup(&token_, &in, nullptr), Gdiplus::Ok);
-    }
-    void TearDown() override {
-        qv::canvas::releaseCanvasCaches();
-        Gdiplus::GdiplusShutdown(token_);
-    }
-
-  private:
-    ULONG_PTR token_ = 0;
-};
-
-const auto* const gdiplusEnv = ::testing::AddGlobalTestEnvironment(new GdiplusEnvironment);
 
 // A bitmap cleared to a known background, with a canvas on it.
 struct Surface {
@@ -185,7 +169,7 @@ TEST(GdiCanvas, IconGlyphsDrawTheirShapes) {
 TEST(GdiCanvas, CachesAreMadeAgainAfterRelease) {
     const Gdiplus::FontFamily* before = qv::canvas::uiFontFamily();
     ASSERT_NE(before, nullptr);
-    qv::canvas::releaseCanvasCaches();
+    qv::baseObjects().graphics.release();
     const Gdiplus::FontFamily* after = qv::canvas::uiFontFamily();
     ASSERT_NE(after, nullptr);
     EXPECT_EQ(after->GetLastStatus(), Gdiplus::Ok);

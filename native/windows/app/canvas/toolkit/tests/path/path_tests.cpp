@@ -140,6 +140,9 @@ TEST(Colors, ConversionToArgbAndHelpers) {
     EXPECT_EQ(qv::canvas::toArgb(0xff231a16u), 0xff161a23u);  // opaque #161A23
     EXPECT_EQ(qv::canvas::toArgb(0x80332211u), 0x80112233u);
     EXPECT_EQ(qv::canvas::opaqueColor(0x00123456u), 0xff123456u);
+    EXPECT_EQ(qv::canvas::rgb(0x161A23), 0xff231a16u);
+    EXPECT_EQ(qv::canvas::toArgb(qv::canvas::rgb(0x112233, 0x80)), 0x80112233u);
+    EXPECT_EQ(qv::canvas::withAlpha(qv::canvas::rgb(0xFF4081), 36), qv::canvas::rgb(0xFF4081, 36));
     EXPECT_EQ(qv::canvas::whiteWithAlpha(0.5), 0x80ffffffu);
     EXPECT_EQ(qv::canvas::whiteWithAlpha(2.0), 0xffffffffu);
     EXPECT_EQ(qv::canvas::whiteWithAlpha(-1.0), 0x00ffffffu);

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "internal/winutil/wide.h"
 #include "native/windows/app/shell/base/text_helpers.h"
 
 namespace qv {
@@ -31,7 +32,7 @@ TEST(WindowText, ReadsTheTextAsUtf8) {
         ASSERT_TRUE(SetWindowTextW(w, c.text.c_str()));
         EXPECT_EQ(windowTextUtf8(w), c.want);
     }
-    ASSERT_TRUE(SetWindowTextW(w, utf8ToWide("往返 text").c_str()));
+    ASSERT_TRUE(SetWindowTextW(w, winutil::toWide("往返 text").c_str()));
     EXPECT_EQ(windowTextUtf8(w), "往返 text");
     DestroyWindow(w);
     EXPECT_EQ(windowTextUtf8(nullptr), "");

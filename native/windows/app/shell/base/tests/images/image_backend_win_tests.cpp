@@ -4,22 +4,10 @@
 
 #include "internal/winutil/wide.h"
 #include "native/windows/app/shell/base/image_cache_win.h"
+#include "native/windows/app/shell/base/tests/support/gdiplus_env_win.h"
 #include "tests/support/picture_files_win.h"
 
 namespace {
-
-class GdiplusEnvironment : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        Gdiplus::GdiplusStartupInput in;
-        ASSERT_EQ(Gdiplus::GdiplusStartup(&token_, &in, nullptr), Gdiplus::Ok);
-    }
-    void TearDown() override { Gdiplus::GdiplusShutdown(token_); }
-
-  private:
-    ULONG_PTR token_ = 0;
-};
-const auto* const env = ::testing::AddGlobalTestEnvironment(new GdiplusEnvironment);
 
 // A w x h BMP file made by hand: 24-bit, bottom-up, rows padded to 4 bytes.
 std::string bmp(uint32_t w, uint32_t h, bool withPixels = true) {

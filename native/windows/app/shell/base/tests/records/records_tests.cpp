@@ -130,5 +130,33 @@ TEST(PlayLines, MissingOrWrongPlayUrls) {
     EXPECT_TRUE(parsePlayLines(JsonValue()).empty());
 }
 
+TEST(VipLock, WhichEpisodesNeedVip) {
+    struct Case {
+        const char* name;
+        const char* vod;
+        int32_t episode;
+        bool locked;
+    };
+    const Case cases[] = {
+        {"a free title", R"({"is_vip":false})", 1, false},
+        {"a VIP title", R"({"is_vip":true})", 1, true},
+        {"the other spelling", R"({"isvip":1})", 3, true},
+        {"limited-free plays for everybody", R"({"is_vip":true,"limit_free":true})", 9, false},
+        {"limited-free, the other spelling", R"({"is_vip":true,"limitfree":1})", 9, false},
+        {"within the free episodes", R"({"is_vip":true,"play_rule":{"free_episodes":2}})", 2,
+         false},
+        {"after the free episodes", R"({"is_vip":true,"play_rule":{"free_episodes":2}})", 3, true},
+        {"no free episodes", R"({"is_vip":true,"play_rule":{"free_episodes":0}})", 1, true},
+        {"a negative count frees nothing", R"({"is_vip":true,"play_rule":{"free_episodes":-4}})",
+         -5, true},
+        {"free episodes of a free title change nothing",
+         R"({"is_vip":false,"play_rule":{"free_episodes":1}})", 7, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(vipLockOf(parseJson(c.vod)).locks(c.episode), c.locked);
+    }
+}
+
 }  // namespace
 }  // namespace qv

@@ -24,6 +24,11 @@ class MapFieldTexts final : public FieldTexts {
     }
     void setText(const std::string& name, const std::string& utf8) override { texts[name] = utf8; }
     void focus(std::string_view name) override { focused.emplace_back(name); }
+    std::vector<std::string> names() override {
+        std::vector<std::string> out;
+        for (const auto& [name, text] : texts) out.push_back(name);
+        return out;
+    }
 };
 
 template <class World = FreshModel>

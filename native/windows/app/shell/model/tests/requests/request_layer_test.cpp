@@ -192,8 +192,9 @@ struct PageEnv : AppStateEnv {
         for (const CoreCall& c : core.callsOf("qv_request")) n += c.args[1] == path;
         return n;
     }
-    void fetch(const std::string& path, const ApiParams& params, int slot, double maxAge) {
-        fetchCached(&state, state.page.pageGeneration, path, params, slot, maxAge);
+    void fetch(const std::string& path, const ApiParams& params, int slot, double maxAge,
+               ReplyScope scope = ReplyScope::Shared) {
+        fetchCached(&state, state.page.pageGeneration, path, params, slot, maxAge, scope);
     }
 };
 
@@ -272,7 +273,7 @@ TEST(PageCache, AFreshEntryForAPageTheUserHasLeftChangesNothing) {
     PageEnv env;
     env.state.responseCache.store("/home", parseJson(R"({"v":1})"), 5000.0);
     env.platform.setNow(5'000'000);
-    fetchCached(&env.state, 99, "/home", {}, 1, 300);
+    fetchCached(&env.state, 99, "/home", {}, 1, 300, ReplyScope::Shared);
     EXPECT_TRUE(env.state.page.data1.isNull());
     EXPECT_TRUE(env.state.page.pageLoading);
     EXPECT_EQ(env.repaints(), 0);
@@ -284,7 +285,7 @@ TEST(PageCache, PerUserRepliesAreKeptApartByTheFullUserId) {
     env.envelopes["/watch-time/recent"] = R"({"code":200,"data":{"who":"first"}})";
     env.envelopes["/home"] = R"({"code":200,"data":{"shared":true}})";
     env.login("4294967297");
-    env.fetch("/watch-time/recent", {{"limit", "12"}}, 2, 120);
+    env.fetch("/watch-time/recent", {{"limit", "12"}}, 2, 120, ReplyScope::PerUser);
     env.fetch("/home", {}, 1, 300);
     env.settle();
     EXPECT_TRUE(env.state.responseCache.contains("/watch-time/recent?limit=12#4294967297"));
@@ -295,7 +296,7 @@ TEST(PageCache, PerUserRepliesAreKeptApartByTheFullUserId) {
     env.state.page = UiState{};
     env.state.page.pageGeneration = 2;
     env.envelopes["/watch-time/recent"] = R"({"code":200,"data":{"who":"second"}})";
-    env.fetch("/watch-time/recent", {{"limit", "12"}}, 2, 120);
+    env.fetch("/watch-time/recent", {{"limit", "12"}}, 2, 120, ReplyScope::PerUser);
     env.fetch("/home", {}, 1, 300);
     EXPECT_EQ(env.state.page.data1.member("shared").asBool(), true) << "home is shared";
     env.settle();
@@ -303,12 +304,16 @@ TEST(PageCache, PerUserRepliesAreKeptApartByTheFullUserId) {
     EXPECT_EQ(env.requestsTo("/watch-time/recent"), 2);
     EXPECT_EQ(env.requestsTo("/home"), 1);
 
-    // On the account page every reply belongs to the user.
+    // The fetch says whose reply it is, whatever page asks.
     env.state.route = {PageKind::Account, "", 0};
     env.envelopes["/users/me/profile-stats"] = R"({"code":200,"data":{}})";
-    env.fetch("/users/me/profile-stats", {}, 1, 180);
+    env.fetch("/users/me/profile-stats", {}, 1, 180, ReplyScope::PerUser);
     env.settle();
     EXPECT_TRUE(env.state.responseCache.contains("/users/me/profile-stats#1"));
+    env.envelopes["/about"] = R"({"code":200,"data":{}})";
+    env.fetch("/about", {}, 1, 180, ReplyScope::Shared);
+    env.settle();
+    EXPECT_TRUE(env.state.responseCache.contains("/about"));
 }
 
 TEST(PagePath, FailuresExpiredLoginsAndPagesThatKeepTheirData) {

@@ -1,11 +1,14 @@
-// The application state's accessors and toasts: what pages and dialogs read.
+// The application state's accessors and toasts: what pages and dialogs read;
+// and what a change of account leaves of the forms.
 #include "native/windows/app/shell/model/app_state.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "native/windows/app/shell/model/field_names.h"
 #include "native/windows/app/shell/model/tests/fakes/app_state_env.h"
 
 namespace qv {
@@ -265,27 +268,28 @@ TEST(AppStateLogin, FieldErrorsAskTheCoreWithTheFieldsKind) {
         const char* other;
     };
     const Case cases[] = {
-        {"user when registering", LoginMode::Register, "login_user", "username", ""},
-        {"user when logging in", LoginMode::Login, "login_user", "identifier", ""},
-        {"user when resetting", LoginMode::Reset, "login_user", "identifier", ""},
-        {"code", LoginMode::Register, "login_code", "code", ""},
-        {"e-mail", LoginMode::Reset, "login_email", "email", ""},
-        {"confirmation", LoginMode::Register, "login_confirm", "confirm", "pw-typed"},
-        {"password when logging in", LoginMode::Login, "login_pass", "password", ""},
-        {"new password when registering", LoginMode::Register, "login_pass", "new_password", ""},
-        {"new password when resetting", LoginMode::Reset, "login_pass", "new_password", ""},
+        {"user when registering", LoginMode::Register, fields::kLoginUser, "username", ""},
+        {"user when logging in", LoginMode::Login, fields::kLoginUser, "identifier", ""},
+        {"user when resetting", LoginMode::Reset, fields::kLoginUser, "identifier", ""},
+        {"code", LoginMode::Register, fields::kLoginCode, "code", ""},
+        {"e-mail", LoginMode::Reset, fields::kLoginEmail, "email", ""},
+        {"confirmation", LoginMode::Register, fields::kLoginConfirm, "confirm", "pw-typed"},
+        {"password when logging in", LoginMode::Login, fields::kLoginPass, "password", ""},
+        {"new password when registering", LoginMode::Register, fields::kLoginPass, "new_password",
+         ""},
+        {"new password when resetting", LoginMode::Reset, fields::kLoginPass, "new_password", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         AppStateEnv env;
-        env.fields["login_pass"] = "pw-typed";
-        if (std::string(c.field) != "login_pass") env.fields[c.field] = " value ";
+        env.fields[fields::kLoginPass] = "pw-typed";
+        if (std::string(c.field) != fields::kLoginPass) env.fields[c.field] = " value ";
         env.core.replies["qv_auth_field_error"] = "不合格";
         env.state.loginMode = c.mode;
         EXPECT_EQ(env.state.loginFieldError(c.field), "不合格");
         auto calls = env.core.callsOf("qv_auth_field_error");
         ASSERT_EQ(calls.size(), 1u);
-        std::string value = std::string(c.field) == "login_pass" ? "pw-typed" : " value ";
+        std::string value = std::string(c.field) == fields::kLoginPass ? "pw-typed" : " value ";
         EXPECT_EQ(calls[0].args, (std::vector<std::string>{c.kind, value, c.other}));
         EXPECT_EQ(env.core.outstanding(), 0u) << "the core's text is released";
     }
@@ -295,20 +299,20 @@ TEST(AppStateLogin, ATakenUsernameIsReportedWithoutAskingTheCore) {
     AppStateEnv env;
     env.state.loginMode = LoginMode::Register;
     env.state.usernameCheck = UsernameCheckState::Taken;
-    EXPECT_EQ(env.state.loginFieldError("login_user"), "该用户名已被注册");
+    EXPECT_EQ(env.state.loginFieldError(fields::kLoginUser), "该用户名已被注册");
     EXPECT_TRUE(env.core.callsOf("qv_auth_field_error").empty());
 }
 
 TEST(AppStateLogin, AValidFieldHasNoMessage) {
     AppStateEnv env;  // the core answers null: valid
-    EXPECT_EQ(env.state.loginFieldError("login_email"), "");
+    EXPECT_EQ(env.state.loginFieldError(fields::kLoginEmail), "");
 }
 
 TEST(AppStateLogin, EmailCodeCooldownCountsWholeSecondsUpPerModeAndAddress) {
     AppStateEnv env;
     env.platform.setNow(1'000'000);
     env.state.emailCooldowns[{LoginMode::Register, "a@b.c"}] = 1'000'000 + 60'000;
-    env.fields["login_email"] = "  a@b.c ";
+    env.fields[fields::kLoginEmail] = "  a@b.c ";
     env.state.loginMode = LoginMode::Register;
     EXPECT_EQ(env.state.emailCodeCooldown(), 60);
     env.platform.advance(59'999);
@@ -319,6 +323,35 @@ TEST(AppStateLogin, EmailCodeCooldownCountsWholeSecondsUpPerModeAndAddress) {
     env.platform.setNow(1'000'000);
     env.state.loginMode = LoginMode::Reset;
     EXPECT_EQ(env.state.emailCodeCooldown(), 0) << "the reset form has its own cool-downs";
+}
+
+TEST(AppStateAccount, AChangeOfAccountEmptiesEveryFieldButTheKeptOnes) {
+    struct Case {
+        const char* name;
+        const char* next;
+        bool changed;
+    };
+    const Case cases[] = {
+        {"another user", R"({"token":"t2","user_id":8})", true},
+        {"logged out", R"({"token":"","user_id":0})", true},
+        {"the same user, refreshed", R"({"token":"t","user_id":7,"nickname":"新"})", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        shelltest::AppStateEnv env;
+        env.login();
+        for (std::string_view name : fields::kAllFields) {
+            env.fields[std::string(name)] = "typed " + std::string(name);
+        }
+        env.fields["a_field_added_later"] = "typed";
+        env.state.adoptAuth(parseJson(c.next));
+        for (const auto& [name, text] : env.fields) {
+            bool kept = !c.changed || std::find(std::begin(fields::kKeptAcrossAccounts),
+                                                std::end(fields::kKeptAcrossAccounts),
+                                                name) != std::end(fields::kKeptAcrossAccounts);
+            EXPECT_EQ(text.empty(), !kept) << name;
+        }
+    }
 }
 
 TEST(AppStateToast, ShowsForTwoSecondsSixHundredAndRepaints) {

@@ -17,6 +17,8 @@
 #include "native/windows/app/canvas/toolkit/gdi_page_canvas_win.h"
 #include "native/windows/app/controller/actions.h"
 #include "native/windows/app/pages/page_table.h"
+#include "native/windows/app/shell/base/gdiplus_session_win.h"
+#include "native/windows/app/shell/model/field_names.h"
 #include "native/windows/app/shell/model/tests/fakes/app_state_env.h"
 #include "native/windows/app/shell/program/program_objects.h"
 #include "native/windows/app/shell/program/text_fields_win.h"
@@ -50,8 +52,8 @@ HWND& sharedHost() {
 class WindowEnvironment : public ::testing::Environment {
   public:
     void SetUp() override {
-        Gdiplus::GdiplusStartupInput in;
-        ASSERT_EQ(Gdiplus::GdiplusStartup(&token_, &in, nullptr), Gdiplus::Ok);
+        session_ = std::make_unique<GdiplusSession>();
+        ASSERT_TRUE(session_->ok());
         wchar_t dir[MAX_PATH];
         GetTempPathW(MAX_PATH, dir);
         path_ = std::wstring(dir) + L"qv-fields-test.manifest";
@@ -84,15 +86,14 @@ class WindowEnvironment : public ::testing::Environment {
     void TearDown() override {
         releasePageCaches();
         DestroyWindow(sharedHost());
-        releaseCanvasCaches();
-        Gdiplus::GdiplusShutdown(token_);
+        session_.reset();
         DeactivateActCtx(0, cookie_);
         ReleaseActCtx(actctx_);
         DeleteFileW(path_.c_str());
     }
 
   private:
-    ULONG_PTR token_ = 0;
+    std::unique_ptr<GdiplusSession> session_;
     HANDLE actctx_ = INVALID_HANDLE_VALUE;
     ULONG_PTR cookie_ = 0;
     std::wstring path_;
@@ -214,20 +215,20 @@ struct FieldWindow : shelltest::AppStateEnvWith<FreshProgram> {
 TEST(FieldsWin, TheLoginFormPlacesItsFieldsByName) {
     FieldWindow w;
     w.paintLogin(LoginMode::Login);
-    HWND user = w.field("login_user");
-    HWND pass = w.field("login_pass");
+    HWND user = w.field(fields::kLoginUser);
+    HWND pass = w.field(fields::kLoginPass);
     ASSERT_NE(user, nullptr);
     ASSERT_NE(pass, nullptr);
     EXPECT_EQ(GetParent(user), w.host);
     EXPECT_TRUE(IsWindowVisible(user));
     EXPECT_TRUE(IsWindowVisible(pass));
     // Box (386, 203, 428, 350); input boxes of 36 from y 281, 66 apart.
-    RECT u = w.placed("login_user");
+    RECT u = w.placed(fields::kLoginUser);
     EXPECT_EQ(u.left, 420);
     EXPECT_EQ(u.top, 290);
     EXPECT_EQ(u.right - u.left, 360);
     EXPECT_EQ(u.bottom - u.top, 20);
-    RECT p = w.placed("login_pass");
+    RECT p = w.placed(fields::kLoginPass);
     EXPECT_EQ(p.top, 356);
     EXPECT_EQ(p.right - p.left, 328) << "room for the show-password button";
     EXPECT_EQ(SendMessageW(pass, EM_GETPASSWORDCHAR, 0, 0), 0x25CF);
@@ -240,21 +241,21 @@ TEST(FieldsWin, TheLoginFormPlacesItsFieldsByName) {
     w.state.modal = ModalKind::None;
     w.paint();
     EXPECT_FALSE(IsWindowVisible(user)) << "no paint placed it: hidden";
-    EXPECT_NE(w.field("login_user"), nullptr) << "kept for the next opening";
+    EXPECT_NE(w.field(fields::kLoginUser), nullptr) << "kept for the next opening";
 }
 
 TEST(FieldsWin, FocusGoesToTheFirstFieldAndTabCycles) {
     FieldWindow w;
     w.paintLogin(LoginMode::Register);
-    HWND user = w.field("login_user");
-    HWND confirm = w.field("login_confirm");
+    HWND user = w.field(fields::kLoginUser);
+    HWND confirm = w.field(fields::kLoginConfirm);
     ASSERT_EQ(GetActiveWindow(), w.host);
     EXPECT_EQ(GetFocus(), user);
 
-    SetWindowTextW(w.field("login_email"), L"a@b.c");
+    SetWindowTextW(w.field(fields::kLoginEmail), L"a@b.c");
     w.key(user, VK_TAB);
-    EXPECT_EQ(GetFocus(), w.field("login_email"));
-    EXPECT_TRUE(w.allSelected(w.field("login_email")));
+    EXPECT_EQ(GetFocus(), w.field(fields::kLoginEmail));
+    EXPECT_TRUE(w.allSelected(w.field(fields::kLoginEmail)));
 
     w.holdKeys({VK_SHIFT});
     w.key(GetFocus(), VK_TAB);
@@ -273,12 +274,12 @@ TEST(FieldsWin, FocusGoesToTheFirstFieldAndTabCycles) {
 
 TEST(FieldsWin, ARememberedNameFocusesThePassword) {
     FieldWindow w;
-    setFieldText("login_user", "kai");
-    ASSERT_NE(w.field("login_user"), nullptr);
-    EXPECT_FALSE(IsWindowVisible(w.field("login_user")));
+    setFieldText(fields::kLoginUser, "kai");
+    ASSERT_NE(w.field(fields::kLoginUser), nullptr);
+    EXPECT_FALSE(IsWindowVisible(w.field(fields::kLoginUser)));
     w.paintLogin(LoginMode::Login);
-    EXPECT_EQ(GetFocus(), w.field("login_pass"));
-    EXPECT_EQ(fieldText("login_user"), "kai");
+    EXPECT_EQ(GetFocus(), w.field(fields::kLoginPass));
+    EXPECT_EQ(fieldText(fields::kLoginUser), "kai");
 }
 
 TEST(FieldsWin, KeysInTheFields) {
@@ -286,7 +287,7 @@ TEST(FieldsWin, KeysInTheFields) {
     w.state.route = Route{PageKind::Search, "x", 0};
     w.state.backStack.push_back(Route{PageKind::Home, "", 0});
     w.paintLogin(LoginMode::Login);
-    HWND user = w.field("login_user");
+    HWND user = w.field(fields::kLoginUser);
 
     w.key(user, VK_RETURN);
     w.key(user, VK_RETURN, 1 | (1 << 30));  // auto-repeat
@@ -311,25 +312,25 @@ TEST(FieldsWin, KeysInTheFields) {
 TEST(FieldsWin, TypingAnEmailEmptiesTheCodeThroughTheWindowsNotification) {
     FieldWindow w;
     w.paintLogin(LoginMode::Register);
-    SetWindowTextW(w.field("login_code"), L"123456");
+    SetWindowTextW(w.field(fields::kLoginCode), L"123456");
     w.pump();
     w.state.authError = "验证码错误";
-    w.type(w.field("login_email"), L'x');
-    EXPECT_EQ(w.textOf(w.field("login_code")), L"");
+    w.type(w.field(fields::kLoginEmail), L'x');
+    EXPECT_EQ(w.textOf(w.field(fields::kLoginCode)), L"");
     EXPECT_EQ(w.state.authError, "");
-    w.type(w.field("login_code"), L'a');
-    EXPECT_EQ(w.textOf(w.field("login_code")), L"") << "digits only";
+    w.type(w.field(fields::kLoginCode), L'a');
+    EXPECT_EQ(w.textOf(w.field(fields::kLoginCode)), L"") << "digits only";
 }
 
 TEST(FieldsWin, AFieldCutByTheClipIsHiddenAndColoursComeFromItsRecord) {
     FieldWindow w;
     w.paintLogin(LoginMode::Login);
-    HWND user = w.field("login_user");
+    HWND user = w.field(fields::kLoginUser);
     ASSERT_TRUE(IsWindowVisible(user));
     Gdiplus::RectF clip(0, 300, 1200, 456);  // cuts the first input box at y 281
     w.paint(&clip);
     EXPECT_FALSE(IsWindowVisible(user));
-    EXPECT_TRUE(IsWindowVisible(w.field("login_pass")));
+    EXPECT_TRUE(IsWindowVisible(w.field(fields::kLoginPass)));
 
     winutil::WindowDc dc(w.host);
     HBRUSH brush = fieldColors(user, dc.get());
@@ -342,16 +343,16 @@ TEST(FieldsWin, AFieldCutByTheClipIsHiddenAndColoursComeFromItsRecord) {
 TEST(FieldsWin, ReleaseDestroysControlsAndBrushes) {
     FieldWindow w;
     w.paintLogin(LoginMode::Login);
-    HWND user = w.field("login_user");
-    auto brush = static_cast<HGDIOBJ>(findField("login_user")->background);
+    HWND user = w.field(fields::kLoginUser);
+    auto brush = static_cast<HGDIOBJ>(findField(fields::kLoginUser)->background);
     ASSERT_EQ(GetObjectType(brush), static_cast<DWORD>(OBJ_BRUSH));
     releasePageCaches();
     EXPECT_FALSE(IsWindow(user));
     EXPECT_EQ(GetObjectType(brush), 0u);
-    EXPECT_EQ(findField("login_user"), nullptr);
+    EXPECT_EQ(findField(fields::kLoginUser), nullptr);
     EXPECT_TRUE(hitRegions().empty());
     w.paintLogin(LoginMode::Login);
-    EXPECT_TRUE(IsWindowVisible(w.field("login_user"))) << "a later paint makes them again";
+    EXPECT_TRUE(IsWindowVisible(w.field(fields::kLoginUser))) << "a later paint makes them again";
 }
 
 }  // namespace

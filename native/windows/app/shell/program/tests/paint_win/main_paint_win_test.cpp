@@ -13,15 +13,21 @@
 #include <vector>
 
 #include "internal/winutil/handles.h"
+#include "internal/winutil/window_class_win.h"
 #include "native/windows/app/canvas/framework/page_painter.h"
 #include "native/windows/app/canvas/framework/text_fields.h"
 #include "native/windows/app/canvas/toolkit/gdi_canvas_win.h"
 #include "native/windows/app/canvas/toolkit/gdi_page_canvas_win.h"
 #include "native/windows/app/canvas/toolkit/hit_regions.h"
 #include "native/windows/app/canvas/toolkit/region_ids.h"
+#include "native/windows/app/pages/account_ui.h"
+#include "native/windows/app/pages/blocks.h"
+#include "native/windows/app/pages/detail_page.h"
 #include "native/windows/app/shell/base/image_cache.h"
+#include "native/windows/app/shell/base/tests/support/gdiplus_env_win.h"
 #include "native/windows/app/shell/base/workers.h"
 #include "native/windows/app/shell/model/app_state.h"
+#include "native/windows/app/shell/model/field_names.h"
 #include "native/windows/app/shell/model/tests/fakes/fake_core.h"
 #include "native/windows/app/shell/program/back_buffer_win.h"
 #include "native/windows/app/shell/program/main_paint.h"
@@ -38,22 +44,6 @@ namespace {
 
 using canvas::HitRegion;
 using canvas::Rect;
-
-class GdiplusEnvironment : public ::testing::Environment {
-  public:
-    void SetUp() override { session_ = new GdiplusSession(); }
-    void TearDown() override {
-        canvas::releasePageCaches();
-        releaseMainPaint();
-        imageCache().clear();
-        canvas::releaseCanvasCaches();
-        delete session_;
-    }
-
-  private:
-    GdiplusSession* session_ = nullptr;
-};
-const auto* const gdiplusEnv = ::testing::AddGlobalTestEnvironment(new GdiplusEnvironment);
 
 // ---- back buffer ---------------------------------------------------------------------
 
@@ -137,14 +127,10 @@ class PaintTest : public ::testing::Test {
     void SetUp() override {
         setShellPlatform(&windowsShellPlatform());
         setCoreApi(&core);
-        WNDCLASSEXW wc{};
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = mainWndProc;
-        wc.hInstance = GetModuleHandleW(nullptr);
-        wc.lpszClassName = kTestClass;
-        RegisterClassExW(&wc);
+        HINSTANCE instance = GetModuleHandleW(nullptr);
+        winutil::registerWindowClass(instance, kTestClass, mainWndProc, nullptr);
         window = CreateWindowExW(0, kTestClass, L"Lumavo under test", WS_POPUP | WS_CLIPCHILDREN, 0,
-                                 0, 1280, 800, nullptr, nullptr, wc.hInstance, nullptr);
+                                 0, 1280, 800, nullptr, nullptr, instance, nullptr);
         ASSERT_NE(window, nullptr);
         state().mainWindow = window;
         state().scale = 1.0f;
@@ -219,8 +205,8 @@ TEST_F(PaintTest, AHoverOverTheLoginButtonKeepsTheFieldsAndTheFocus) {
     state().modal = ModalKind::Login;
     state().loginMode = LoginMode::Login;
     paintAll();
-    canvas::TextField* user = canvas::findField("login_user");
-    canvas::TextField* pass = canvas::findField("login_pass");
+    canvas::TextField* user = canvas::findField(fields::kLoginUser);
+    canvas::TextField* pass = canvas::findField(fields::kLoginPass);
     ASSERT_NE(user, nullptr);
     ASSERT_NE(pass, nullptr);
     HWND userWindow = static_cast<HWND>(user->window);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "native/windows/app/shell/model/app_state.h"
+#include "native/windows/app/shell/model/field_names.h"
 #include "native/windows/app/shell/model/tests/fakes/app_state_env.h"
 
 namespace qv {
@@ -62,7 +63,7 @@ TEST(CloseModal, TheLoginFormReturnsToItsLoginModeAndDropsLateReplies) {
     s.loginMode = LoginMode::Register;
     s.passwordVisible = true;
     s.usernameCheck = UsernameCheckState::Taken;
-    s.fieldErrors["login_user"] = "用户名已被占用";
+    s.fieldErrors[fields::kLoginUser] = "用户名已被占用";
     int32_t login = s.loginGeneration;
     int32_t check = s.usernameCheckGeneration;
     s.closeModal();

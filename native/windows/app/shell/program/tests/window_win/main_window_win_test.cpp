@@ -16,6 +16,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "internal/winutil/window_class_win.h"
 #include "native/windows/app/canvas/framework/page_painter.h"
 #include "native/windows/app/canvas/framework/text_fields.h"
 #include "native/windows/app/canvas/toolkit/gdi_canvas_win.h"
@@ -62,15 +63,11 @@ class MainWindowTest : public ::testing::Test {
         setShellPlatform(&windowsShellPlatform());
         setCoreApi(&core);
 
-        WNDCLASSEXW wc{};
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = mainWndProc;
-        wc.hInstance = GetModuleHandleW(nullptr);
-        wc.lpszClassName = kTestClass;
-        RegisterClassExW(&wc);
+        HINSTANCE instance = GetModuleHandleW(nullptr);
+        winutil::registerWindowClass(instance, kTestClass, mainWndProc, nullptr);
         window = CreateWindowExW(0, kTestClass, L"Lumavo under test",
                                  WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0, 1280, 800, nullptr,
-                                 nullptr, wc.hInstance, nullptr);
+                                 nullptr, instance, nullptr);
         ASSERT_NE(window, nullptr);
         AppState::instance().mainWindow = window;
         uiWindow() = window;
@@ -235,8 +232,6 @@ TEST_F(MainWindowTest, RepaintsLeaveWhatThePlayerHidesUntilItShows) {
     state().playerWindow = nullptr;
     setPaintObserver(nullptr);
     canvas::releasePageCaches();
-    releaseMainPaint();
-    canvas::releaseCanvasCaches();
 }
 
 TEST_F(MainWindowTest, WheelScrollsTheCurrentRouteUnlessADialogIsOpen) {
