@@ -65,6 +65,33 @@ REG
   # Start Wine's own services now, detached from our output: started by the
   # first test instead, they would inherit CTest's pipes and keep it waiting.
   wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+  qv_hold_desktop
+}
+
+# Wine's desktop process, started now and kept up for the whole run by a
+# program of ours (tools/winedesktop): Wine ends it a moment after the last
+# window has gone and starts it again from the next program that needs one,
+# and started from a test it would keep that test's output open, so CTest
+# would wait for it long after the test ended.
+qv_hold_desktop() {
+  local dir="$QV_BUILD_ROOT/winedesktop" src="$QV_SOURCE_ROOT/tools/winedesktop/desktop_holder_win.cpp"
+  local exe="$dir/qv_desktop_holder.exe" i
+  mkdir -p "$dir"
+  if [ ! -f "$exe" ] || [ "$src" -nt "$exe" ]; then
+    x86_64-w64-mingw32-g++-posix -std=c++20 -O2 -Wall -Wextra -municode -mwindows -static \
+      "$src" -o "$exe" || {
+      echo "wine-env: the desktop holder was not built" >&2
+      return 1
+    }
+  fi
+  rm -f "$dir/ready"
+  (cd "$dir" && exec wine ./qv_desktop_holder.exe </dev/null >/dev/null 2>&1 &)
+  for i in $(seq 1 100); do
+    [ -f "$dir/ready" ] && return 0
+    sleep 0.1
+  done
+  echo "wine-env: the desktop holder did not start" >&2
+  return 1
 }
 
 # The stand-in for the symbol fonts the icons come from (tools/iconfont),

@@ -33,6 +33,9 @@
 //                                       opens (a line the player must drop)
 //   QV_FAKE_MPV_SIGNAL    name of an event (made by the test) the fake sets
 //                         when its misbehaviour is in place, as said above
+//   QV_FAKE_MPV_STARTED   name of an event (made by the test) the fake sets
+//                         first thing, so that a test tells a fake that ran
+//                         from one the system never started
 //
 // With a window handle in --wid it shows a test picture over that window
 // once a file is open: colour bars and its time-pos, repainted as the time
@@ -72,16 +75,16 @@ std::string env(const wchar_t* name) {
     return qv::winutil::toUtf8(std::wstring(buf, n));
 }
 
-// The test's event for "the misbehaviour is in place"; nothing without one.
-void signalTest() {
-    static HANDLE event = [] {
-        std::string name = env(L"QV_FAKE_MPV_SIGNAL");
-        return name.empty()
-                   ? nullptr
-                   : OpenEventW(EVENT_MODIFY_STATE, FALSE, qv::winutil::toWide(name).c_str());
-    }();
-    if (event != nullptr) SetEvent(event);
+// Sets the test's event named by the variable; nothing without one.
+void setTestEvent(const wchar_t* variable) {
+    std::string name = env(variable);
+    if (name.empty()) return;
+    Handle event(OpenEventW(EVENT_MODIFY_STATE, FALSE, qv::winutil::toWide(name).c_str()));
+    if (event) SetEvent(event.get());
 }
+
+// The test's event for "the misbehaviour is in place".
+void signalTest() { setTestEvent(L"QV_FAKE_MPV_SIGNAL"); }
 
 class Log {
   public:
@@ -118,6 +121,11 @@ class Log {
 };
 
 constexpr DWORD kPipeBuffer = 65536;
+// The stop-reading fake's buffer for the player's commands: well below the
+// 64 KiB the player queues at most, so they surely fill it whatever the
+// timing (at the full size, a queue that had dropped some could fall short,
+// and the fake would never find its pipe full).
+constexpr DWORD kStopReadingBuffer = 16384;
 
 // The position the test picture shows, whether a file is open to show, and
 // the picture's window once it exists (kShowNow puts it on screen at once).
@@ -144,6 +152,7 @@ struct Player {
     ULONGLONG openMs = 0;
     ULONGLONG openAt = 0;  // a file opening until then (0: none)
     int flood = 20000;
+    DWORD inBuffer = kPipeBuffer;         // the pipe's buffer for the player's commands
     bool full = false;                    // stop-reading: the pipe is full, said so
     std::map<std::string, int> observed;  // property name -> observe id
     Log log;
@@ -332,8 +341,7 @@ struct Player {
             // What the player wrote and nobody read; from the buffer's size
             // on, its next write cannot complete.
             DWORD unread = 0;
-            if (PeekNamedPipe(pipe, nullptr, 0, nullptr, &unread, nullptr) &&
-                unread >= kPipeBuffer) {
+            if (PeekNamedPipe(pipe, nullptr, 0, nullptr, &unread, nullptr) && unread >= inBuffer) {
                 full = true;
                 log.line("pipe full");
                 signalTest();
@@ -491,6 +499,7 @@ std::string argValue(const std::wstring& arg, const wchar_t* name) {
 }  // namespace
 
 int main() {
+    setTestEvent(L"QV_FAKE_MPV_STARTED");
     static Player p;
     p.log.open(env(L"QV_FAKE_MPV_LOG"), !env(L"QV_FAKE_MPV_STAMP").empty());
     p.scenario = env(L"QV_FAKE_MPV_SCENARIO");
@@ -499,6 +508,7 @@ int main() {
     if (!d.empty()) p.duration = std::atof(d.c_str());
     p.openMs = std::strtoull(env(L"QV_FAKE_MPV_OPEN_MS").c_str(), nullptr, 10);
     if (std::string n = env(L"QV_FAKE_MPV_FLOOD"); !n.empty()) p.flood = std::atoi(n.c_str());
+    if (p.scenario == "stop-reading") p.inBuffer = kStopReadingBuffer;
 
     std::wstring pipeName;
     HWND wid = nullptr;
@@ -532,7 +542,7 @@ int main() {
     // server fails to start then.
     Handle pipe(CreateNamedPipeW(
         pipeName.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_FIRST_PIPE_INSTANCE,
-        PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, 1, kPipeBuffer, kPipeBuffer, 0, nullptr));
+        PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, 1, kPipeBuffer, p.inBuffer, 0, nullptr));
     if (!pipe) {
         p.log.line("pipe-failed");
         Sleep(INFINITE);

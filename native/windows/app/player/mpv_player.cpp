@@ -151,10 +151,11 @@ void togglePause() {
     PlayerState& ps = playerState();
     if (!ps.mpvActive) return;
     ps.cancelSwitch();
-    sendMpvCommand(kMpvCyclePause, -1);
-    // mpv's own property change confirms it shortly after.
+    // Flipped before the command goes out: mpv's property change may come
+    // back before this thread runs on, and it must have the last word.
     MpvProperties& props = mpvProperties();
     props.paused.store(!props.paused.load());
+    sendMpvCommand(kMpvCyclePause, -1);
     renderDanmakuFrame();
     showControls();
     playerWindow().requestOverlayRedraw();

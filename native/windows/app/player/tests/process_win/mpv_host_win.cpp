@@ -42,8 +42,10 @@ int wmain(int argc, wchar_t** argv) {
     MSG m;
     while (GetMessageW(&m, nullptr, 0, 0) > 0) {
         if (m.message != WM_PLAYER_EVENT) continue;
-        if (static_cast<PlayerEvent>(m.wParam) == PlayerEvent::StartFailed) return 3;
-        if (static_cast<PlayerEvent>(m.wParam) == PlayerEvent::PlaybackRestart) break;
+        const auto code = static_cast<PlayerEvent>(m.wParam);
+        // An mpv that went before its first frame never shows one.
+        if (code == PlayerEvent::StartFailed || code == PlayerEvent::Exited) return 3;
+        if (code == PlayerEvent::PlaybackRestart) break;
     }
     std::string pid = std::to_string(mpv->runningProcessId());
     if (FILE* f = _wfopen(argv[1], L"wb")) {

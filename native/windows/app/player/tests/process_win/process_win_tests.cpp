@@ -118,6 +118,18 @@ void pumpUntil(Pred pred) {
     while (!pred() && GetMessageW(&m, nullptr, 0, 0) > 0) DispatchMessageW(&m);
 }
 
+// Pumps until pred holds or event is set.
+template <typename Pred>
+void pumpUntilSet(HANDLE event, Pred pred) {
+    for (;;) {
+        MSG m;
+        while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+        if (pred() || WaitForSingleObject(event, 0) == WAIT_OBJECT_0) return;
+        // Messages that come after the ones just taken end the wait too.
+        MsgWaitForMultipleObjects(1, &event, FALSE, INFINITE, QS_ALLINPUT);
+    }
+}
+
 std::vector<std::string> readLines(const std::string& path) {
     std::ifstream in(winutil::toWide(path).c_str());
     std::vector<std::string> lines;
@@ -174,13 +186,19 @@ struct MpvProcess : ::testing::Test {
         SetEnvironmentVariableW(L"QV_FAKE_MPV_LOG", winutil::toWide(logPath).c_str());
         SetEnvironmentVariableW(L"QV_FAKE_MPV_DURATION", L"1.5");
         scenario("play");
-        // The fake sets it once its misbehaviour is in place.
+        // The fake sets them when it starts and once its misbehaviour is in
+        // place. A fake of an earlier repeat of this test may still hold
+        // them, set: they start unset all the same.
         std::wstring name =
             L"Local\\qv-fakempv-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
             winutil::toWide(::testing::UnitTest::GetInstance()->current_test_info()->name());
         signal.reset(CreateEventW(nullptr, TRUE, FALSE, name.c_str()));
-        ASSERT_TRUE(signal);
+        started.reset(CreateEventW(nullptr, TRUE, FALSE, (name + L"-started").c_str()));
+        ASSERT_TRUE(signal && started);
+        ResetEvent(signal.get());
+        ResetEvent(started.get());
         SetEnvironmentVariableW(L"QV_FAKE_MPV_SIGNAL", name.c_str());
+        SetEnvironmentVariableW(L"QV_FAKE_MPV_STARTED", (name + L"-started").c_str());
     }
     void TearDown() override {
         // mpv's thread ends here, before the world it reports into.
@@ -203,7 +221,29 @@ struct MpvProcess : ::testing::Test {
         instance().nudge();
     }
     void waitForTheFake() { ASSERT_EQ(WaitForSingleObject(signal.get(), INFINITE), WAIT_OBJECT_0); }
-    Handle signal;
+    Handle signal, started;
+    bool fakeStarted() { return WaitForSingleObject(started.get(), 0) == WAIT_OBJECT_0; }
+    // startPlayback, returning once the fake runs. Under load Wine now and
+    // then fails to start a process (CreateProcess reports an internal error
+    // and the program never runs); the player then reports StartFailed, and
+    // that start is made again, up to three tries in all.
+    void play(const char* url) {
+        for (int tries = 1;; ++tries) {
+            ResetEvent(started.get());
+            startPlayback(url, 0, "");
+            const int32_t g = generation();
+            auto failed = [g] {
+                for (const Report& r : gReports) {
+                    if (r.code == PlayerEvent::StartFailed && r.generation == g) return true;
+                }
+                return false;
+            };
+            pumpUntilSet(started.get(), failed);
+            if (fakeStarted()) return;
+            ASSERT_LT(tries, 3) << "the system never started the fake mpv";
+            std::erase_if(gReports, [g](const Report& r) { return r.generation == g; });
+        }
+    }
     // The fake's process, to wait for its end.
     Handle openRunning() {
         DWORD pid = instance().runningProcessId();
@@ -213,7 +253,7 @@ struct MpvProcess : ::testing::Test {
 };
 
 TEST_F(MpvProcess, PlaysToTheEndAndStops) {
-    startPlayback("https://cdn.test/v/1080.m3u8", 0, "");
+    ASSERT_NO_FATAL_FAILURE(play("https://cdn.test/v/1080.m3u8"));
     const int32_t g = generation();
     pumpUntil([] { return count(PlayerEvent::PlaybackRestart) == 1; });
     Handle fake = openRunning();
@@ -265,7 +305,7 @@ TEST_F(MpvProcess, PlaysToTheEndAndStops) {
 
 TEST_F(MpvProcess, PauseAndSeekReachMpvAndComeBack) {
     longFile();
-    startPlayback("https://cdn.test/v/long.mp4", 0, "");
+    ASSERT_NO_FATAL_FAILURE(play("https://cdn.test/v/long.mp4"));
     pumpUntil([] { return count(PlayerEvent::PlaybackRestart) == 1; });
     togglePause();
     pumpUntil(
@@ -286,7 +326,7 @@ TEST_F(MpvProcess, PauseAndSeekReachMpvAndComeBack) {
 
 TEST_F(MpvProcess, OpenErrorTravelsAsAClosureWithMpvsText) {
     scenario("open-error");
-    startPlayback("https://cdn.test/v/gone.m3u8", 0, "");
+    ASSERT_NO_FATAL_FAILURE(play("https://cdn.test/v/gone.m3u8"));
     const int32_t g = generation();
     pumpUntil([] { return count(PlayerEvent::OpenError) == 1; });
     for (const Report& r : gReports) {
@@ -299,7 +339,7 @@ TEST_F(MpvProcess, OpenErrorTravelsAsAClosureWithMpvsText) {
 
 TEST_F(MpvProcess, NetworkLogLinesReachTheCdnWatch) {
     scenario("segment-fail");
-    startPlayback("https://node-a.test/v/index.m3u8", 0, "");
+    ASSERT_NO_FATAL_FAILURE(play("https://node-a.test/v/index.m3u8"));
     pumpUntil([] { return count(PlayerEvent(100)) == 2; });
     std::vector<std::string> lines;
     for (const Report& r : gReports) {
@@ -313,7 +353,7 @@ TEST_F(MpvProcess, NetworkLogLinesReachTheCdnWatch) {
 TEST_F(MpvProcess, AStallShowsAsPausedForCacheWithNoSpeed) {
     scenario("stall");
     longFile();
-    startPlayback("https://node-a.test/v/index.m3u8", 0, "");
+    ASSERT_NO_FATAL_FAILURE(play("https://node-a.test/v/index.m3u8"));
     pumpUntil([] { return mpvProperties().pausedForCache.load(); });
     mpvProperties().cacheSpeed = -1;
     mpvProperties().cacheTime = -1;
@@ -327,7 +367,7 @@ TEST_F(MpvProcess, AStallShowsAsPausedForCacheWithNoSpeed) {
 
 TEST_F(MpvProcess, APipeThatNeverAppearsFailsTheStart) {
     scenario("no-pipe");
-    startPlayback("https://cdn.test/v/1080.m3u8", 0, "");
+    ASSERT_NO_FATAL_FAILURE(play("https://cdn.test/v/1080.m3u8"));
     waitForTheFake();
     letPass(instance().connectWaitMs);
     pumpUntil([] { return count(PlayerEvent::StartFailed) == 1; });
@@ -346,7 +386,7 @@ TEST_F(MpvProcess, APipeServedBySomeoneElseIsNeverUsed) {
         winutil::toWide(mpvPipeName(GetCurrentProcessId(), next)).c_str(), PIPE_ACCESS_DUPLEX,
         PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, 1, 65536, 65536, 0, nullptr));
     ASSERT_TRUE(squatter);
-    startPlayback("https://cdn.test/v/1080.m3u8", 0, "");
+    ASSERT_NO_FATAL_FAILURE(play("https://cdn.test/v/1080.m3u8"));
     ASSERT_EQ(generation(), next);
     waitForTheFake();
     letPass(instance().connectWaitMs);
@@ -364,7 +404,7 @@ TEST_F(MpvProcess, APipeServedBySomeoneElseIsNeverUsed) {
 TEST_F(MpvProcess, MpvExitingByItselfIsReported) {
     scenario("exit-early");
     longFile();
-    startPlayback("https://cdn.test/v/1080.m3u8", 0, "");
+    ASSERT_NO_FATAL_FAILURE(play("https://cdn.test/v/1080.m3u8"));
     const int32_t g = generation();
     pumpUntil([] { return count(PlayerEvent::Exited) == 1; });
     EXPECT_EQ(gReports.back().code, PlayerEvent::Exited);
@@ -377,7 +417,7 @@ TEST_F(MpvProcess, MpvExitingByItselfIsReported) {
 // mpv answers nothing: the start fails after the bounded wait and mpv is ended.
 TEST_F(MpvProcess, AnMpvThatNeverAnswersFailsTheStartAndIsEnded) {
     scenario("silent");
-    startPlayback("https://cdn.test/v/1080.m3u8", 0, "");
+    ASSERT_NO_FATAL_FAILURE(play("https://cdn.test/v/1080.m3u8"));
     pumpUntil([] { return count(PlayerEvent::Started) == 1; });
     Handle fake = openRunning();
     ASSERT_TRUE(fake);
@@ -396,7 +436,7 @@ TEST_F(MpvProcess, AnMpvThatNeverAnswersFailsTheStartAndIsEnded) {
 // and mpv is stopped.
 TEST_F(MpvProcess, AFileThatNeverShowsAFrameFailsAndMpvIsEnded) {
     scenario("no-restart");
-    startPlayback("https://cdn.test/v/1080.m3u8", 0, "");
+    ASSERT_NO_FATAL_FAILURE(play("https://cdn.test/v/1080.m3u8"));
     // A property change means its replies to the start-up came in first.
     pumpUntil([] { return count(PlayerEvent::PropertyChanged) > 0; });
     Handle fake = openRunning();
@@ -414,7 +454,7 @@ TEST_F(MpvProcess, AFileThatNeverShowsAFrameFailsAndMpvIsEnded) {
 TEST_F(MpvProcess, AnMpvThatStopsReadingNeverBlocksTheUi) {
     scenario("stop-reading");
     longFile();
-    startPlayback("https://cdn.test/v/long.mp4", 0, "");
+    ASSERT_NO_FATAL_FAILURE(play("https://cdn.test/v/long.mp4"));
     const int32_t g = generation();
     pumpUntil([] { return count(PlayerEvent::PlaybackRestart) == 1; });
     Handle fake = openRunning();
@@ -439,7 +479,7 @@ TEST_F(MpvProcess, AnMpvThatStopsReadingNeverBlocksTheUi) {
 TEST_F(MpvProcess, AFloodOfPropertyChangesIsOnePost) {
     scenario("flood");
     gBusyUi = true;
-    startPlayback("https://cdn.test/v/1080.m3u8", 0, "");
+    ASSERT_NO_FATAL_FAILURE(play("https://cdn.test/v/1080.m3u8"));
     pumpUntil([] {
         return count(PlayerEvent::PlaybackRestart) == 1 && count(PlayerEvent::EndOfFile) == 1;
     });
@@ -452,7 +492,7 @@ TEST_F(MpvProcess, AFloodOfPropertyChangesIsOnePost) {
 // goes on with the next line.
 TEST_F(MpvProcess, AnOverlongLineIsDroppedAndPlaybackGoesOn) {
     scenario("long-line");
-    startPlayback("https://cdn.test/v/1080.m3u8", 0, "");
+    ASSERT_NO_FATAL_FAILURE(play("https://cdn.test/v/1080.m3u8"));
     pumpUntil([] { return count(PlayerEvent::PlaybackRestart) == 1; });
     EXPECT_EQ(count(PlayerEvent::OpenError), 0);
     EXPECT_TRUE(playerState().mpvActive);
@@ -460,10 +500,10 @@ TEST_F(MpvProcess, AnOverlongLineIsDroppedAndPlaybackGoesOn) {
 
 TEST_F(MpvProcess, ARetiredInstanceReportsNothing) {
     longFile();
-    startPlayback("https://cdn.test/v/a.mp4", 0, "");
+    ASSERT_NO_FATAL_FAILURE(play("https://cdn.test/v/a.mp4"));
     const int32_t first = generation();
     pumpUntil([] { return count(PlayerEvent::PlaybackRestart) == 1; });
-    startPlayback("https://cdn.test/v/b.mp4", 0, "");
+    ASSERT_NO_FATAL_FAILURE(play("https://cdn.test/v/b.mp4"));
     const int32_t second = generation();
     EXPECT_EQ(second, first + 1);
     pumpUntil([&] {
@@ -492,11 +532,18 @@ TEST_F(MpvProcess, MpvEndsWithTheProgramThatStartedIt) {
     start.application = winutil::toWide(dir + "\\qv_mpv_host.exe");
     start.commandLine =
         winutil::toWide(quoteArgument(dir + "\\qv_mpv_host.exe") + " " + quoteArgument(pidFile));
-    winutil::Child host;
-    ASSERT_EQ(winutil::startChild(start, host), 0u);
-    ASSERT_EQ(WaitForSingleObject(host.process.get(), INFINITE), WAIT_OBJECT_0);
     DWORD code = 1;
-    GetExitCodeProcess(host.process.get(), &code);
+    for (int tries = 1;; ++tries) {
+        ResetEvent(started.get());
+        winutil::Child host;
+        ASSERT_EQ(winutil::startChild(start, host), 0u);
+        ASSERT_EQ(WaitForSingleObject(host.process.get(), INFINITE), WAIT_OBJECT_0);
+        GetExitCodeProcess(host.process.get(), &code);
+        // 3: its mpv did not start; tried again, as play() does, only when
+        // the system never started the fake.
+        if (code != 3 || fakeStarted()) break;
+        ASSERT_LT(tries, 3) << "the system never started the host's fake mpv";
+    }
     ASSERT_EQ(code, 0u);
     std::ifstream in(winutil::toWide(pidFile).c_str());
     DWORD pid = 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <map>
 #include <string>
@@ -25,6 +26,9 @@ struct FakeBackend : MpvBackend {
     std::atomic<int32_t> gen{0};
     std::vector<MpvLaunch> starts;
     std::vector<std::pair<std::string, int32_t>> sent;
+    // What mpv does with a command before the caller runs on (its reply
+    // reaching the session thread first).
+    std::function<void(std::string_view)> answer;
     int stops = 0;
     bool haveExe = true;
 
@@ -36,6 +40,7 @@ struct FakeBackend : MpvBackend {
     void start(MpvLaunch launch) override { starts.push_back(std::move(launch)); }
     void send(std::string_view text, int32_t g) override {
         sent.emplace_back(std::string(text), g);
+        if (answer) answer(text);
     }
     std::string programDirectory() override { return R"(C:\Apps\Q)"; }
     bool fileExists(const std::string& path) override {
@@ -192,6 +197,37 @@ TEST_F(PlayerOps, PauseAndSeekNeedARunningInstance) {
     ASSERT_EQ(backend.sent.size(), 1u);
     EXPECT_EQ(backend.sent[0].first, R"({"command":["cycle","pause"]})");
     EXPECT_EQ(backend.sent[0].second, -1);
+}
+
+// mpv's pause change can be handled on the session thread before togglePause
+// returns; the flag then shows mpv's state, not the inverse of it.
+TEST_F(PlayerOps, PauseShowsMpvsStateWhenMpvAnswersAtOnce) {
+    struct Case {
+        const char* name;
+        bool mpvPaused;  // mpv's state before the first press
+        int presses;
+    } cases[] = {
+        {"playing, one press", false, 1},
+        {"paused, one press", true, 1},
+        {"playing, two presses", false, 2},
+        {"paused, three presses", true, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startPlayback("https://a.test/x.mp4", 0, "");
+        bool mpvPaused = c.mpvPaused;
+        mpvProperties().paused = mpvPaused;
+        backend.answer = [&](std::string_view text) {
+            if (text != kMpvCyclePause) return;
+            mpvPaused = !mpvPaused;
+            mpvProperties().paused = mpvPaused;  // its property-change, stored
+        };
+        for (int i = 0; i < c.presses; ++i) {
+            togglePause();
+            EXPECT_EQ(mpvProperties().paused.load(), mpvPaused) << "press " << i + 1;
+        }
+        backend.answer = nullptr;
+    }
 }
 
 TEST_F(PlayerOps, SeekTargetsAreClamped) {
