@@ -16,10 +16,18 @@ port. Measured:
     the program (and the floor) write it themselves;
   - first page (the program): process creation to the first paint of a page;
   - resident memory: the Wine process's VmRSS once the window is up and has
-    settled (the program: on the home page, its posters in).
+    settled (the program: on the home page, its posters in), and what it is
+    made of (anonymous memory, mapped files, shared memory: the window's
+    surface with the X server);
+  - on the first start, after home: the resident memory after 10 pages
+    opened by clicks (the sidebar's pages and titles' detail pages), and
+    after the same 10 once more, each against the floor: what the caches
+    hold once they are warm, and whether it still grows.
 Reported: medians, and each figure of the program beside the floor's with
 their ratio (median over median). Numbers are reported, never judged.
 """
+
+import json
 
 import os
 import re
@@ -36,6 +44,13 @@ import smoke_window as sw  # noqa: E402  (shares the Wine and X helpers)
 
 SETTLE_S = 2.0  # before resident memory is read: posters and late allocations in
 
+MOVIE_CARDS = 100000  # region ids of the title cards from here up
+# The 10 pages of a tour, none of which asks for a login: a sidebar entry
+# (the four channels, the filter, the playlists, the requests) or the detail
+# page of the nth title card of the page shown.
+TOUR = (("nav", 1), ("card", 0), ("nav", 2), ("card", 1), ("nav", 3), ("nav", 5), ("nav", 4),
+        ("card", 2), ("nav", 6), ("nav", 7))
+
 
 def start_world(port):
     proc = subprocess.Popen(["/usr/bin/python3",
@@ -49,19 +64,65 @@ def start_world(port):
     return proc
 
 
-def resident_kib(window):
+MEMORY_PARTS = ("VmRSS", "RssAnon", "RssFile", "RssShmem")
+
+
+def resident(window):
+    """{"VmRSS": KiB, "RssAnon": ..., "RssFile": ..., "RssShmem": ...} of
+    the process behind window."""
     pid = sw.xdotool("getwindowpid", window, check=False).strip()
     if not pid.isdigit():
         raise sw.Failure("no process id for window %s" % window)
+    parts = {}
     with open("/proc/%s/status" % pid) as f:
         for line in f:
-            if line.startswith("VmRSS:"):
-                return int(line.split()[1])
-    raise sw.Failure("no VmRSS for process %s" % pid)
+            name = line.split(":", 1)[0]
+            if name in MEMORY_PARTS:
+                parts[name] = int(line.split()[1])
+    if "VmRSS" not in parts:
+        raise sw.Failure("no VmRSS for process %s" % pid)
+    return parts
 
 
-def one_start(exe, run_dir, title, want_page, keep_state, measure_memory):
-    """(first frame ms, first page ms or None, resident KiB or None)."""
+def last_regions(err):
+    with open(err, "rb") as f:
+        lines = [line for line in f.read().decode("utf-8", "replace").splitlines()
+                 if line.startswith("regions {")]
+    for line in reversed(lines):
+        try:
+            return len(lines), json.loads(line[len("regions "):])["regions"]
+        except ValueError:
+            continue  # still being written
+    return len(lines), []
+
+
+def tour(window, err):
+    """Opens the 10 pages of TOUR by clicks, each once its page is painted."""
+    x0, y0, _, _ = sw.window_origin(window)
+    for what, arg in TOUR:
+        if what == "nav":
+            pick = lambda r: r["kind"] == 1 and r["arg1"] == arg and r["id"] < 30  # noqa: E731
+        else:
+            pick = lambda r: r["id"] >= MOVIE_CARDS and r["y"] >= 60  # noqa: E731
+        seen, regions = sw.wait_for("%s %d" % (what, arg), 30,
+                                    lambda: (lambda n, rs: (n, [r for r in rs if pick(r)])
+                                             if any(pick(r) for r in rs) else None)(
+                                        *last_regions(err)))
+        target = regions[min(arg, len(regions) - 1)] if what == "card" else regions[0]
+        sw.xdotool("mousemove", x0 + int(target["x"] + target["w"] / 2),
+                   y0 + int(target["y"] + target["h"] / 2))
+        time.sleep(0.15)
+        seen = last_regions(err)[0]
+        sw.xdotool("click", "1")
+        # The page's layout, then its posters.
+        sw.wait_for("the page after %s %d" % (what, arg), 30,
+                    lambda: last_regions(err)[0] > seen, interval=0.05)
+        time.sleep(0.5)
+
+
+def one_start(exe, run_dir, title, want_page, keep_state, measure_memory, tours=0):
+    """(first frame ms, first page ms or None, resident memory or None, and
+    the resident memory after each of the tours)."""
     appdata = os.path.join(run_dir, "appdata")
     local = os.path.join(run_dir, "local")
     if not keep_state:
@@ -88,11 +149,16 @@ def one_start(exe, run_dir, title, want_page, keep_state, measure_memory):
         memory = None
         if measure_memory:
             time.sleep(SETTLE_S)
-            memory = resident_kib(ours[0])
+            memory = resident(ours[0])
+        toured = []
+        for _ in range(tours):
+            tour(ours[0], err)
+            time.sleep(SETTLE_S)
+            toured.append(resident(ours[0]))
         sw.xdotool("windowfocus", "--sync", ours[0])
         sw.xdotool("key", "alt+F4")
         sw.wait_exit(proc, 30)
-        return frame, page, memory
+        return frame, page, memory, toured
     finally:
         sw.stop_program(proc, ours)
 
@@ -124,13 +190,18 @@ def main():
         for _ in range(rounds):
             results["floor"].append(
                 one_start(empty_exe, floor_dir, "^QvBenchEmptyWindow$", False, False, True))
-            results["first"].append(one_start(exe, run_dir, "^Lumavo$", True, False, True))
+            results["first"].append(one_start(exe, run_dir, "^Lumavo$", True, False, True, 2))
             results["later"].append(one_start(exe, run_dir, "^Lumavo$", True, True, False))
 
         def median(which, i):
             return statistics.median(r[i] for r in results[which])
 
-        floor_frame, floor_memory = median("floor", 0), median("floor", 2)
+        def memory(which, part, after=None):
+            if after is None:
+                return statistics.median(r[2][part] for r in results[which])
+            return statistics.median(r[3][after][part] for r in results[which])
+
+        floor_frame, floor_memory = median("floor", 0), memory("floor", "VmRSS")
         print("start-up: %d rounds, each the empty window, a first start, a later start"
               % rounds, flush=True)
         row("first start (fresh profile), frame", median("first", 0), floor_frame, "ms ")
@@ -139,8 +210,17 @@ def main():
               % ("first start, page", median("first", 1)), flush=True)
         print("start-up, %-34s %9.1f ms    (first page, after the bootstrap)"
               % ("later start, page", median("later", 1)), flush=True)
-        row("resident memory on home", median("first", 2) / 1024.0, floor_memory / 1024.0,
-            "MiB")
+        row("resident memory on home", memory("first", "VmRSS") / 1024.0,
+            floor_memory / 1024.0, "MiB")
+        for part, label in (("RssAnon", "anonymous"), ("RssFile", "mapped files"),
+                            ("RssShmem", "shared (window surface)")):
+            print("start-up, %-34s %9.1f MiB   floor %9.1f MiB   (part of the above)"
+                  % ("  of which " + label, memory("first", part) / 1024.0,
+                     memory("floor", part) / 1024.0), flush=True)
+        row("resident memory after 10 pages", memory("first", "VmRSS", 0) / 1024.0,
+            floor_memory / 1024.0, "MiB")
+        row("resident memory after 20 pages", memory("first", "VmRSS", 1) / 1024.0,
+            floor_memory / 1024.0, "MiB")
         return 0
     except sw.Failure as e:
         print("FAILED: %s" % e, file=sys.stderr)

@@ -13,9 +13,11 @@ received (the same real-time clock, read under Wine). That takes the click
 through X and Wine, the play address request to the fake service, the start
 of mpv.exe and the connection to its pipe.
 
-Floor, measured in the same run by FLOOR_EXE (qv_bench_play_floor): the
-fake mpv started directly until its pipe takes a loadfile line, the part of
-the path no client code can remove. Reported: both medians and their ratio.
+Floor, measured in the same run by FLOOR_EXE (qv_bench_play_floor), two
+starts before each play: the fake mpv started directly, with a shown window
+to draw on, given the lines every player sends first, until its log line of
+the loadfile (the same end as above): the part of the path no client code
+can remove. Reported: both medians and their ratio.
 Numbers are reported, never judged.
 """
 
@@ -81,16 +83,17 @@ def main():
         subprocess.run(["/usr/bin/python3", FAKESERVICE, "--daemon", "--state-dir", state_dir],
                        check=True, stdout=subprocess.DEVNULL)
         service = True
-        floor = floor_runs(floor_exe, fake_mpv, 2 * runs)
-        plays = []
+        floor, plays = [], []
         for i in range(runs):
+            # Interleaved, so that both sides see the machine as it is then.
+            floor += floor_runs(floor_exe, fake_mpv, 2)
             ms = one_play(exe, fake_mpv, bench_dir)
-            flows.log("run %d: play click to first loadfile %.1f ms" % (i + 1, ms))
+            flows.log("run %d: play click to first loadfile %.1f ms (floor %.1f, %.1f)"
+                      % (i + 1, ms, floor[-2], floor[-1]))
             plays.append(ms)
-        floor += floor_runs(floor_exe, fake_mpv, 2 * runs)  # before and after the plays
         play_median, floor_median = statistics.median(plays), statistics.median(floor)
         print("play click to first loadfile: median %.1f ms (%d runs); floor, fake mpv "
-              "started to its pipe taking a loadfile: median %.1f ms (%d runs); ratio %.2fx"
+              "started to its log of the loadfile: median %.1f ms (%d runs); ratio %.2fx"
               % (play_median, runs, floor_median, len(floor), play_median / floor_median),
               flush=True)
         return 0

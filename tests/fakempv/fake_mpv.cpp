@@ -528,8 +528,10 @@ int main() {
     if (argv != nullptr) LocalFree(argv);
     p.log.line("start " + std::to_string(GetCurrentProcessId()) + " " +
                qv::winutil::toUtf8(GetCommandLineW()));
-    // A window nobody sees (a test's message-only one) gets no picture.
-    if (wid != nullptr && IsWindowVisible(wid)) showPicture(wid);
+    // A window nobody is to see (a test's message-only one) gets no picture.
+    // The player's video window is made visible, though its player window
+    // may still be on its way up: the picture waits for it.
+    if (wid != nullptr && (GetWindowLongW(wid, GWL_STYLE) & WS_VISIBLE) != 0) showPicture(wid);
 
     if (p.scenario == "no-pipe" || pipeName.empty()) {
         signalTest();

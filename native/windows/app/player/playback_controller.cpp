@@ -239,9 +239,6 @@ void playVod(AppState& app, const JsonValue& vod, int32_t line, int32_t index,
         window.requestOverlayRedraw();
         window.repaintSidePanel();
     }
-    showPlayerWindow(app);
-    app.repaint();
-
     ApiParams query{{"vid", std::to_string(vodId)},
                     {"nid", std::to_string(number)},
                     {"ep", std::to_string(number)},
@@ -251,11 +248,22 @@ void playVod(AppState& app, const JsonValue& vod, int32_t line, int32_t index,
         !app.cdnSwitchToken.empty()) {
         query["ts"] = app.cdnSwitchToken;
     }
+    // Asked for before any window work: the reply is what the playback waits
+    // for, and on the UI thread it would wait behind that work.
     const bool explicitQuality = !qualityArg.empty();
     apiRequest("GET", "/play/" + std::to_string(pid), query, "",
                [self = &app, g, number, chosenQuality, explicitQuality, start](ApiResponse r) {
                    onPlayUrlReply(*self, g, number, chosenQuality, explicitQuality, start, r);
                });
+    if (window.playerShown()) {
+        showPlayerWindow(app);
+    } else {
+        // Shown with the address (startAndShow), or by timer 5 if it is slow.
+        window.create();
+        ps.presentPending = true;
+        window.setPresentTimer(kPresentGraceMs);
+    }
+    app.repaint();
 }
 
 void playEpisodeAt(AppState& app, int32_t line, int32_t index) {
@@ -376,6 +384,8 @@ void onPlayUrlReply(AppState& app, int32_t g, int32_t number, const std::string&
 
     app.playerError = error;
     ps.fetchingAddress = false;
+    // The error is the player's to show as well.
+    presentPendingPlayer(app);
     if (ps.playerWindow != nullptr) {
         PlayerWindowOps& window = playerWindow();
         window.updateSpinner();
@@ -398,6 +408,10 @@ void onResumePosition(AppState& app, int32_t g, const ApiResponse& response) {
 }
 
 }  // namespace
+
+void presentPendingPlayer(AppState& state) {
+    if (playerState().presentPending) showPlayerWindow(state);
+}
 
 // ---- moving, closing, showing ----
 
@@ -432,6 +446,10 @@ void showPlayerWindow(AppState& state) {
     using namespace qv::player;
     PlayerState& ps = playerState();
     PlayerWindowOps& window = playerWindow();
+    if (ps.presentPending) {
+        ps.presentPending = false;
+        window.killPresentTimer();
+    }
     window.create();
     if (ps.playerWindow != nullptr) {
         window.setTitle(state.playerTitle.empty() ? kPlayerDefaultTitle : state.playerTitle);
@@ -457,6 +475,10 @@ void closePlayer(AppState& state) {
     if (ps.sideDialog != 0) closeSideDialog();
 
     ps.fetchingAddress = false;
+    if (ps.presentPending) {
+        ps.presentPending = false;
+        window.killPresentTimer();
+    }
     ps.viewerCount = 0;
     ps.viewerVodId = 0;
     ps.errorText.clear();

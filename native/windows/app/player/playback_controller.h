@@ -56,6 +56,14 @@ bool isPlayableAddress(std::string_view url);
 // "4k" for "2160000" and "2160", else the quality unchanged.
 std::string qualityQueryValue(const std::string& quality);
 
+// A new playback's window comes up with its address, or after this long when
+// the address is slow: until then the UI thread stays free for the reply,
+// which under Wine would otherwise wait behind the window's first show.
+inline constexpr uint64_t kPresentGraceMs = 150;
+// The window of a playback still waiting for its address comes up now
+// (timer 5); nothing when none waits.
+void presentPendingPlayer(AppState& state);
+
 // The player toast: shown for 2600 ms over the video.
 void showPlayerToast(const std::string& text);
 

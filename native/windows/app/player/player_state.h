@@ -174,6 +174,9 @@ struct PlayerState {
     bool ended = false;
     bool spinnerShown = false;
     uint64_t spinnerStartTick = 0;
+    // A new playback's window waits for its address before it comes up
+    // (playback_controller.h, kPresentGraceMs).
+    bool presentPending = false;
     int32_t volume = 80;
     double speed = 1;
 

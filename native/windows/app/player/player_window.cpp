@@ -243,6 +243,8 @@ class NoPlayerWindow final : public PlayerWindowOps {
     bool playerIsForeground() override { return false; }
     void hideCursor() override {}
     void startFadeTimer() override {}
+    void setPresentTimer(uint64_t) override {}
+    void killPresentTimer() override {}
     float scale() override { return 1; }
     void paintOverlay() override {}
     void blendOverlay() override {}

@@ -161,6 +161,10 @@ class PlayerWindowOps {
     virtual bool playerIsForeground() = 0;
     virtual void hideCursor() = 0;
     virtual void startFadeTimer() = 0;  // timer 2, the overlay fade
+    // Timer 5, once: a playback whose address is slow shows its window then
+    // (presentPendingPlayer).
+    virtual void setPresentTimer(uint64_t ms) = 0;
+    virtual void killPresentTimer() = 0;
 
     // What the overlay (overlay/) reads and does.
     virtual float scale() = 0;  // the player window's DPI over 96

@@ -198,13 +198,19 @@ void placeOverlay() {
     const bool resized =
         box.right - box.left != ps.videoRectScreen.right - ps.videoRectScreen.left ||
         box.bottom - box.top != ps.videoRectScreen.bottom - ps.videoRectScreen.top;
+    const bool moved = box.left != ps.videoRectScreen.left || box.top != ps.videoRectScreen.top;
     ps.videoRectScreen = box;
-    if (resized) {
+    const bool shown = IsWindowVisible(overlay) != FALSE;
+    // A hidden overlay missed the redraws asked for meanwhile. Handing a shown
+    // one its whole image again would cost a frame's upload for nothing: if
+    // its size stayed it is only moved, or left as it is.
+    if (resized || !shown) {
         paintOverlay();
-    } else {
-        blendOverlay();
+    } else if (moved) {
+        SetWindowPos(overlay, nullptr, box.left, box.top, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
-    if (!IsWindowVisible(overlay)) ShowWindow(overlay, SW_SHOWNOACTIVATE);
+    if (!shown) ShowWindow(overlay, SW_SHOWNOACTIVATE);
     if (ps.spinnerShown && ps.spinnerWindow != nullptr) {
         paintSpinner();
         HWND spinner = hwnd(ps.spinnerWindow);
@@ -453,6 +459,10 @@ void onTimer(WPARAM id) {
         case kClickTimer:
             videoClickTimerFired();
             break;
+        case kPresentTimer:
+            KillTimer(hwnd(playerState().playerWindow), kPresentTimer);
+            presentPendingPlayer(AppState::instance());
+            break;
         default:
             break;
     }
@@ -657,6 +667,12 @@ class WindowsPlayerWindow final : public PlayerWindowOps {
         HWND w = player();
         if (w != nullptr) SetTimer(w, kFadeTimer, 15, nullptr);
     }
+    void setPresentTimer(uint64_t ms) override {
+        if (player() != nullptr) SetTimer(player(), kPresentTimer, static_cast<UINT>(ms), nullptr);
+    }
+    void killPresentTimer() override {
+        if (player() != nullptr) KillTimer(player(), kPresentTimer);
+    }
     float scale() override { return playerDpiScale(); }
     void paintOverlay() override { player::paintOverlay(); }
     void blendOverlay() override { player::blendOverlay(); }
@@ -711,9 +727,9 @@ class WindowsPlayerWindow final : public PlayerWindowOps {
 
 }  // namespace
 
-void registerPlayerWindowClasses(HINSTANCE instance) {
+void registerPlayerWindowClasses(HINSTANCE instance, WNDPROC playerProcedure) {
     HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-    winutil::registerWindowClass(instance, L"QuorvexPlayer", playerWndProc, black);
+    winutil::registerWindowClass(instance, L"QuorvexPlayer", playerProcedure, black);
     winutil::registerWindowClass(instance, L"QuorvexVideo", videoWndProc, black);
     winutil::registerWindowClass(instance, L"QuorvexSide", sidePanelWndProc, nullptr);
     winutil::registerWindowClass(instance, L"QuorvexOverlay", overlayWndProc, nullptr);

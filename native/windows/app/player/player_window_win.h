@@ -17,6 +17,7 @@ inline constexpr UINT_PTR kTickTimer = 1;     // 100 ms, for the life of the pro
 inline constexpr UINT_PTR kFadeTimer = 2;     // 15 ms, overlay fade
 inline constexpr UINT_PTR kSpinnerTimer = 3;  // 16 ms, while the spinner shows
 inline constexpr UINT_PTR kClickTimer = 4;    // 230 ms, a single click on the video pauses
+inline constexpr UINT_PTR kPresentTimer = 5;  // once: a slow address shows the window
 
 LRESULT CALLBACK playerWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK videoWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -24,8 +25,9 @@ LRESULT CALLBACK spinnerWndProc(HWND window, UINT message, WPARAM wParam, LPARAM
 
 // Registers the classes of these windows and the overlay's for the module
 // instance (QuorvexPlayer, QuorvexVideo, QuorvexSide, QuorvexOverlay,
-// QuorvexSpin).
-void registerPlayerWindowClasses(HINSTANCE instance);
+// QuorvexSpin). playerProcedure is the player frame's: playerWndProc, or
+// the program's wrapper of it.
+void registerPlayerWindowClasses(HINSTANCE instance, WNDPROC playerProcedure = playerWndProc);
 
 // Installs these windows as the player's window (setPlayerWindow) and the
 // side panel's (side/side_win.h). Called once at start-up, after the classes

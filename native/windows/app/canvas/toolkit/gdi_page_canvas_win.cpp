@@ -262,7 +262,6 @@ namespace {
 // shift by whole pixels, or a new one. Null when GDI+ could not make it.
 Gdiplus::Bitmap* scaledCopy(GdiPicture& picture, const Rect& clip, float radius, const Rect& dest,
                             int& x, int& y) {
-    if (!picture.bitmap()) return nullptr;
     x = static_cast<int>(std::floor(clip.x));
     y = static_cast<int>(std::floor(clip.y));
     const int w = static_cast<int>(std::ceil(clip.x + clip.width)) - x;
@@ -276,6 +275,9 @@ Gdiplus::Bitmap* scaledCopy(GdiPicture& picture, const Rect& clip, float radius,
                                   relClip.height, relDest.x,      relDest.y,
                                   relDest.width,  relDest.height, radius};
     if (Gdiplus::Bitmap* kept = picture.copy(key)) return kept;
+    // Only now the full-size picture, which may have to be decoded again.
+    Gdiplus::Bitmap* full = picture.bitmap();
+    if (!full) return nullptr;
     auto copy = std::make_unique<Gdiplus::Bitmap>(w, h, PixelFormat32bppPARGB);
     if (copy->GetLastStatus() != Gdiplus::Ok) return nullptr;
     {
@@ -285,7 +287,7 @@ Gdiplus::Bitmap* scaledCopy(GdiPicture& picture, const Rect& clip, float radius,
         RoundPath figure(relClip, radius, status);
         if (status != Gdiplus::Ok || g.SetClip(&figure.path) != Gdiplus::Ok) return nullptr;
         g.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic);
-        if (g.DrawImage(picture.bitmap(), rectF(relDest)) != Gdiplus::Ok) return nullptr;
+        if (g.DrawImage(full, rectF(relDest)) != Gdiplus::Ok) return nullptr;
     }
     return picture.keepCopy(key, std::move(copy));
 }
@@ -662,7 +664,7 @@ void GdiPageCanvas::strokePath(std::string_view data, float scale, float dx, flo
 
 std::optional<PageImage> GdiPageCanvas::image(std::string_view address) {
     GdiPicture* picture = images_(address);
-    if (!picture || !picture->bitmap()) return std::nullopt;
+    if (!picture || picture->width() <= 0 || picture->height() <= 0) return std::nullopt;
     return pageImageOf(*picture);
 }
 
@@ -673,19 +675,21 @@ bool GdiPageCanvas::imageFailed(std::string_view address) {
 void GdiPageCanvas::drawImage(const PageImage& image, const Rect& clip, float radius,
                               const Rect& dest) {
     auto* picture = static_cast<GdiPicture*>(const_cast<void*>(image.handle));
-    if (!picture || !picture->bitmap() || unseen(clip)) return;
+    if (!picture || picture->width() <= 0 || unseen(clip)) return;
     int x = 0, y = 0;
     if (Gdiplus::Bitmap* copy = scaledCopy(*picture, clip, radius, dest, x, y)) {
         drawIn(clip, [&](const Rect& area) { drawOneToOne(*copy, x, y, area); });
         return;
     }
     // No memory for a copy: scale while drawing.
+    Gdiplus::Bitmap* full = picture->bitmap();
+    if (!full) return;
     RoundPath figure(clip, radius, canvas_);
     drawIn(clip, [&](const Rect&) {
         Gdiplus::GraphicsState state = g().Save();
         note(g().SetClip(&figure.path, Gdiplus::CombineModeIntersect));
         note(g().SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic));
-        note(g().DrawImage(picture->bitmap(), rectF(dest)));
+        note(g().DrawImage(full, rectF(dest)));
         note(g().Restore(state));
     });
 }
@@ -693,10 +697,12 @@ void GdiPageCanvas::drawImage(const PageImage& image, const Rect& clip, float ra
 void GdiPageCanvas::drawBlurredImage(const PageImage& image, std::string_view address,
                                      const Rect& clip, float radius, const Rect& dest) {
     auto* picture = static_cast<GdiPicture*>(const_cast<void*>(image.handle));
-    Gdiplus::Image* img = picture ? picture->bitmap() : nullptr;
-    if (!img || img->GetWidth() == 0 || img->GetHeight() == 0 || unseen(clip)) return;
+    if (!picture || picture->width() <= 0 || picture->height() <= 0 || unseen(clip)) return;
     const BlurredBitmap* copy = backdropCache().find(address);
     if (!copy) {
+        // The full-size picture only to blur it, once per address.
+        Gdiplus::Image* img = picture->bitmap();
+        if (!img) return;
         BlurredBitmap made = makeBlurred(img, canvas_);
         if (made.pixels.empty()) return;  // the card stays plain; the next paint tries again
         copy = &backdropCache().insert(std::string(address), std::move(made));

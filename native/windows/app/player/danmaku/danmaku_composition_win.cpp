@@ -9,6 +9,7 @@
 
 #include <utility>
 
+#include "internal/winutil/system_library_win.h"
 #include "native/windows/app/player/danmaku/danmaku_text_win.h"
 
 namespace qv::player {
@@ -111,30 +112,56 @@ class CompositionBackend final : public dm::DanmakuBackend {
 
 // ---- making it ----------------------------------------------------------------------------
 
+namespace {
+
+// The devices' libraries, loaded on the first comment layer, not at every
+// start-up.
+using D2dCreateFactory = HRESULT(WINAPI*)(D2D1_FACTORY_TYPE, REFIID, const D2D1_FACTORY_OPTIONS*,
+                                          void**);
+struct DeviceEntries {
+    decltype(&D3D11CreateDevice) d3d =
+        winutil::systemEntry<decltype(&D3D11CreateDevice)>(L"d3d11.dll", "D3D11CreateDevice");
+    D2dCreateFactory d2d = winutil::systemEntry<D2dCreateFactory>(L"d2d1.dll", "D2D1CreateFactory");
+    decltype(&DCompositionCreateDevice2) composition =
+        winutil::systemEntry<decltype(&DCompositionCreateDevice2)>(L"dcomp.dll",
+                                                                   "DCompositionCreateDevice2");
+};
+
+const DeviceEntries& deviceEntries() {
+    static const DeviceEntries entries;
+    return entries;
+}
+
+}  // namespace
+
 std::unique_ptr<dm::DanmakuBackend> makeCompositionBackend(HWND playerWindow,
                                                            D3D_DRIVER_TYPE driver) {
     if (playerWindow == nullptr) return nullptr;
+    const DeviceEntries& entry = deviceEntries();
+    if (entry.d3d == nullptr || entry.d2d == nullptr || entry.composition == nullptr) {
+        return nullptr;
+    }
     // The attempt's own devices: released at its end, kept alive by the
     // composition device where it needs them.
     ComPtr<ID3D11Device> d3d;
-    if (FAILED(D3D11CreateDevice(nullptr, driver, nullptr, D3D11_CREATE_DEVICE_BGRA_SUPPORT,
-                                 nullptr, 0, D3D11_SDK_VERSION, &d3d, nullptr, nullptr))) {
+    if (FAILED(entry.d3d(nullptr, driver, nullptr, D3D11_CREATE_DEVICE_BGRA_SUPPORT, nullptr, 0,
+                         D3D11_SDK_VERSION, &d3d, nullptr, nullptr))) {
         return nullptr;
     }
     ComPtr<IDXGIDevice> dxgi;
     if (FAILED(d3d.As(&dxgi))) return nullptr;
     ComPtr<ID2D1Factory1> factory;
     D2D1_FACTORY_OPTIONS options{};
-    if (FAILED(D2D1CreateFactory(D2D1_FACTORY_TYPE_SINGLE_THREADED, __uuidof(ID2D1Factory1),
-                                 &options, reinterpret_cast<void**>(factory.GetAddressOf())))) {
+    if (FAILED(entry.d2d(D2D1_FACTORY_TYPE_SINGLE_THREADED, __uuidof(ID2D1Factory1), &options,
+                         reinterpret_cast<void**>(factory.GetAddressOf())))) {
         return nullptr;
     }
     ComPtr<ID2D1Device> d2d;
     if (FAILED(factory->CreateDevice(dxgi.Get(), &d2d))) return nullptr;
 
     auto b = std::make_unique<CompositionBackend>();
-    if (FAILED(DCompositionCreateDevice2(d2d.Get(), __uuidof(IDCompositionDesktopDevice),
-                                         reinterpret_cast<void**>(b->device.GetAddressOf()))) ||
+    if (FAILED(entry.composition(d2d.Get(), __uuidof(IDCompositionDesktopDevice),
+                                 reinterpret_cast<void**>(b->device.GetAddressOf()))) ||
         FAILED(b->device->CreateTargetForHwnd(playerWindow, TRUE, &b->target)) ||
         FAILED(b->device->CreateVisual(&b->root)) ||
         FAILED(b->device->CreateEffectGroup(&b->effects)) ||

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "internal/winutil/system_library_win.h"
+
 namespace qv::player {
 
 using Microsoft::WRL::ComPtr;
@@ -15,9 +17,13 @@ static_assert(sizeof(wchar_t) == sizeof(char16_t));
 // ---- measurer ---------------------------------------------------------------------------
 
 std::unique_ptr<DirectWriteMeasurer> DirectWriteMeasurer::create() {
+    // Loaded on the first comment layer, not at every start-up.
+    static const auto createFactory =
+        winutil::systemEntry<decltype(&DWriteCreateFactory)>(L"dwrite.dll", "DWriteCreateFactory");
     auto m = std::unique_ptr<DirectWriteMeasurer>(new DirectWriteMeasurer());
-    if (FAILED(DWriteCreateFactory(DWRITE_FACTORY_TYPE_SHARED, __uuidof(IDWriteFactory),
-                                   reinterpret_cast<IUnknown**>(m->factory_.GetAddressOf())))) {
+    if (createFactory == nullptr ||
+        FAILED(createFactory(DWRITE_FACTORY_TYPE_SHARED, __uuidof(IDWriteFactory),
+                             reinterpret_cast<IUnknown**>(m->factory_.GetAddressOf())))) {
         return nullptr;
     }
     return m;

@@ -17,8 +17,23 @@ namespace qv {
 
 // ---- pictures ----------------------------------------------------------------------
 
-float GdiPicture::width() const { return bitmap_ ? static_cast<float>(bitmap_->GetWidth()) : 0; }
-float GdiPicture::height() const { return bitmap_ ? static_cast<float>(bitmap_->GetHeight()) : 0; }
+GdiPicture::GdiPicture(std::unique_ptr<Gdiplus::Bitmap> bitmap, std::string encoded)
+    : bitmap_(std::move(bitmap)), encoded_(std::move(encoded)) {
+    if (bitmap_) {
+        width_ = static_cast<float>(bitmap_->GetWidth());
+        height_ = static_cast<float>(bitmap_->GetHeight());
+    } else {
+        encoded_.clear();
+    }
+}
+
+Gdiplus::Bitmap* GdiPicture::bitmap() {
+    if (!bitmap_ && !encoded_.empty()) {
+        bitmap_ = decodeArgbBitmap(encoded_);
+        decodedAgain_ = true;
+    }
+    return bitmap_.get();
+}
 
 Gdiplus::Bitmap* GdiPicture::copy(const CopyKey& key) {
     for (auto it = copies_.begin(); it != copies_.end(); ++it) {
@@ -37,6 +52,7 @@ Gdiplus::Bitmap* GdiPicture::keepCopy(const CopyKey& key, std::unique_ptr<Gdiplu
     if (!copy) return nullptr;
     if (copies_.size() >= kScaledCopies) copies_.pop_back();
     copies_.insert(copies_.begin(), Copy{key, std::move(copy)});
+    if (!decodedAgain_ && !encoded_.empty()) bitmap_.reset();
     return copies_.front().bitmap.get();
 }
 
@@ -49,7 +65,8 @@ std::string& userAgent() { return baseObjects().imageUserAgent; }
 // The decoded bitmap and its copies scaled for drawing, dropped together.
 class WindowsPicture final : public Picture {
   public:
-    explicit WindowsPicture(std::unique_ptr<Gdiplus::Bitmap> b) : picture(std::move(b)) {}
+    WindowsPicture(std::unique_ptr<Gdiplus::Bitmap> b, std::string encoded)
+        : picture(std::move(b), std::move(encoded)) {}
     GdiPicture picture;
 };
 
@@ -158,29 +175,39 @@ class WindowsImageBackend final : public ImageBackend {
     }
 
     std::unique_ptr<Picture> decode(const std::string& bytes) override {
-        if (bytes.size() < 8) return nullptr;
-        // The stream owns its memory and frees it with its last reference.
-        Microsoft::WRL::ComPtr<IStream> stream;
-        if (CreateStreamOnHGlobal(nullptr, TRUE, stream.GetAddressOf()) != S_OK) return nullptr;
-        ULONG wrote = 0;
-        if (stream->Write(bytes.data(), static_cast<ULONG>(bytes.size()), &wrote) != S_OK ||
-            wrote != bytes.size()) {
-            return nullptr;
-        }
-        LARGE_INTEGER start{};
-        if (stream->Seek(start, STREAM_SEEK_SET, nullptr) != S_OK) return nullptr;
-        std::unique_ptr<Gdiplus::Bitmap> src(Gdiplus::Bitmap::FromStream(stream.Get()));
-        if (!src || src->GetLastStatus() != Gdiplus::Ok) return nullptr;
-        UINT w = src->GetWidth(), h = src->GetHeight();
-        if (w == 0 || h == 0 || static_cast<uint64_t>(w) * h > kMaxImagePixels) return nullptr;
-        std::unique_ptr<Gdiplus::Bitmap> out(
-            src->Clone(0, 0, static_cast<INT>(w), static_cast<INT>(h), PixelFormat32bppARGB));
-        if (!out || out->GetLastStatus() != Gdiplus::Ok) return nullptr;
-        return std::make_unique<WindowsPicture>(std::move(out));
+        std::unique_ptr<Gdiplus::Bitmap> bitmap = decodeArgbBitmap(bytes);
+        if (!bitmap) return nullptr;
+        // Bytes that take no less room than the pixels (a BMP, a tiny
+        // icon) are not worth keeping: that picture keeps its bitmap.
+        const uint64_t pixels = uint64_t{bitmap->GetWidth()} * bitmap->GetHeight() * 4;
+        std::string encoded = bytes.size() < pixels / 2 ? bytes : std::string();
+        return std::make_unique<WindowsPicture>(std::move(bitmap), std::move(encoded));
     }
 };
 
 }  // namespace
+
+std::unique_ptr<Gdiplus::Bitmap> decodeArgbBitmap(const std::string& bytes) {
+    if (bytes.size() < 8) return nullptr;
+    // The stream owns its memory and frees it with its last reference.
+    Microsoft::WRL::ComPtr<IStream> stream;
+    if (CreateStreamOnHGlobal(nullptr, TRUE, stream.GetAddressOf()) != S_OK) return nullptr;
+    ULONG wrote = 0;
+    if (stream->Write(bytes.data(), static_cast<ULONG>(bytes.size()), &wrote) != S_OK ||
+        wrote != bytes.size()) {
+        return nullptr;
+    }
+    LARGE_INTEGER start{};
+    if (stream->Seek(start, STREAM_SEEK_SET, nullptr) != S_OK) return nullptr;
+    std::unique_ptr<Gdiplus::Bitmap> src(Gdiplus::Bitmap::FromStream(stream.Get()));
+    if (!src || src->GetLastStatus() != Gdiplus::Ok) return nullptr;
+    UINT w = src->GetWidth(), h = src->GetHeight();
+    if (w == 0 || h == 0 || static_cast<uint64_t>(w) * h > kMaxImagePixels) return nullptr;
+    std::unique_ptr<Gdiplus::Bitmap> out(
+        src->Clone(0, 0, static_cast<INT>(w), static_cast<INT>(h), PixelFormat32bppARGB));
+    if (!out || out->GetLastStatus() != Gdiplus::Ok) return nullptr;
+    return out;
+}
 
 GdiPicture* gdiPictureOf(Picture* picture) {
     auto* w = dynamic_cast<WindowsPicture*>(picture);

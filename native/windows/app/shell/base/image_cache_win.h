@@ -22,17 +22,30 @@ namespace qv {
 // kept beside it and dropped with it. A copy is named by its drawer's key
 // (the geometry it was scaled for); at most kScaledCopies are kept, the most
 // recently used ones.
+//
+// A picture made from its file's bytes lets its full-size bitmap go once it
+// has a copy, as only the copies are drawn: the bytes are a small part of
+// the decoded pixels. The bitmap is decoded again from them when it is asked
+// for (a new size to scale for, a backdrop to blur), and is kept from then
+// on, so a picture that keeps changing size is decoded twice at most.
 class GdiPicture {
   public:
     // The card size, and the previous one while a window is resized.
     static constexpr std::size_t kScaledCopies = 2;
     using CopyKey = std::array<float, 9>;
 
-    explicit GdiPicture(std::unique_ptr<Gdiplus::Bitmap> bitmap) : bitmap_(std::move(bitmap)) {}
+    // encoded: the bytes bitmap was decoded from (decodeArgbBitmap); without
+    // them the bitmap is always kept.
+    explicit GdiPicture(std::unique_ptr<Gdiplus::Bitmap> bitmap, std::string encoded = {});
 
-    Gdiplus::Bitmap* bitmap() const { return bitmap_.get(); }
-    float width() const;
-    float height() const;
+    // The full-size bitmap, decoded again when it was let go; null when there
+    // is none (or the bytes no longer decode).
+    Gdiplus::Bitmap* bitmap();
+    // Whether the full-size bitmap is in memory now.
+    bool holdsBitmap() const { return bitmap_ != nullptr; }
+    // Of the full-size picture, also while its bitmap is let go; 0 for none.
+    float width() const { return width_; }
+    float height() const { return height_; }
 
     // The copy kept for key (equal to a thousandth of a pixel); null when none.
     Gdiplus::Bitmap* copy(const CopyKey& key);
@@ -46,10 +59,18 @@ class GdiPicture {
         std::unique_ptr<Gdiplus::Bitmap> bitmap;
     };
     std::unique_ptr<Gdiplus::Bitmap> bitmap_;
+    std::string encoded_;
+    bool decodedAgain_ = false;
+    float width_ = 0, height_ = 0;
     std::vector<Copy> copies_;  // the most recently used first
 };
 
-// The bitmap of a picture from imageCache().getImage (32-bit ARGB).
+// The picture in bytes as a 32-bit ARGB bitmap; null when they are not a
+// picture, are zero-sized, or are larger than kMaxImagePixels.
+std::unique_ptr<Gdiplus::Bitmap> decodeArgbBitmap(const std::string& bytes);
+
+// The full-size bitmap of a picture from imageCache().getImage (32-bit
+// ARGB), decoded again when it was let go.
 Gdiplus::Bitmap* bitmapOf(Picture* picture);
 // The same picture with its copies scaled for drawing; null for a null or
 // foreign picture.

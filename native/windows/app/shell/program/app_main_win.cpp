@@ -96,7 +96,8 @@ void makeFieldFont() {
 // The player's windows; the danmaku host's background is the input's brush,
 // which its edit's colours are answered with.
 void registerPlayerClasses(HINSTANCE instance) {
-    player::registerPlayerWindowClasses(instance);
+    // The player frame's procedure tells the main window of its moves.
+    player::registerPlayerWindowClasses(instance, playerFrameWndProc);
     winutil::registerWindowClass(instance, player::kDanmakuHostClass, player::danmakuHostWndProc,
                                  objects().inputBrush.get());
     winutil::registerWindowClass(instance, player::kDanmakuLayerClass, player::danmakuLayerWndProc,

@@ -152,6 +152,57 @@ PixelBox bottomStrip(int32_t clientWidth, int32_t clientHeight, uint32_t dpi) {
     return PixelBox{0, top, clientWidth, clientHeight};
 }
 
+// ---- under the player ----
+
+PixelBox intersectBox(const PixelBox& a, const PixelBox& b) {
+    PixelBox r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+               std::min(a.bottom, b.bottom)};
+    return r.empty() ? PixelBox{} : r;
+}
+
+namespace {
+
+bool holds(const PixelBox& outer, const PixelBox& inner) {
+    return outer.left <= inner.left && outer.top <= inner.top && outer.right >= inner.right &&
+           outer.bottom >= inner.bottom;
+}
+
+}  // namespace
+
+PixelBox coveredPart(const PixelBox& clientOnScreen, const PixelBox& playerOnScreen) {
+    PixelBox onScreen = intersectBox(clientOnScreen, playerOnScreen);
+    if (onScreen.empty()) return {};
+    const int32_t dx = clientOnScreen.left, dy = clientOnScreen.top;
+    return PixelBox{onScreen.left - dx, onScreen.top - dy, onScreen.right - dx,
+                    onScreen.bottom - dy};
+}
+
+PixelBox holdUnderPlayer(MainWindowState& window, const PixelBox& box, const PixelBox& cover,
+                         bool playerComing) {
+    const PixelBox held = playerComing ? box : intersectBox(box, cover);
+    PixelBox& deferred = window.deferredUnderPlayer;
+    if (!held.empty()) {
+        deferred = unionBox(deferred, held);
+    } else if (holds(box, deferred)) {
+        deferred = PixelBox{};
+    }
+    return held;
+}
+
+PixelBox unionBox(const PixelBox& a, const PixelBox& b) {
+    if (a.empty()) return b.empty() ? PixelBox{} : b;
+    if (b.empty()) return a;
+    return PixelBox{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+                    std::max(a.bottom, b.bottom)};
+}
+
+std::optional<PixelBox> deferredToRepaint(MainWindowState& window, const PixelBox& cover) {
+    const PixelBox deferred = window.deferredUnderPlayer;
+    if (deferred.empty() || holds(cover, deferred)) return std::nullopt;
+    window.deferredUnderPlayer = PixelBox{};
+    return deferred;
+}
+
 // ---- start-up ----
 
 void loadStoredDocuments(AppState& state) {

@@ -9,10 +9,12 @@
 //   active state                    SurfaceFacts, onlineActive, updateOnlineActive
 //   power broadcasts, wheel
 //   timer                           TickOutcome, runTimerTick, nextCarouselOffset
+//   under the player                coveredPart, holdUnderPlayer, deferredToRepaint
 //   start-up                        loadStoredDocuments
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "native/windows/app/canvas/toolkit/geometry.h"
@@ -25,6 +27,13 @@ inline constexpr unsigned kMainTimerId = 1;
 inline constexpr unsigned kMainTimerMs = 500;
 // The bottom bar is repainted on its own during playback: this many DIP high.
 inline constexpr int32_t kBottomBarDip = 56;
+
+// A box of whole pixels: left and top inside, right and bottom outside.
+struct PixelBox {
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+    bool empty() const { return right <= left || bottom <= top; }
+    bool operator==(const PixelBox&) const = default;
+};
 
 // The opacity slider while its knob is dragged.
 struct SliderDrag {
@@ -48,6 +57,9 @@ struct MainWindowState {
     // then pulled back by the next paint.
     std::string paintedKey;
     int32_t paintedMaxScroll = -1;  // -1: no page painted yet
+    // What repaints left undone for the player window (client pixels, the
+    // union of such boxes; empty when none): drawn once it shows.
+    PixelBox deferredUnderPlayer;
 };
 
 // The program's one main window.
@@ -114,11 +126,37 @@ TickOutcome runTimerTick(AppState& state, MainWindowState& window, uint64_t now)
 int32_t nextCarouselOffset(int32_t count, int32_t offset, int32_t step);
 
 // The bottom strip the timer repaints, in window pixels: (0, max(0, H - 56 DIP), W, H).
-struct PixelBox {
-    int32_t left = 0, top = 0, right = 0, bottom = 0;
-    bool operator==(const PixelBox&) const = default;
-};
 PixelBox bottomStrip(int32_t clientWidth, int32_t clientHeight, uint32_t dpi);
+
+// ---- under the player ----------------------------------------------------------------
+//
+// A repaint of the main window draws nothing of what the player window hides,
+// nor anything while a new playback's window is about to come up: a page's
+// paint costs a tenth of a second under Wine, on the thread the player needs.
+// What it leaves undone is kept in MainWindowState::deferredUnderPlayer and
+// repainted once the player moves, hides or goes below.
+
+// The part of the main window's client area (clientOnScreen, screen pixels)
+// that the player window (playerOnScreen) hides, in client pixels; empty
+// when none. The caller passes an empty player box when the player is hidden,
+// minimised or below the main window.
+PixelBox coveredPart(const PixelBox& clientOnScreen, const PixelBox& playerOnScreen);
+
+// The smallest box holding both (an empty one counts as nothing), and the
+// box both hold (empty when they do not meet).
+PixelBox unionBox(const PixelBox& a, const PixelBox& b);
+PixelBox intersectBox(const PixelBox& a, const PixelBox& b);
+
+// What a repaint of box (client pixels) leaves for later: all of it while a
+// new playback's window is about to come up over the page, else the part
+// the player hides (cover). The window notes it; a repaint that leaves
+// nothing and reaches the whole noted box forgets it.
+PixelBox holdUnderPlayer(MainWindowState& window, const PixelBox& box, const PixelBox& cover,
+                         bool playerComing);
+
+// Once the player's place or the main window's changed: the deferred box to
+// repaint now (and forgotten), unless the player still hides all of it.
+std::optional<PixelBox> deferredToRepaint(MainWindowState& window, const PixelBox& cover);
 
 // ---- start-up ------------------------------------------------------------------------
 

@@ -7,12 +7,15 @@
 #include <windows.h>
 #include <windowsx.h>
 
+#include <optional>
+
 #include "native/windows/app/canvas/framework/page_painter.h"
 #include "native/windows/app/canvas/framework/text_fields.h"
 #include "native/windows/app/canvas/toolkit/hit_regions.h"
 #include "native/windows/app/controller/actions.h"
 #include "native/windows/app/player/mpv_player.h"
 #include "native/windows/app/player/player_state.h"
+#include "native/windows/app/player/player_window_win.h"
 #include "native/windows/app/shell/base/image_cache.h"
 #include "native/windows/app/shell/base/platform.h"
 #include "native/windows/app/shell/base/workers.h"
@@ -49,6 +52,60 @@ void refreshOnlineActive(HWND window, AppState& state) {
 }
 
 void repaintAll(HWND window) { InvalidateRect(window, nullptr, FALSE); }
+
+// ---- under the player ----------------------------------------------------------------
+
+PixelBox boxOf(const RECT& r) { return PixelBox{r.left, r.top, r.right, r.bottom}; }
+
+bool above(HWND upper, HWND lower) {
+    for (HWND w = GetWindow(lower, GW_HWNDPREV); w != nullptr; w = GetWindow(w, GW_HWNDPREV)) {
+        if (w == upper) return true;
+    }
+    return false;
+}
+
+// What of the main window's client area the player window hides now.
+PixelBox playerCover(HWND main) {
+    HWND player = static_cast<HWND>(AppState::instance().playerWindow);
+    if (player == nullptr || !IsWindow(player) || !IsWindowVisible(player) || IsIconic(player) ||
+        IsIconic(main) || !above(player, main)) {
+        return {};
+    }
+    RECT client{};
+    GetClientRect(main, &client);
+    MapWindowPoints(main, HWND_DESKTOP, reinterpret_cast<POINT*>(&client), 2);
+    RECT frame{};
+    GetWindowRect(player, &frame);
+    return coveredPart(boxOf(client), boxOf(frame));
+}
+
+// What a paint left undone under the player, once the player no longer hides it.
+void repaintWhatShows(HWND main) {
+    if (std::optional<PixelBox> box = deferredToRepaint(mainWindowState(), playerCover(main))) {
+        RECT r{box->left, box->top, box->right, box->bottom};
+        InvalidateRect(main, &r, FALSE);
+    }
+}
+
+// The main window's WM_PAINT, less what holdUnderPlayer leaves for later.
+void paintUncovered(HWND window) {
+    RECT update{};
+    if (!GetUpdateRect(window, &update, FALSE)) {
+        paintMainWindowMessage(window);
+        return;
+    }
+    const bool playerComing = player::playerState().presentPending;
+    const PixelBox held =
+        holdUnderPlayer(mainWindowState(), boxOf(update),
+                        playerComing ? PixelBox{} : playerCover(window), playerComing);
+    if (!held.empty()) {
+        RECT r{held.left, held.top, held.right, held.bottom};
+        ValidateRect(window, &r);
+        // An empty box would read as the whole window to the paint.
+        if (!GetUpdateRect(window, &update, FALSE)) return;
+    }
+    paintMainWindowMessage(window);
+}
 
 uint32_t windowDpi(HWND window) {
     UINT dpi = GetDpiForWindow(window);
@@ -153,10 +210,14 @@ LRESULT CALLBACK mainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     AppState& state = AppState::instance();
     switch (message) {
         case WM_PAINT:
-            paintMainWindowMessage(window);
+            paintUncovered(window);
             return 0;
         case WM_ERASEBKGND:
             return 1;
+        case WM_WINDOWPOSCHANGED:
+            // Moved, sized, raised or shown: the player may hide less of it.
+            repaintWhatShows(window);
+            break;
         case WM_SIZE:
             refreshOnlineActive(window, state);
             repaintAll(window);
@@ -245,6 +306,15 @@ LRESULT CALLBACK mainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
             break;
     }
     return DefWindowProcW(window, message, wParam, lParam);
+}
+
+LRESULT CALLBACK playerFrameWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    LRESULT result = player::playerWndProc(window, message, wParam, lParam);
+    if (message == WM_WINDOWPOSCHANGED) {
+        HWND main = static_cast<HWND>(AppState::instance().mainWindow);
+        if (main != nullptr) repaintWhatShows(main);
+    }
+    return result;
 }
 
 }  // namespace qv

@@ -11,6 +11,10 @@ inline constexpr const wchar_t* kMainWindowClass = L"QuorvexNative";
 inline constexpr const wchar_t* kMainWindowTitle = L"Lumavo";
 
 LRESULT CALLBACK mainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// The player window's procedure with what the main window must hear of it:
+// once the player moves, hides or goes below, the main window repaints what
+// it left undone under it.
+LRESULT CALLBACK playerFrameWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // WM_PAINT of the main window (main_paint_win.cpp).
 void paintMainWindowMessage(HWND window);

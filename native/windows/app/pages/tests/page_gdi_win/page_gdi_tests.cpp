@@ -17,6 +17,7 @@
 #include "native/windows/app/pages/page_table.h"
 #include "native/windows/app/shell/base/tests/support/gdiplus_env_win.h"
 #include "native/windows/app/shell/model/tests/fakes/app_state_env.h"
+#include "tests/support/picture_files_win.h"
 
 namespace qv::canvastest {
 namespace {
@@ -220,6 +221,41 @@ TEST(PageGdi, APosterIsScaledOncePerSizeAndDrawnAsScalingItEachTimeWould) {
         EXPECT_EQ(q.at(static_cast<int>(c.card.x + 20), static_cast<int>(c.card.y + 50)),
                   0xffff0000u);
         EXPECT_EQ(q.gdi.lastStatus, Gdiplus::Ok);
+    }
+}
+
+// A picture made from its file lets its full-size bitmap go once a poster
+// has its copy: repaints and whole-pixel scrolls draw the copy without
+// decoding it again, a new size decodes it, and the pixels are those of a
+// picture that kept it.
+TEST(PageGdi, APosterDrawnFromItsCopyNeedsNoFullSizePicture) {
+    std::unique_ptr<Gdiplus::Bitmap> full = halves(240, 360);
+    const std::string png = testpictures::pngOf(*full);
+    ASSERT_FALSE(png.empty());
+    GdiPicture kept(halves(240, 360));
+    GdiPicture letGo(decodeArgbBitmap(png), png);
+    struct Step {
+        const char* name;
+        Rect card;
+        bool holds;  // the full-size bitmap afterwards
+    } steps[] = {
+        {"first drawn", Rect{400.4f, 200.6f, 190.3f, 286.2f}, false},
+        {"repainted", Rect{400.4f, 200.6f, 190.3f, 286.2f}, false},
+        {"scrolled by whole pixels", Rect{400.4f, 150.6f, 190.3f, 286.2f}, false},
+        {"another size", Rect{400, 200, 150, 225}, true},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        GdiPage a, b;
+        a.pictures["https://img/p.png"] = &letGo;
+        b.pictures["https://img/p.png"] = &kept;
+        a.painter.drawPoster("https://img/p.png", s.card, 10);
+        b.painter.drawPoster("https://img/p.png", s.card, 10);
+        EXPECT_EQ(letGo.holdsBitmap(), s.holds);
+        EXPECT_TRUE(kept.holdsBitmap());
+        Rect around{s.card.x - 2, s.card.y - 2, s.card.width + 4, s.card.height + 4};
+        EXPECT_EQ(pixelsOf(a.bitmap, around), pixelsOf(b.bitmap, around));
+        EXPECT_EQ(a.gdi.lastStatus, Gdiplus::Ok);
     }
 }
 

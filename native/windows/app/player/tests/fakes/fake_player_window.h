@@ -4,6 +4,7 @@
 // of the object.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,10 +13,11 @@
 namespace qv::playertest {
 
 struct FakePlayerWindow final : player::PlayerWindowOps {
-    // "present", "hide", "fullscreen", "windowed", "main to front", the
-    // overlay's: "capture", "release", "click timer", "kill click
-    // timer", "maximize", "minimize", "close", "drag caption", "drag top",
-    // and the danmaku input's: "host shown", "host hidden", "focus input"
+    // "present", "hide", "fullscreen", "windowed", "main to front", "present
+    // timer MS", "kill present timer", the overlay's: "capture", "release",
+    // "click timer", "kill click timer", "maximize", "minimize", "close",
+    // "drag caption", "drag top", and the danmaku input's: "host shown",
+    // "host hidden", "focus input"
     std::vector<std::string> window;
     std::vector<std::string> titles;
     bool shown = true;
@@ -48,7 +50,12 @@ struct FakePlayerWindow final : player::PlayerWindowOps {
 
     void create() override { ++creates; }
     void setTitle(const std::string& text) override { titles.push_back(text); }
-    void present() override { window.push_back("present"); }
+    // Called after "present" is recorded (a test looks at the world then).
+    std::function<void()> onPresent;
+    void present() override {
+        window.push_back("present");
+        if (onPresent) onPresent();
+    }
     void hide() override { window.push_back("hide"); }
     bool playerShown() override { return shown; }
     void setFullscreen(bool on) override { window.push_back(on ? "fullscreen" : "windowed"); }
@@ -61,6 +68,10 @@ struct FakePlayerWindow final : player::PlayerWindowOps {
     bool playerIsForeground() override { return foreground; }
     void hideCursor() override { ++cursorHides; }
     void startFadeTimer() override { ++fades; }
+    void setPresentTimer(uint64_t ms) override {
+        window.push_back("present timer " + std::to_string(ms));
+    }
+    void killPresentTimer() override { window.push_back("kill present timer"); }
     float scale() override { return dpiScale; }
     void paintOverlay() override { ++overlayPaints; }
     void blendOverlay() override { ++blends; }

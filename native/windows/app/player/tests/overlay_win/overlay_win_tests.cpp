@@ -279,6 +279,42 @@ TEST_F(OverlayWin, MenusPromptAndFullScreenByClicks) {
     EXPECT_FALSE(ps.fullscreen);
 }
 
+// The overlay follows the video: a move only moves it, a new size paints it
+// afresh, and a repeat of the same place does nothing (each hand-over of the
+// image costs a frame's upload).
+TEST_F(OverlayWin, FollowsTheVideoWithoutPaintingItAgainForAMove) {
+    PlayerState& ps = playerState();
+    HWND player = hwnd(ps.playerWindow);
+    HWND overlay = hwnd(ps.overlayWindow);
+    static int paints = 0;
+    setOverlayPaintObserver([] { ++paints; });
+    struct Step {
+        const char* name;
+        int dx, dy, dw;  // the player window's move and change of width
+        int paints;
+    } steps[] = {
+        {"moved", 40, 30, 0, 0},
+        {"the same place again", 0, 0, 0, 0},
+        {"wider: painted for its size, then the redraw a size asks for", 0, 0, 60, 2},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        paints = 0;
+        RECT r{};
+        GetWindowRect(player, &r);
+        SetWindowPos(player, nullptr, r.left + s.dx, r.top + s.dy, r.right - r.left + s.dw,
+                     r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+        placeOverlay();
+        pump();
+        EXPECT_EQ(paints, s.paints);
+        RECT o{};
+        GetWindowRect(overlay, &o);
+        EXPECT_EQ((PixelBox{o.left, o.top, o.right, o.bottom}), ps.videoRectScreen);
+        EXPECT_EQ(overlayImage().width(), width());
+    }
+    setOverlayPaintObserver(nullptr);
+}
+
 TEST_F(OverlayWin, FadeReblendsAndEndsWithoutTheChrome) {
     PlayerState& ps = playerState();
     ps.controlsVisible = false;

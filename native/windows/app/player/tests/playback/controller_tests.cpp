@@ -154,6 +154,66 @@ TEST_F(PlaybackTest, PlayAddressRequestAndTitle) {
     }
 }
 
+// The address is asked for before any window work. A window not up yet
+// comes up with the address, when the grace for a slow one ends, or with the
+// error; one already up comes forward at once; a close while it waits keeps
+// it down.
+TEST_F(PlaybackTest, WindowComesUpWithTheAddress) {
+    const std::string addresses = ok(kAddresses);
+    const Lines waited{"present timer 150", "kill present timer", "present"};
+    struct Case {
+        const char* name;
+        bool up;            // the player window was on screen already
+        const char* reply;  // of GET /play/11, once the grace has or has not ended
+        bool graceEnds;
+        bool closed;  // closePlayer before anything came back
+        Lines window;
+        size_t starts;
+    } cases[] = {
+        {"address in time", false, addresses.c_str(), false, false, waited, 1},
+        {"slow address",
+         false,
+         addresses.c_str(),
+         true,
+         false,
+         {"present timer 150", "kill present timer", "present", "present"},
+         1},
+        {"failed address", false, R"({"code":500,"message":"线路维护中"})", false, false, waited,
+         0},
+        {"window already up", true, addresses.c_str(), false, false, {"present", "present"}, 1},
+        {"closed while waiting",
+         false,
+         addresses.c_str(),
+         true,
+         true,
+         {"present timer 150", "kill present timer", "hide"},
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        restart();
+        windowShown = c.up;
+        setJsonMember(app.settings, "resume_playback", makeJsonBool(false));
+        core.routes["GET /play/11"] = c.reply;
+        std::vector<size_t> askedAtPresent;
+        playerWindow.onPresent = [&] { askedAtPresent.push_back(platform.queuedTasks()); };
+        app.playVod(parseJson(kVod), 0, 0, "", -1);
+        EXPECT_EQ(platform.queuedTasks(), 1u) << "the address request is out";
+        EXPECT_EQ(playerState().presentPending, !c.up);
+        if (c.closed) closePlayer(app);
+        if (c.graceEnds) player::presentPendingPlayer(app);
+        settle();
+        EXPECT_EQ(window, c.window);
+        EXPECT_EQ(backend.starts.size(), c.starts);
+        EXPECT_FALSE(playerState().presentPending);
+        if (c.up) {
+            ASSERT_FALSE(askedAtPresent.empty());
+            EXPECT_EQ(askedAtPresent.front(), 1u) << "the window came up before the request";
+        }
+        playerWindow.onPresent = nullptr;
+    }
+}
+
 TEST_F(PlaybackTest, QualityKeptWhilePlayingElseTheDefault) {
     setJsonMember(app.settings, "default_quality", makeJsonString("720"));
     app.playVod(parseJson(kVod), 0, 0, "", -1);

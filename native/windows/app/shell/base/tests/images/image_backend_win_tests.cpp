@@ -5,6 +5,7 @@
 #include "internal/winutil/wide.h"
 #include "native/windows/app/shell/base/image_cache_win.h"
 #include "native/windows/app/shell/base/tests/support/gdiplus_env_win.h"
+#include "tests/support/picture_files_win.h"
 
 namespace {
 
@@ -44,6 +45,74 @@ TEST(ImageBackend, DecodesIntoArgbAndRefusesHugePictures) {
     EXPECT_EQ(backend->decode("1234567"), nullptr);
     // A header that claims 100000 x 100000 pixels must not make us allocate 40 GB.
     EXPECT_EQ(backend->decode(bmp(100000, 100000, false)), nullptr);
+}
+
+// A w x h picture, red on its left half and blue on its right.
+std::unique_ptr<Gdiplus::Bitmap> halves(int w, int h) {
+    auto b = std::make_unique<Gdiplus::Bitmap>(w, h, PixelFormat32bppARGB);
+    Gdiplus::Graphics g(b.get());
+    Gdiplus::SolidBrush red(Gdiplus::Color(0xffff0000)), blue(Gdiplus::Color(0xff0000ff));
+    g.FillRectangle(&red, 0, 0, w / 2, h);
+    g.FillRectangle(&blue, w / 2, 0, w - w / 2, h);
+    return b;
+}
+
+uint32_t pixel(Gdiplus::Bitmap& b, int x, int y) {
+    Gdiplus::Color c;
+    b.GetPixel(x, y, &c);
+    return c.GetValue();
+}
+
+// Only copies are drawn, so a picture whose file is smaller than its pixels
+// lets its full-size bitmap go once it has one, and decodes it again (the
+// same pixels) when it is asked for; from then on it keeps it. One whose
+// file is not smaller (a BMP), or that has no file (the logo), keeps it.
+TEST(ImageBackend, AFullSizePictureGoesOnceItHasACopyAndComesBackWhenAsked) {
+    auto backend = qv::makeWindowsImageBackend();
+    const std::string png = qv::testpictures::pngOf(*halves(200, 100));
+    ASSERT_FALSE(png.empty());
+    struct Case {
+        const char* name;
+        std::unique_ptr<qv::Picture> owned;  // from the backend
+        bool letGo;
+        uint32_t left, right;  // its pixels
+    };
+    Case cases[] = {
+        {"a PNG", backend->decode(png), true, 0xffff0000u, 0xff0000ffu},
+        {"a BMP", backend->decode(bmp(200, 100)), false, 0xff404040u, 0xff404040u},
+    };
+    qv::GdiPicture logo(halves(200, 100));
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.owned, nullptr);
+        qv::GdiPicture& picture = *qv::gdiPictureOf(c.owned.get());
+        for (qv::GdiPicture* p : {&picture, &logo}) {
+            const bool letGo = p == &picture && c.letGo;
+            const uint32_t left = p == &picture ? c.left : 0xffff0000u;
+            const uint32_t right = p == &picture ? c.right : 0xff0000ffu;
+            ASSERT_TRUE(p->holdsBitmap());
+            p->keepCopy(qv::GdiPicture::CopyKey{1},
+                        std::make_unique<Gdiplus::Bitmap>(20, 10, PixelFormat32bppPARGB));
+            EXPECT_EQ(p->holdsBitmap(), !letGo);
+            EXPECT_EQ(p->width(), 200.0f) << "its size is known without its bitmap";
+            EXPECT_EQ(p->height(), 100.0f);
+            ASSERT_NE(p->copy(qv::GdiPicture::CopyKey{1}), nullptr);
+
+            Gdiplus::Bitmap* full = p->bitmap();
+            ASSERT_NE(full, nullptr);
+            EXPECT_EQ(full->GetWidth(), 200u);
+            EXPECT_EQ(full->GetHeight(), 100u);
+            EXPECT_EQ(full->GetPixelFormat(), PixelFormat32bppARGB);
+            EXPECT_EQ(pixel(*full, 10, 50), left);
+            EXPECT_EQ(pixel(*full, 190, 50), right);
+            EXPECT_EQ(qv::bitmapOf(c.owned.get()), picture.bitmap());
+
+            p->keepCopy(qv::GdiPicture::CopyKey{2},
+                        std::make_unique<Gdiplus::Bitmap>(30, 15, PixelFormat32bppPARGB));
+            EXPECT_TRUE(p->holdsBitmap()) << "asked for again, it stays";
+            EXPECT_EQ(p->copies(), 2u);
+        }
+    }
 }
 
 TEST(ImageBackend, DiskCopiesUnderAFolderWithAChineseName) {

@@ -1,6 +1,6 @@
 // The main window's rules without a window: who counts as active, what each
-// 500 ms tick does (with a hand-set clock), the wheel, power broadcasts and
-// DIP lengths.
+// 500 ms tick does (with a hand-set clock), the wheel, power broadcasts, DIP
+// lengths and what a repaint leaves for the player window.
 #include "native/windows/app/shell/program/main_window.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -340,6 +341,84 @@ TEST(DipLengths, BottomStripOfTheMiniPlayer) {
     EXPECT_EQ(bottomStrip(1280, 800, 96), (PixelBox{0, 744, 1280, 800}));
     EXPECT_EQ(bottomStrip(1920, 1200, 144), (PixelBox{0, 1116, 1920, 1200}));
     EXPECT_EQ(bottomStrip(300, 40, 96), (PixelBox{0, 0, 300, 40})) << "never above the top";
+}
+
+TEST(UnderThePlayer, ThePartThePlayerHides) {
+    struct Case {
+        const char* name;
+        PixelBox client, player;  // screen pixels
+        PixelBox want;            // client pixels
+    } cases[] = {
+        // The main window's client at (4, 23), 1272 x 773; the player centred on a 1600 x 1000
+        // screen.
+        {"all but the top and left edges",
+         {4, 23, 1276, 796},
+         {64, 60, 1536, 940},
+         {60, 37, 1272, 773}},
+        {"all of it", {4, 23, 1276, 796}, {0, 0, 1600, 1000}, {0, 0, 1272, 773}},
+        {"beside it", {4, 23, 1276, 796}, {1300, 0, 1600, 1000}, {}},
+        {"no player", {4, 23, 1276, 796}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(coveredPart(c.client, c.player), c.want);
+    }
+}
+
+TEST(UnderThePlayer, RepaintsLeaveWhatThePlayerHides) {
+    const PixelBox cover{60, 37, 1272, 773};
+    const PixelBox whole{0, 0, 1272, 773};
+    struct Step {
+        const char* name;
+        PixelBox box, cover;
+        bool coming;  // a new playback's window is about to come up
+        PixelBox held, noted;
+    } steps[] = {
+        {"a whole repaint draws only the edges in view", whole, cover, false, cover, cover},
+        {"the mini bar's strip is held but for its corner",
+         {0, 717, 1272, 773},
+         cover,
+         false,
+         {60, 717, 1272, 773},
+         cover},
+        {"a box in view is drawn", {0, 0, 50, 50}, cover, false, {}, cover},
+        {"while the player comes up nothing is drawn",
+         {0, 0, 50, 50},
+         {},
+         true,
+         {0, 0, 50, 50},
+         whole},
+        {"a whole repaint in view forgets what was held", whole, {}, false, {}, {}},
+    };
+    MainWindowState window;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        EXPECT_EQ(holdUnderPlayer(window, s.box, s.cover, s.coming), s.held);
+        EXPECT_EQ(window.deferredUnderPlayer, s.noted);
+    }
+}
+
+TEST(UnderThePlayer, WhatWasHeldIsRepaintedOnceItShows) {
+    const PixelBox held{60, 37, 1272, 773};
+    struct Case {
+        const char* name;
+        PixelBox cover;  // what the player hides after it moved
+        std::optional<PixelBox> repaint;
+    } cases[] = {
+        {"still hidden", held, std::nullopt},
+        {"a larger player still hides it", {0, 0, 1272, 773}, std::nullopt},
+        {"moved aside a little", {100, 37, 1272, 773}, held},
+        {"hidden, minimised or below", {}, held},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MainWindowState window;
+        window.deferredUnderPlayer = held;
+        EXPECT_EQ(deferredToRepaint(window, c.cover), c.repaint);
+        EXPECT_EQ(window.deferredUnderPlayer.empty(), c.repaint.has_value());
+    }
+    MainWindowState nothingHeld;
+    EXPECT_EQ(deferredToRepaint(nothingHeld, {}), std::nullopt);
 }
 
 TEST(StartUp, StoredSettingsThatAreNoObjectGiveEveryDefault) {

@@ -19,13 +19,17 @@
 #include "internal/winutil/window_class_win.h"
 #include "native/windows/app/canvas/framework/page_painter.h"
 #include "native/windows/app/canvas/framework/text_fields.h"
+#include "native/windows/app/canvas/toolkit/gdi_canvas_win.h"
 #include "native/windows/app/canvas/toolkit/hit_regions.h"
 #include "native/windows/app/controller/actions.h"
 #include "native/windows/app/shell/base/workers.h"
 #include "native/windows/app/shell/model/app_state.h"
 #include "native/windows/app/shell/model/tests/fakes/fake_core.h"
+#include "native/windows/app/player/player_state.h"
+#include "native/windows/app/shell/program/main_paint_win.h"
 #include "native/windows/app/shell/program/main_window.h"
 #include "native/windows/app/shell/program/text_fields_win.h"
+#include "native/windows/app/shell/program/ui_thread_scope_win.h"
 
 namespace qv {
 namespace {
@@ -161,6 +165,73 @@ TEST_F(MainWindowTest, ClosuresPostedByWorkersRunOnTheWindowsThread) {
     EXPECT_EQ(ranOn, (std::vector<DWORD>{uiThread, uiThread, uiThread}));
     EXPECT_EQ(pendingPostedClosures(), 0u);
     EXPECT_EQ(send(WM_RUN_CLOSURE, 0, 0), 0) << "a message without a closure only repaints";
+}
+
+// A repaint draws nothing the player window hides, and nothing while a new
+// playback's window is about to come up; what it held is repainted once the
+// player moves away, or comes up beside it.
+TEST_F(MainWindowTest, RepaintsLeaveWhatThePlayerHidesUntilItShows) {
+    GdiplusSession gdiplus;
+    static int paints = 0;
+    paints = 0;
+    setPaintObserver([](bool, bool) { ++paints; });
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = playerFrameWndProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"QuorvexPlayerUnderTest";
+    RegisterClassExW(&wc);
+    ShowWindow(window, SW_SHOWNA);
+    HWND player = CreateWindowExW(0, wc.lpszClassName, L"player", WS_POPUP, 300, 200, 900, 500,
+                                  nullptr, nullptr, wc.hInstance, nullptr);
+    ASSERT_NE(player, nullptr);
+    state().playerWindow = player;
+    ShowWindow(player, SW_SHOWNA);
+    drain();
+    // Client boxes: one the player hides, one in view at the top left.
+    POINT at{400, 300};
+    ScreenToClient(window, &at);
+    const RECT hidden{at.x, at.y, at.x + 100, at.y + 100};
+    const RECT inView{0, 0, 50, 50};
+    auto update = [this] {
+        RECT u{};
+        return GetUpdateRect(window, &u, FALSE) ? u : RECT{};
+    };
+    auto holds = [](const RECT& outer, const RECT& inner) {
+        return outer.left <= inner.left && outer.top <= inner.top && outer.right >= inner.right &&
+               outer.bottom >= inner.bottom;
+    };
+
+    paints = 0;
+    InvalidateRect(window, &hidden, FALSE);
+    drain();
+    EXPECT_EQ(paints, 0) << "what the player hides waits";
+    InvalidateRect(window, &inView, FALSE);
+    drain();
+    EXPECT_EQ(paints, 1);
+
+    // Only the move itself, before the system's own exposure reaches us.
+    SetWindowPos(player, nullptr, 900, 200, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    EXPECT_TRUE(holds(update(), hidden)) << "moved away: what waited is repainted";
+    drain();
+    EXPECT_GE(paints, 2);
+
+    player::playerState().presentPending = true;
+    paints = 0;
+    InvalidateRect(window, &inView, FALSE);
+    drain();
+    EXPECT_EQ(paints, 0) << "the player is about to come up";
+    player::playerState().presentPending = false;
+    ShowWindow(player, SW_HIDE);
+    ShowWindow(player, SW_SHOWNA);
+    EXPECT_TRUE(holds(update(), inView)) << "it came up beside the box";
+    drain();
+    EXPECT_GE(paints, 1);
+
+    DestroyWindow(player);
+    state().playerWindow = nullptr;
+    setPaintObserver(nullptr);
+    canvas::releasePageCaches();
 }
 
 TEST_F(MainWindowTest, WheelScrollsTheCurrentRouteUnlessADialogIsOpen) {
