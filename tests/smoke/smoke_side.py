@@ -104,13 +104,7 @@ def run_side(app, fake_mpv):
     mpv_log = play.install(app, fake_mpv, [("QV_FAKE_MPV_DURATION", "600")])
     app.switches({"add_playlists": {"user": 1002, "count": 9},
                   "title_members": {str(VOD): {"download_url": DOWNLOAD}}})
-    compositor = controls.start_compositor()
-    try:
-        drive(app, mpv_log)
-    finally:
-        if compositor is not None:
-            compositor.kill()
-            compositor.wait()
+    play.with_compositor(lambda: drive(app, mpv_log))
 
 
 def drive(app, mpv_log):
