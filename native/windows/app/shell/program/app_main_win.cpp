@@ -134,6 +134,30 @@ void traceFocusToStandardError(const std::string& field, bool focused) {
     std::fflush(stderr);
 }
 
+// A state line of the smoke trace goes out only when it differs from the
+// last one of its kind.
+void writeTraceLineOnce(const std::string& line, std::string& last) {
+    if (line == last) return;
+    last = line;
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+}
+
+// Player regions as the trace's JSON array: group, index and box.
+void appendPlayerRegions(std::string& line, const std::vector<player::OverlayHitRegion>& regions) {
+    line += '[';
+    bool first = true;
+    for (const player::OverlayHitRegion& r : regions) {
+        char one[128];
+        std::snprintf(one, sizeof one,
+                      "%s{\"g\":%d,\"i\":%d,\"x\":%.1f,\"y\":%.1f,\"w\":%.1f,\"h\":%.1f}",
+                      first ? "" : ",", r.group, r.index, r.x, r.y, r.width, r.height);
+        line += one;
+        first = false;
+    }
+    line += ']';
+}
+
 // Milliseconds since this process was created.
 double msSinceProcessStart() {
     FILETIME created{}, exited{}, kernel{}, user{};
@@ -184,11 +208,7 @@ void traceRegionsOfPaint() {
         line += box;
     }
     line += "]}\n";
-    std::string& last = objects().lastRegionsLine;
-    if (line == last) return;
-    last = line;
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fflush(stderr);
+    writeTraceLineOnce(line, objects().lastRegionsLine);
 }
 
 void traceFirstFrames(bool whole, bool ready);
@@ -217,22 +237,10 @@ void traceOverlayPaint() {
     writeJsonString(line, ps.toastText);
     line += ",\"error\":";
     writeJsonString(line, ps.errorText);
-    line += ",\"regions\":[";
-    bool first = true;
-    for (const player::OverlayHitRegion& r : ps.overlayRegions) {
-        char one[128];
-        std::snprintf(one, sizeof one,
-                      "%s{\"g\":%d,\"i\":%d,\"x\":%.1f,\"y\":%.1f,\"w\":%.1f,\"h\":%.1f}",
-                      first ? "" : ",", r.group, r.index, r.x, r.y, r.width, r.height);
-        line += one;
-        first = false;
-    }
-    line += "]}\n";
-    std::string& last = objects().lastOverlayLine;
-    if (line == last) return;
-    last = line;
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fflush(stderr);
+    line += ",\"regions\":";
+    appendPlayerRegions(line, ps.overlayRegions);
+    line += "}\n";
+    writeTraceLineOnce(line, objects().lastOverlayLine);
 }
 
 // The side panel's state and regions after a paint, as one JSON line,
@@ -254,7 +262,7 @@ void traceSidePanelPaint() {
         "\"ratings\":%d,\"ratingsTotal\":%d,\"ratingsPage\":%d,"
         "\"playlists\":%d,\"playlistScroll\":%d,\"favorited\":%s,"
         "\"scroll\":%d,\"line\":%d,\"episode\":%d,\"vod\":%d,"
-        "\"comment\":[%.1f,%.1f,%.1f,%.1f],\"regions\":[",
+        "\"comment\":[%.1f,%.1f,%.1f,%.1f],\"regions\":",
         box.left, box.top, box.right, box.bottom,
         side != nullptr && IsWindowVisible(side) ? "true" : "false", ps.sideTab, ps.sideDialog,
         ps.ratingStars, ps.myRating, ps.ratingBusy ? "true" : "false",
@@ -264,21 +272,9 @@ void traceSidePanelPaint() {
         AppState::instance().episodeIndex, AppState::instance().playingVodId, ps.commentBoxRect.x,
         ps.commentBoxRect.y, ps.commentBoxRect.width, ps.commentBoxRect.height);
     std::string line = head;
-    bool first = true;
-    for (const player::OverlayHitRegion& r : ps.sideRegions) {
-        char one[128];
-        std::snprintf(one, sizeof one,
-                      "%s{\"g\":%d,\"i\":%d,\"x\":%.1f,\"y\":%.1f,\"w\":%.1f,\"h\":%.1f}",
-                      first ? "" : ",", r.group, r.index, r.x, r.y, r.width, r.height);
-        line += one;
-        first = false;
-    }
-    line += "]}\n";
-    std::string& last = objects().lastSideLine;
-    if (line == last) return;
-    last = line;
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fflush(stderr);
+    appendPlayerRegions(line, ps.sideRegions);
+    line += "}\n";
+    writeTraceLineOnce(line, objects().lastSideLine);
 }
 
 // The danmaku layer after a renderer step, as one JSON line when it changed:
@@ -316,11 +312,7 @@ void traceDanmakuStep() {
     line += ",\"input\":";
     writeJsonString(line, player::danmakuInputText());
     line += "}\n";
-    std::string& last = objects().lastDanmakuLine;
-    if (line == last) return;
-    last = line;
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fflush(stderr);
+    writeTraceLineOnce(line, objects().lastDanmakuLine);
 }
 
 void observePaint(bool whole, bool ready) {
