@@ -40,30 +40,7 @@ using playertest::hwnd;
 using playertest::pump;
 using playertest::showPlayerWindow;
 
-// The overlay's bitmap as a 32-bit BMP (colours premultiplied: over black).
-void saveOverlay(const char* name) {
-    const char* dir = std::getenv("QV_SHOT_DIR");
-    const canvas::DibSurface& s = overlayImage();
-    if (dir == nullptr || *dir == 0 || s.bits() == nullptr) return;
-    BITMAPINFOHEADER info{};
-    info.biSize = sizeof info;
-    info.biWidth = s.width();
-    info.biHeight = -s.height();
-    info.biPlanes = 1;
-    info.biBitCount = 32;
-    const size_t bytes = static_cast<size_t>(s.width()) * s.height() * 4;
-    BITMAPFILEHEADER file{};
-    file.bfType = 0x4D42;
-    file.bfOffBits = sizeof file + sizeof info;
-    file.bfSize = static_cast<DWORD>(file.bfOffBits + bytes);
-    std::string path = std::string(dir) + "/" + name + ".bmp";
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) return;
-    std::fwrite(&file, sizeof file, 1, f);
-    std::fwrite(&info, sizeof info, 1, f);
-    std::fwrite(s.bits(), bytes, 1, f);
-    std::fclose(f);
-}
+void saveOverlay(const char* name) { playertest::saveImage(overlayImage(), name); }
 
 struct Pixel {
     int r, g, b, a;

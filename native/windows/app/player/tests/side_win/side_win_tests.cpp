@@ -26,6 +26,8 @@
 #include "native/windows/app/player/side/side_dialogs.h"
 #include "native/windows/app/player/side/side_regions.h"
 #include "native/windows/app/player/side/side_win.h"
+#include "native/windows/app/player/tests/support/player_windows_win.h"
+#include "native/windows/app/shell/base/gdiplus_session_win.h"
 #include "native/windows/app/shell/base/text_helpers.h"
 #include "native/windows/app/shell/model/app_state.h"
 #include "native/windows/app/shell/model/tests/fakes/fake_core.h"
@@ -51,42 +53,7 @@ void pump() {
     }
 }
 
-struct GdiplusRun {
-    ULONG_PTR token = 0;
-    Gdiplus::Status status;
-    GdiplusRun() {
-        Gdiplus::GdiplusStartupInput input;
-        status = Gdiplus::GdiplusStartup(&token, &input, nullptr);
-    }
-    ~GdiplusRun() {
-        if (status == Gdiplus::Ok) Gdiplus::GdiplusShutdown(token);
-    }
-};
-
-// The panel's bitmap as a 32-bit BMP.
-void savePanel(const char* name) {
-    const char* dir = std::getenv("QV_SHOT_DIR");
-    const canvas::DibSurface& s = sidePanelImage();
-    if (dir == nullptr || *dir == 0 || s.bits() == nullptr) return;
-    BITMAPINFOHEADER info{};
-    info.biSize = sizeof info;
-    info.biWidth = s.width();
-    info.biHeight = -s.height();
-    info.biPlanes = 1;
-    info.biBitCount = 32;
-    const size_t bytes = static_cast<size_t>(s.width()) * s.height() * 4;
-    BITMAPFILEHEADER file{};
-    file.bfType = 0x4D42;
-    file.bfOffBits = sizeof file + sizeof info;
-    file.bfSize = static_cast<DWORD>(file.bfOffBits + bytes);
-    std::string path = std::string(dir) + "/" + name + ".bmp";
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) return;
-    std::fwrite(&file, sizeof file, 1, f);
-    std::fwrite(&info, sizeof info, 1, f);
-    std::fwrite(s.bits(), bytes, 1, f);
-    std::fclose(f);
-}
+void savePanel(const char* name) { playertest::saveImage(sidePanelImage(), name); }
 
 struct Pixel {
     int r, g, b;
@@ -132,7 +99,7 @@ constexpr const char* kVod =
 struct SideWin : ::testing::Test {
     // GDI+ for the whole suite (its shut-down alone costs Wine seconds); each
     // test's world, with its GDI+ objects, ends before it.
-    static inline GdiplusRun* gdiplus = nullptr;
+    static inline GdiplusSession* gdiplus = nullptr;
     FreshPlayer world;
     shelltest::FakeCore core;
     // Workers queued and run on this thread when the test says.
@@ -140,14 +107,14 @@ struct SideWin : ::testing::Test {
 
     static void SetUpTestSuite() {
         SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
-        gdiplus = new GdiplusRun;
+        gdiplus = new GdiplusSession;
     }
     static void TearDownTestSuite() {
         delete gdiplus;
         gdiplus = nullptr;
     }
     void SetUp() override {
-        ASSERT_EQ(gdiplus->status, Gdiplus::Ok);
+        ASSERT_TRUE(gdiplus->ok());
         registerClasses();
         setCoreApi(&core);
         setShellPlatform(&platform);

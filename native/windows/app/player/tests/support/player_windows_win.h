@@ -5,6 +5,11 @@
 
 #include <windows.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "native/windows/app/canvas/toolkit/dib_surface_win.h"
 #include "native/windows/app/player/player_state.h"
 #include "native/windows/app/player/player_window_win.h"
 
@@ -42,6 +47,31 @@ inline void destroyPlayerWindows() {
         if (w != nullptr) DestroyWindow(hwnd(w));
     }
     pump();
+}
+
+// A player window's kept bitmap as a 32-bit BMP named name in $QV_SHOT_DIR
+// (colours premultiplied: over black); nothing without that folder.
+inline void saveImage(const canvas::DibSurface& s, const char* name) {
+    const char* dir = std::getenv("QV_SHOT_DIR");
+    if (dir == nullptr || *dir == 0 || s.bits() == nullptr) return;
+    BITMAPINFOHEADER info{};
+    info.biSize = sizeof info;
+    info.biWidth = s.width();
+    info.biHeight = -s.height();
+    info.biPlanes = 1;
+    info.biBitCount = 32;
+    const size_t bytes = static_cast<size_t>(s.width()) * s.height() * 4;
+    BITMAPFILEHEADER file{};
+    file.bfType = 0x4D42;
+    file.bfOffBits = sizeof file + sizeof info;
+    file.bfSize = static_cast<DWORD>(file.bfOffBits + bytes);
+    std::string path = std::string(dir) + "/" + name + ".bmp";
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) return;
+    std::fwrite(&file, sizeof file, 1, f);
+    std::fwrite(&info, sizeof info, 1, f);
+    std::fwrite(s.bits(), bytes, 1, f);
+    std::fclose(f);
 }
 
 }  // namespace qv::playertest
