@@ -330,6 +330,8 @@ void traceFirstFrames(bool whole, bool ready) {
     if (ready && !paged) {
         paged = true;
         line += "first page " + std::to_string(msSinceProcessStart()) + " ms\n";
+        // What start-up did after its first frame.
+        line += startMarksText();
     }
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);

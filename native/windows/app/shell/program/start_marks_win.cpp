@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <utility>
 
 namespace qv {
 
@@ -24,6 +25,7 @@ struct Marks {
     uint64_t created = 0;
     std::array<Mark, 48> marks{};
     size_t count = 0;
+    size_t written = 0;
 };
 
 Marks& marks() {
@@ -61,8 +63,8 @@ void markStart(const char* phase) {
 
 std::string startMarksText() {
     std::string text;
-    const Marks& m = marks();
-    for (size_t i = 0; i < m.count; ++i) {
+    Marks& m = marks();
+    for (size_t i = std::exchange(m.written, m.count); i < m.count; ++i) {
         char line[160];
         std::snprintf(line, sizeof line, "phase %s %.3f ms\n", m.marks[i].phase, m.marks[i].ms);
         text += line;

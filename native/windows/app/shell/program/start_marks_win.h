@@ -14,7 +14,8 @@ double msSinceProcessStart();
 // first few dozen are dropped.
 void markStart(const char* phase);
 
-// One "phase NAME MS" line per mark, in the order they were made.
+// One "phase NAME MS" line per mark not yet written, in the order they were
+// made; from then on they count as written.
 std::string startMarksText();
 
 }  // namespace qv
