@@ -32,6 +32,8 @@
 #include <vector>
 
 #include "bench/bench_clock_win.h"
+#include "bench/floor_gdiplus_win.h"
+#include "internal/winutil/window_class_win.h"
 #include "internal/winutil/wide.h"
 #include "native/windows/app/canvas/toolkit/dib_surface_win.h"
 #include "native/windows/app/canvas/toolkit/gdi_canvas_win.h"
@@ -51,7 +53,11 @@
 
 namespace {
 
+using qv::bench::argb;
+using qv::bench::measure;
 using qv::bench::nowMs;
+using qv::bench::rectF;
+using qv::bench::Stats;
 using qv::canvas::DrawOp;
 using qv::canvas::Rect;
 
@@ -86,9 +92,6 @@ std::vector<DrawOp> recordFrame(const qv::canvas::DibSurface& surface) {
 
 // ---- floor -------------------------------------------------------------------------------------
 
-Gdiplus::Color argb(qv::canvas::Color c) { return Gdiplus::Color(qv::canvas::toArgb(c)); }
-Gdiplus::RectF rectF(const Rect& r) { return Gdiplus::RectF(r.x, r.y, r.width, r.height); }
-
 // The recorded frame with everything it needs made once: one figure and one
 // brush per op, fonts and formats by size.
 class Floor {
@@ -112,7 +115,7 @@ class Floor {
                 Gdiplus::Graphics g(band->bitmap());
                 qv::canvas::PageBrush at = op.brush;
                 at.area = Rect{0, 0, op.rect.width, op.rect.height};
-                std::unique_ptr<Gdiplus::Brush> b = makeBrush(at);
+                std::unique_ptr<Gdiplus::Brush> b = qv::bench::twoStopBrush(at);
                 g.FillRectangle(b.get(), rectF(at.area));
             }
             bands_.push_back(std::move(band));
@@ -125,7 +128,7 @@ class Floor {
                 builder.addRoundRect(op.rect, op.radius);
             }
             paths_.push_back(std::move(path));
-            brushes_.push_back(makeBrush(op.brush));
+            brushes_.push_back(qv::bench::twoStopBrush(op.brush));
         }
         format_.SetFormatFlags(Gdiplus::StringFormatFlagsNoWrap);
         format_.SetTrimming(Gdiplus::StringTrimmingEllipsisCharacter);
@@ -183,36 +186,6 @@ class Floor {
     }
 
   private:
-    std::unique_ptr<Gdiplus::Brush> makeBrush(const qv::canvas::PageBrush& b) {
-        if (b.kind == qv::canvas::PageBrush::Kind::Solid) {
-            return std::make_unique<Gdiplus::SolidBrush>(argb(b.color));
-        }
-        auto mode = b.mode == qv::canvas::GradientMode::Vertical
-                        ? Gdiplus::LinearGradientModeVertical
-                        : Gdiplus::LinearGradientModeHorizontal;
-        return std::make_unique<Gdiplus::LinearGradientBrush>(rectF(b.area), argb(b.start),
-                                                              argb(b.end), mode);
-    }
-
-    Gdiplus::Font* font(float size, bool bold) {
-        auto& slot = fonts_[{size, bold}];
-        if (!slot) {
-            slot = std::make_unique<Gdiplus::Font>(
-                qv::canvas::uiFontFamily(), size,
-                bold ? Gdiplus::FontStyleBold : Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
-        }
-        return slot.get();
-    }
-
-    Gdiplus::Font* glyphFont(float size) {
-        auto& slot = glyphFonts_[size];
-        if (!slot) {
-            slot = std::make_unique<Gdiplus::Font>(qv::canvas::symbolFontFamily(), size,
-                                                   Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
-        }
-        return slot.get();
-    }
-
     HFONT gdiFont(float size, bool bold) {
         auto& slot = gdiFonts_[{size, bold}];
         if (!slot) {
@@ -242,14 +215,14 @@ class Floor {
                 if (gdiText) break;
                 std::wstring w = qv::winutil::toWide(op.text);
                 format_.SetAlignment(static_cast<Gdiplus::StringAlignment>(op.align));
-                g.DrawString(w.c_str(), static_cast<INT>(w.size()), font(op.size, op.bold),
+                g.DrawString(w.c_str(), static_cast<INT>(w.size()), fonts_.text(op.size, op.bold),
                              rectF(op.rect), &format_, brushes_[i].get());
                 break;
             }
             case DrawOp::Kind::Glyph: {
                 wchar_t ch = static_cast<wchar_t>(op.glyph);
                 solid_.SetColor(argb(op.color));
-                g.DrawString(&ch, 1, glyphFont(op.size), rectF(op.rect), &glyphFormat_, &solid_);
+                g.DrawString(&ch, 1, fonts_.glyph(op.size), rectF(op.rect), &glyphFormat_, &solid_);
                 break;
             }
             case DrawOp::Kind::Icon:
@@ -280,9 +253,8 @@ class Floor {
     std::vector<std::unique_ptr<Gdiplus::GraphicsPath>> paths_;
     std::vector<std::unique_ptr<Gdiplus::Brush>> brushes_;
     std::vector<std::unique_ptr<qv::canvas::DibSurface>> bands_;
-    std::map<std::pair<float, bool>, std::unique_ptr<Gdiplus::Font>> fonts_;
+    qv::bench::FloorFonts fonts_;
     std::map<std::pair<float, bool>, qv::winutil::GdiObject<HFONT>> gdiFonts_;
-    std::map<float, std::unique_ptr<Gdiplus::Font>> glyphFonts_;
     Gdiplus::StringFormat format_;
     Gdiplus::StringFormat glyphFormat_{Gdiplus::StringFormatFlagsNoWrap |
                                        Gdiplus::StringFormatFlagsNoClip};
@@ -292,46 +264,8 @@ class Floor {
 
 // ---- measuring ----------------------------------------------------------------------------------
 
-struct Stats {
-    double p10, median, p90;
-};
-
-Stats statsOf(std::vector<double> ms) {
-    std::sort(ms.begin(), ms.end());
-    auto at = [&ms](double q) { return ms[static_cast<size_t>(q * (ms.size() - 1))]; };
-    return Stats{at(0.1), at(0.5), at(0.9)};
-}
-
-template <typename Work>
-void timeRounds(Work work, int count, std::vector<double>& ms) {
-    for (int i = 0; i < count; ++i) {
-        const double start = nowMs();
-        work(i);
-        ms.push_back(nowMs() - start);
-    }
-}
-
-// Ours and the floor in alternating rounds of ten, so that a slower minute
-// of a shared machine weighs on both alike.
-template <typename Ours, typename Floor>
-std::pair<Stats, Stats> measure(Ours ours, Floor floor, int paints) {
-    std::vector<double> a, b;
-    for (int i = 0; i < 3; ++i) {
-        ours(i);
-        floor(i);
-    }
-    for (int round = 0; round < std::max(1, paints / 10); ++round) {
-        timeRounds(ours, 10, a);
-        timeRounds(floor, 10, b);
-    }
-    return {statsOf(a), statsOf(b)};
-}
-
 void report(const char* what, const Stats& ours, const Stats& floor, const char* floorName) {
-    std::printf("%-34s ours median %6.2f ms (p10 %5.2f p90 %5.2f)  %-14s %6.3f ms  ratio %5.2f\n",
-                what, ours.median, ours.p10, ours.p90, floorName, floor.median,
-                ours.median / floor.median);
-    std::fflush(stdout);
+    qv::bench::printAgainstFloor({34, 14}, what, ours, floor, floorName);
 }
 
 void drain() {
@@ -346,23 +280,12 @@ void drain() {
     }
 }
 
+// The player's window classes as the program registers them, and the floor's.
 void registerClasses() {
-    auto reg = [](const wchar_t* name, WNDPROC proc) {
-        WNDCLASSEXW wc{};
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = proc;
-        wc.hInstance = GetModuleHandleW(nullptr);
-        wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-        wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-        wc.lpszClassName = name;
-        RegisterClassExW(&wc);
-    };
-    reg(L"QuorvexPlayer", qv::player::playerWndProc);
-    reg(L"QuorvexVideo", qv::player::videoWndProc);
-    reg(L"QuorvexSide", qv::player::sidePanelWndProc);
-    reg(L"QuorvexOverlay", qv::player::overlayWndProc);
-    reg(L"QuorvexSpin", qv::player::spinnerWndProc);
-    reg(L"QuorvexOverlayFloor", DefWindowProcW);
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    qv::player::registerPlayerWindowClasses(instance);
+    qv::winutil::registerWindowClass(instance, L"QuorvexOverlayFloor", DefWindowProcW,
+                                     static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
 }
 
 // A playing episode with everything the bar shows.

@@ -48,6 +48,7 @@
 #include <vector>
 
 #include "bench/bench_clock_win.h"
+#include "bench/floor_gdiplus_win.h"
 #include "internal/winutil/handles.h"
 #include "internal/winutil/wide.h"
 #include "internal/winutil/window_class_win.h"
@@ -79,6 +80,8 @@
 
 namespace {
 
+using qv::bench::argb;
+using qv::bench::rectF;
 using qv::canvas::DrawOp;
 using qv::canvas::Rect;
 
@@ -367,10 +370,6 @@ std::vector<FrameOp> recordFrame(qv::AppState& state) {
 
 // ---- floors ------------------------------------------------------------------------------------
 
-Gdiplus::RectF rectF(const Rect& r) { return Gdiplus::RectF(r.x, r.y, r.width, r.height); }
-
-Gdiplus::Color argb(qv::canvas::Color c) { return Gdiplus::Color(qv::canvas::toArgb(c)); }
-
 COLORREF colorref(qv::canvas::Color c) { return c & 0x00ffffff; }
 
 RECT pixelRect(const Rect& r) {
@@ -554,7 +553,6 @@ class FloorPainter {
     void release() {
         scaled_.clear();
         fonts_.clear();
-        glyphFonts_.clear();
         brush_.reset();
         selection_.reset();
         bitmap_.reset();
@@ -599,25 +597,6 @@ class FloorPainter {
     }
 
     // ---- GDI+ --------------------------------------------------------------------------------
-
-    Gdiplus::Font* font(float size, bool bold) {
-        auto& slot = fonts_[std::make_pair(size, bold)];
-        if (!slot) {
-            slot = std::make_unique<Gdiplus::Font>(
-                qv::canvas::uiFontFamily(), size,
-                bold ? Gdiplus::FontStyleBold : Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
-        }
-        return slot.get();
-    }
-
-    Gdiplus::Font* glyphFont(float size) {
-        auto& slot = glyphFonts_[size];
-        if (!slot) {
-            slot = std::make_unique<Gdiplus::Font>(qv::canvas::symbolFontFamily(), size,
-                                                   Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
-        }
-        return slot.get();
-    }
 
     Gdiplus::SolidBrush* solid(qv::canvas::Color c) {
         if (!brush_) brush_ = std::make_unique<Gdiplus::SolidBrush>(argb(c));
@@ -700,8 +679,8 @@ class FloorPainter {
                     Gdiplus::StringFormat& format = op.wrap ? wrapped_ : single_;
                     format.SetAlignment(static_cast<Gdiplus::StringAlignment>(op.align));
                     Gdiplus::Brush* b = brushOf(op.brush, keep);
-                    g.DrawString(w.c_str(), static_cast<INT>(w.size()), font(op.size, op.bold),
-                                 rectF(op.rect), &format, b);
+                    g.DrawString(w.c_str(), static_cast<INT>(w.size()),
+                                 fonts_.text(op.size, op.bold), rectF(op.rect), &format, b);
                     break;
                 }
                 case DrawOp::Kind::Glyph: {
@@ -715,7 +694,7 @@ class FloorPainter {
                         g.ReleaseHDC(dc);
                         break;
                     }
-                    g.DrawString(&ch, 1, glyphFont(op.size), rectF(op.rect), &glyph_,
+                    g.DrawString(&ch, 1, fonts_.glyph(op.size), rectF(op.rect), &glyph_,
                                  solid(op.color));
                     break;
                 }
@@ -1018,8 +997,7 @@ class FloorPainter {
     qv::winutil::GdiObject<HBITMAP> blitBitmap_;
     std::optional<qv::winutil::SelectGuard> blitSelection_;
     std::map<const FrameOp*, Scaled> scaled_;
-    std::map<std::pair<float, bool>, std::unique_ptr<Gdiplus::Font>> fonts_;
-    std::map<float, std::unique_ptr<Gdiplus::Font>> glyphFonts_;
+    qv::bench::FloorFonts fonts_;
     std::unique_ptr<Gdiplus::SolidBrush> brush_;
     Gdiplus::StringFormat single_{Gdiplus::StringFormatFlagsNoWrap};
     Gdiplus::StringFormat wrapped_{Gdiplus::StringFormatFlagsLineLimit};
@@ -1048,18 +1026,8 @@ LRESULT CALLBACK floorProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
 // ---- measuring
 // -----------------------------------------------------------------------------------
 
-using qv::bench::nowMs;
-
-struct Stats {
-    double p10 = 0, median = 0, p90 = 0;
-};
-
-Stats statsOf(std::vector<double> ms) {
-    if (ms.empty()) return {};
-    std::sort(ms.begin(), ms.end());
-    auto at = [&ms](double q) { return ms[static_cast<std::size_t>(q * (ms.size() - 1))]; };
-    return Stats{at(0.1), at(0.5), at(0.9)};
-}
+using qv::bench::Stats;
+using qv::bench::statsOf;
 
 void show(HWND visible, HWND hidden) {
     ShowWindow(hidden, SW_HIDE);
@@ -1094,11 +1062,9 @@ void runLanes(std::vector<Lane>& lanes, HWND ours, HWND floor, int steps) {
     for (int round = 0; round < std::max(1, steps / 10); ++round) {
         for (Lane& lane : lanes) {
             show(lane.window, lane.window == ours ? floor : ours);
-            for (int i = 0; i < 12; ++i) {
-                double start = nowMs();
-                lane.step();
-                if (i >= 2) lane.ms.push_back(nowMs() - start);
-            }
+            lane.step();
+            lane.step();
+            qv::bench::timeSteps(lane.step, 10, lane.ms);
         }
     }
 }
