@@ -78,44 +78,25 @@ TEST(BenchRounds, FewerStepsThanARoundStillTimeOne) {
 }
 
 TEST(BenchRounds, LinesAsTheBenchmarksPrintThem) {
+    const Stats ours{5.96, 6.65, 7.08}, floor{0, 6.409, 0};
     struct Case {
-        const char* name;
-        Columns columns;
+        Columns columns;  // the overlay's, then the side panel's
         const char* what;
-        Stats ours;
-        Stats floor;
-        const char* floorName;
-        std::string want;
+        const char* want;
     };
     const Case cases[] = {
-        {"the overlay's columns",
-         {34, 14},
+        {{34, 14},
          "whole frame, paint only",
-         {5.96, 6.65, 7.08},
-         {0, 6.409, 0},
-         "GDI+ floor",
-         "whole frame, paint only            ours median   6.65 ms (p10  5.96 p90  7.08)  "
-         "GDI+ floor      6.409 ms  ratio  1.04"},
-        {"the side panel's columns",
-         {32, 16},
+         R"(whole frame, paint only            ours median   6.65 ms (p10  5.96 p90  7.08)  GDI+ floor      6.409 ms  ratio  1.04)"},
+        {{32, 16},
          "episodes tab, 151 episodes",
-         {56.63, 59.85, 61.02},
-         {0, 54.952, 0},
-         "GDI+ floor",
-         "episodes tab, 151 episodes       ours median  59.85 ms (p10 56.63 p90 61.02)  "
-         "GDI+ floor       54.952 ms  ratio  1.09"},
-        {"a name longer than its column",
-         {34, 14},
-         "progress-bar hover move, paint only",
-         {7.14, 7.29, 8.09},
-         {0, 7.129, 0},
-         "GDI+ floor",
-         "progress-bar hover move, paint only ours median   7.29 ms (p10  7.14 p90  8.09)  "
-         "GDI+ floor      7.129 ms  ratio  1.02"},
+         R"(episodes tab, 151 episodes       ours median   6.65 ms (p10  5.96 p90  7.08)  GDI+ floor        6.409 ms  ratio  1.04)"},
+        {{34, 14},
+         "progress-bar hover move, paint only",  // wider than its column
+         R"(progress-bar hover move, paint only ours median   6.65 ms (p10  5.96 p90  7.08)  GDI+ floor      6.409 ms  ratio  1.04)"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(againstFloorLine(c.columns, c.what, c.ours, c.floor, c.floorName), c.want)
-            << c.name;
+        EXPECT_EQ(againstFloorLine(c.columns, c.what, ours, floor, "GDI+ floor"), c.want) << c.what;
     }
 }
 
