@@ -28,6 +28,7 @@
 namespace {
 
 using namespace qv::dm;
+using qv::codec::utf8ToUtf16;
 
 struct Lcg {
     uint64_t state = 0x853C49E6748FEA9BULL;
@@ -88,7 +89,7 @@ const std::vector<DanmakuItem>& unsortedItems(int n) {
         std::vector<DanmakuItem> items;
         for (const qv::JsonValue& e : doc.member("items").asArray()) {
             items.emplace_back(e.member("time").asNumber(), e.member("mode").asInt(),
-                               codec::utf8ToUtf16(e.member("text").asString()),
+                               utf8ToUtf16(e.member("text").asString()),
                                e.member("color").asString());
         }
         it = cache.emplace(n, std::move(items)).first;
@@ -293,10 +294,10 @@ DanmakuSchedule screenWith(int onScreen) {
     std::vector<DanmakuItem> items;
     Lcg r;
     for (int i = 0; i < onScreen; ++i) {
-        items.emplace_back(10.0 + i * 0.01, i % 3, codec::utf8ToUtf16(commentText(r)), "#FFFFFF");
+        items.emplace_back(10.0 + i * 0.01, i % 3, utf8ToUtf16(commentText(r)), "#FFFFFF");
     }
     for (int i = 0; i < 100000; ++i) {
-        items.emplace_back(100.0 + i * 0.05, 0, codec::utf8ToUtf16(commentText(r)), "#FFFFFF");
+        items.emplace_back(100.0 + i * 0.05, 0, utf8ToUtf16(commentText(r)), "#FFFFFF");
     }
     installDanmakuList(s, 1, 1, std::move(items));
     return s;
@@ -331,7 +332,7 @@ void BM_FrameBurst600(benchmark::State& state) {
     std::vector<DanmakuItem> items;
     Lcg r;
     for (int i = 0; i < 600; ++i) {
-        items.emplace_back(50.0 + i * 1e-4, i % 4 == 3 ? 2 : 0, codec::utf8ToUtf16(commentText(r)),
+        items.emplace_back(50.0 + i * 1e-4, i % 4 == 3 ? 2 : 0, utf8ToUtf16(commentText(r)),
                            i % 10 == 0 ? "linear-gradient(to right, #f00, #00f)" : "#FFFFFF");
     }
     installDanmakuList(s, 1, 1, std::move(items));
