@@ -33,13 +33,11 @@
 
 #include "bench/bench_clock_win.h"
 #include "bench/floor_gdiplus_win.h"
-#include "internal/winutil/window_class_win.h"
+#include "bench/player_bench_win.h"
 #include "internal/winutil/wide.h"
 #include "native/windows/app/canvas/toolkit/dib_surface_win.h"
 #include "native/windows/app/canvas/toolkit/gdi_canvas_win.h"
 #include "native/windows/app/canvas/toolkit/gdi_page_canvas_win.h"
-#include "native/windows/app/canvas/toolkit/path_builder.h"
-#include "native/windows/app/canvas/toolkit/path_sink_win.h"
 #include "native/windows/app/canvas/toolkit/recording_canvas.h"
 #include "native/windows/app/player/overlay/overlay_input.h"
 #include "native/windows/app/player/overlay/overlay_paint.h"
@@ -53,11 +51,7 @@
 
 namespace {
 
-using qv::bench::argb;
-using qv::bench::measure;
-using qv::bench::nowMs;
-using qv::bench::rectF;
-using qv::bench::Stats;
+using namespace qv::bench;
 using qv::canvas::DrawOp;
 using qv::canvas::Rect;
 
@@ -100,8 +94,7 @@ class Floor {
 
     void prepare(const std::vector<DrawOp>& ops) {
         ops_ = ops;
-        paths_.clear();
-        brushes_.clear();
+        figures_.prepare(ops_);
         bands_.clear();
         for (const DrawOp& op : ops_) {
             // Wide gradient bands drawn once and blended by GDI, the fast way.
@@ -115,26 +108,14 @@ class Floor {
                 Gdiplus::Graphics g(band->bitmap());
                 qv::canvas::PageBrush at = op.brush;
                 at.area = Rect{0, 0, op.rect.width, op.rect.height};
-                std::unique_ptr<Gdiplus::Brush> b = qv::bench::twoStopBrush(at);
+                std::unique_ptr<Gdiplus::Brush> b = twoStopBrush(at);
                 g.FillRectangle(b.get(), rectF(at.area));
             }
             bands_.push_back(std::move(band));
-            auto path = std::make_unique<Gdiplus::GraphicsPath>(Gdiplus::FillModeWinding);
-            qv::canvas::GdiplusPathSink sink(*path);
-            qv::canvas::PathBuilder builder(sink);
-            if (op.kind == DrawOp::Kind::FillPath || op.kind == DrawOp::Kind::StrokePath) {
-                builder.addSvgPath(op.path, op.size, op.rect.x, op.rect.y);
-            } else {
-                builder.addRoundRect(op.rect, op.radius);
-            }
-            paths_.push_back(std::move(path));
-            brushes_.push_back(qv::bench::twoStopBrush(op.brush));
         }
         format_.SetFormatFlags(Gdiplus::StringFormatFlagsNoWrap);
         format_.SetTrimming(Gdiplus::StringTrimmingEllipsisCharacter);
         format_.SetLineAlignment(Gdiplus::StringAlignmentCenter);
-        glyphFormat_.SetAlignment(Gdiplus::StringAlignmentCenter);
-        glyphFormat_.SetLineAlignment(Gdiplus::StringAlignmentCenter);
     }
 
     void paint(qv::canvas::DibSurface& surface, HWND window) {
@@ -196,40 +177,14 @@ class Floor {
         return slot.get();
     }
 
+    // The overlay draws no icons and no pictures.
     void draw(Gdiplus::Graphics& g, size_t i) {
         const DrawOp& op = ops_[i];
-        switch (op.kind) {
-            case DrawOp::Kind::FillRoundRect:
-            case DrawOp::Kind::FillClipped:
-            case DrawOp::Kind::FillPath:
-                g.FillPath(brushes_[i].get(), paths_[i].get());
-                break;
-            case DrawOp::Kind::StrokeRoundRect:
-            case DrawOp::Kind::StrokePath: {
-                pen_.SetColor(argb(op.color));
-                pen_.SetWidth(op.pen);
-                g.DrawPath(&pen_, paths_[i].get());
-                break;
-            }
-            case DrawOp::Kind::Text: {
-                if (gdiText) break;
-                std::wstring w = qv::winutil::toWide(op.text);
-                format_.SetAlignment(static_cast<Gdiplus::StringAlignment>(op.align));
-                g.DrawString(w.c_str(), static_cast<INT>(w.size()), fonts_.text(op.size, op.bold),
-                             rectF(op.rect), &format_, brushes_[i].get());
-                break;
-            }
-            case DrawOp::Kind::Glyph: {
-                wchar_t ch = static_cast<wchar_t>(op.glyph);
-                solid_.SetColor(argb(op.color));
-                g.DrawString(&ch, 1, fonts_.glyph(op.size), rectF(op.rect), &glyphFormat_, &solid_);
-                break;
-            }
-            case DrawOp::Kind::Icon:
-            case DrawOp::Kind::Image:
-            case DrawOp::Kind::BlurredImage:
-                break;  // the overlay draws none
-        }
+        if (figures_.draw(g, op, i) || op.kind != DrawOp::Kind::Text || gdiText) return;
+        std::wstring w = qv::winutil::toWide(op.text);
+        format_.SetAlignment(static_cast<Gdiplus::StringAlignment>(op.align));
+        g.DrawString(w.c_str(), static_cast<INT>(w.size()), figures_.fonts.text(op.size, op.bold),
+                     rectF(op.rect), &format_, figures_.brush(i));
     }
 
     void drawGdiText(HDC dc) {
@@ -250,22 +205,16 @@ class Floor {
     }
 
     std::vector<DrawOp> ops_;
-    std::vector<std::unique_ptr<Gdiplus::GraphicsPath>> paths_;
-    std::vector<std::unique_ptr<Gdiplus::Brush>> brushes_;
+    FloorFigures figures_;
     std::vector<std::unique_ptr<qv::canvas::DibSurface>> bands_;
-    qv::bench::FloorFonts fonts_;
     std::map<std::pair<float, bool>, qv::winutil::GdiObject<HFONT>> gdiFonts_;
     Gdiplus::StringFormat format_;
-    Gdiplus::StringFormat glyphFormat_{Gdiplus::StringFormatFlagsNoWrap |
-                                       Gdiplus::StringFormatFlagsNoClip};
-    Gdiplus::Pen pen_{Gdiplus::Color(255, 255, 255, 255), 1};
-    Gdiplus::SolidBrush solid_{Gdiplus::Color(255, 255, 255, 255)};
 };
 
 // ---- measuring ----------------------------------------------------------------------------------
 
 void report(const char* what, const Stats& ours, const Stats& floor, const char* floorName) {
-    qv::bench::printAgainstFloor({34, 14}, what, ours, floor, floorName);
+    printAgainstFloor({34, 14}, what, ours, floor, floorName);
 }
 
 void drain() {
@@ -278,14 +227,6 @@ void drain() {
         TranslateMessage(&m);
         DispatchMessageW(&m);
     }
-}
-
-// The player's window classes as the program registers them, and the floor's.
-void registerClasses() {
-    HINSTANCE instance = GetModuleHandleW(nullptr);
-    qv::player::registerPlayerWindowClasses(instance);
-    qv::winutil::registerWindowClass(instance, L"QuorvexOverlayFloor", DefWindowProcW,
-                                     static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
 }
 
 // A playing episode with everything the bar shows.
@@ -313,15 +254,11 @@ void playingState() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int paints = argc > 1 ? std::max(10, std::atoi(argv[1])) : 200;
-    SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
-    Gdiplus::GdiplusStartupInput input;
-    ULONG_PTR token = 0;
-    if (Gdiplus::GdiplusStartup(&token, &input, nullptr) != Gdiplus::Ok) return 1;
+    const int paints = paintsFrom(argc, argv);
+    PlayerBenchSession session(L"QuorvexOverlayFloor", DefWindowProcW);
+    if (!session.ok()) return 1;
     int status = 0;
     {
-        registerClasses();
-        qv::player::installPlayerWindow();
         qv::AppState::instance().settings = qv::parseJson(R"({"volume":60})");
         qv::player::createPlayerWindow();
         qv::player::PlayerState& ps = qv::player::playerState();
@@ -425,6 +362,5 @@ int main(int argc, char** argv) {
         DestroyWindow(floorWindow);
         DestroyWindow(player);
     }
-    Gdiplus::GdiplusShutdown(token);
     return status;
 }

@@ -34,13 +34,11 @@
 
 #include "bench/bench_clock_win.h"
 #include "bench/floor_gdiplus_win.h"
-#include "internal/winutil/window_class_win.h"
+#include "bench/player_bench_win.h"
 #include "internal/winutil/wide.h"
 #include "native/windows/app/canvas/toolkit/dib_surface_win.h"
 #include "native/windows/app/canvas/toolkit/gdi_canvas_win.h"
 #include "native/windows/app/canvas/toolkit/gdi_page_canvas_win.h"
-#include "native/windows/app/canvas/toolkit/path_builder.h"
-#include "native/windows/app/canvas/toolkit/path_sink_win.h"
 #include "native/windows/app/canvas/toolkit/recording_canvas.h"
 #include "native/windows/app/player/overlay/overlay_win.h"
 #include "native/windows/app/player/player_objects.h"
@@ -53,10 +51,7 @@
 
 namespace {
 
-using qv::bench::argb;
-using qv::bench::measure;
-using qv::bench::rectF;
-using qv::bench::Stats;
+using namespace qv::bench;
 using qv::canvas::DrawOp;
 using qv::canvas::Rect;
 
@@ -163,20 +158,9 @@ class Floor {
   public:
     void prepare(const Frame& frame) {
         frame_ = frame;
-        paths_.clear();
-        brushes_.clear();
+        figures_.prepare(frame_.ops);
         texts_.clear();
         for (const DrawOp& op : frame_.ops) {
-            auto path = std::make_unique<Gdiplus::GraphicsPath>(Gdiplus::FillModeWinding);
-            qv::canvas::GdiplusPathSink sink(*path);
-            qv::canvas::PathBuilder builder(sink);
-            if (op.kind == DrawOp::Kind::FillPath) {
-                builder.addSvgPath(op.path, op.size, op.rect.x, op.rect.y);
-            } else {
-                builder.addRoundRect(op.rect, op.radius);
-            }
-            paths_.push_back(std::move(path));
-            brushes_.push_back(qv::bench::twoStopBrush(op.brush));
             texts_.push_back(op.kind == DrawOp::Kind::Text ? qv::winutil::toWide(op.text)
                                                            : std::wstring());
         }
@@ -191,8 +175,6 @@ class Floor {
                 formats_[wrap][align] = std::move(f);
             }
         }
-        glyphFormat_.SetAlignment(Gdiplus::StringAlignmentCenter);
-        glyphFormat_.SetLineAlignment(Gdiplus::StringAlignmentCenter);
     }
 
     void paint(qv::canvas::DibSurface& surface) {
@@ -211,50 +193,20 @@ class Floor {
     }
 
   private:
+    // The frames measured here have no icons and no pictures.
     void draw(Gdiplus::Graphics& g, size_t i) {
         const DrawOp& op = frame_.ops[i];
-        switch (op.kind) {
-            case DrawOp::Kind::FillRoundRect:
-            case DrawOp::Kind::FillClipped:
-            case DrawOp::Kind::FillPath:
-                g.FillPath(brushes_[i].get(), paths_[i].get());
-                break;
-            case DrawOp::Kind::StrokeRoundRect:
-            case DrawOp::Kind::StrokePath:
-                pen_.SetColor(argb(op.color));
-                pen_.SetWidth(op.pen);
-                g.DrawPath(&pen_, paths_[i].get());
-                break;
-            case DrawOp::Kind::Text: {
-                const std::wstring& w = texts_[i];
-                g.DrawString(w.c_str(), static_cast<INT>(w.size()), fonts_.text(op.size, op.bold),
-                             rectF(op.rect), formats_[op.wrap][std::clamp(op.align, 0, 2)].get(),
-                             brushes_[i].get());
-                break;
-            }
-            case DrawOp::Kind::Glyph: {
-                wchar_t ch = static_cast<wchar_t>(op.glyph);
-                solid_.SetColor(argb(op.color));
-                g.DrawString(&ch, 1, fonts_.glyph(op.size), rectF(op.rect), &glyphFormat_, &solid_);
-                break;
-            }
-            case DrawOp::Kind::Icon:
-            case DrawOp::Kind::Image:
-            case DrawOp::Kind::BlurredImage:
-                break;  // the frames measured here have none
-        }
+        if (figures_.draw(g, op, i) || op.kind != DrawOp::Kind::Text) return;
+        const std::wstring& w = texts_[i];
+        g.DrawString(w.c_str(), static_cast<INT>(w.size()), figures_.fonts.text(op.size, op.bold),
+                     rectF(op.rect), formats_[op.wrap][std::clamp(op.align, 0, 2)].get(),
+                     figures_.brush(i));
     }
 
     Frame frame_;
-    std::vector<std::unique_ptr<Gdiplus::GraphicsPath>> paths_;
-    std::vector<std::unique_ptr<Gdiplus::Brush>> brushes_;
+    FloorFigures figures_;
     std::vector<std::wstring> texts_;
-    qv::bench::FloorFonts fonts_;
     std::unique_ptr<Gdiplus::StringFormat> formats_[2][3];
-    Gdiplus::StringFormat glyphFormat_{Gdiplus::StringFormatFlagsNoWrap |
-                                       Gdiplus::StringFormatFlagsNoClip};
-    Gdiplus::Pen pen_{Gdiplus::Color(255, 255, 255, 255), 1};
-    Gdiplus::SolidBrush solid_{Gdiplus::Color(255, 255, 255, 255)};
 };
 
 // The floor's window: WM_PAINT draws the floor into its bitmap and copies it.
@@ -284,7 +236,7 @@ LRESULT CALLBACK floorWndProc(HWND window, UINT message, WPARAM wParam, LPARAM l
 // ---- measuring ----------------------------------------------------------------------------------
 
 void report(const char* what, const Stats& ours, const Stats& floor, const char* floorName) {
-    qv::bench::printAgainstFloor({32, 16}, what, ours, floor, floorName);
+    printAgainstFloor({32, 16}, what, ours, floor, floorName);
 }
 
 void repaintNow(HWND window, const RECT* box) {
@@ -293,14 +245,6 @@ void repaintNow(HWND window, const RECT* box) {
 }
 
 // ---- the panel ----------------------------------------------------------------------------------
-
-// The player's window classes as the program registers them, and the floor's.
-void registerClasses() {
-    HINSTANCE instance = GetModuleHandleW(nullptr);
-    qv::player::registerPlayerWindowClasses(instance);
-    qv::winutil::registerWindowClass(instance, L"QuorvexSideFloor", floorWndProc,
-                                     static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-}
 
 std::string episodes(int n, int pidBase) {
     std::string out = "[";
@@ -367,15 +311,11 @@ void pump() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int paints = argc > 1 ? std::max(10, std::atoi(argv[1])) : 200;
-    SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
-    Gdiplus::GdiplusStartupInput input;
-    ULONG_PTR token = 0;
-    if (Gdiplus::GdiplusStartup(&token, &input, nullptr) != Gdiplus::Ok) return 1;
+    const int paints = paintsFrom(argc, argv);
+    PlayerBenchSession session(L"QuorvexSideFloor", floorWndProc);
+    if (!session.ok()) return 1;
     int status = 0;
     {
-        registerClasses();
-        qv::player::installPlayerWindow();
         playingState();
         qv::player::createPlayerWindow();
         qv::player::PlayerState& ps = qv::player::playerState();
@@ -437,7 +377,7 @@ int main(int argc, char** argv) {
         const std::vector<uint32_t> before = snapshot();
         std::vector<double> step;
         auto cellStep = [side, &box] { repaintNow(side, &box); };
-        qv::bench::timeSteps(cellStep, paints, step);
+        timeSteps(cellStep, paints, step);
         const std::vector<uint32_t> after = snapshot();
         int outside = 0;
         for (size_t i = 0; i < after.size(); ++i) {
@@ -445,7 +385,7 @@ int main(int argc, char** argv) {
             const bool in = x >= box.left && x < box.right && y >= box.top && y < box.bottom;
             if (!in && after[i] != before[i]) ++outside;
         }
-        const Stats s = qv::bench::statsOf(step);
+        const Stats s = statsOf(step);
         const long cellPixels = (box.right - box.left) * (box.bottom - box.top);
         std::printf(
             "%-32s ours median %6.3f ms (p10 %5.3f p90 %5.3f)  whole paint   %6.2f ms  "
@@ -461,6 +401,5 @@ int main(int argc, char** argv) {
         DestroyWindow(floorWindow);
         DestroyWindow(player);
     }
-    Gdiplus::GdiplusShutdown(token);
     return status;
 }
