@@ -669,13 +669,11 @@ class FloorPainter {
                 }
                 case DrawOp::Kind::Text: {
                     if (!meets(op.rect, visible)) break;
-                    std::wstring w = qv::winutil::toWide(op.text);
                     if (floor == Floor::GdiText) {
-                        HDC dc = g.GetHDC();
-                        gdiText(dc, op, w, clips.back());
-                        g.ReleaseHDC(dc);
+                        gdiTextOn(g, op, clips.back());
                         break;
                     }
+                    std::wstring w = qv::winutil::toWide(op.text);
                     Gdiplus::StringFormat& format = op.wrap ? wrapped_ : single_;
                     format.SetAlignment(static_cast<Gdiplus::StringAlignment>(op.align));
                     Gdiplus::Brush* b = brushOf(op.brush, keep);
@@ -687,13 +685,11 @@ class FloorPainter {
                     Rect grown{op.rect.x - op.size, op.rect.y - op.size,
                                op.rect.width + 2 * op.size, op.rect.height + 2 * op.size};
                     if (!meets(grown, visible)) break;
-                    auto ch = static_cast<wchar_t>(op.glyph);
                     if (floor == Floor::GdiText) {
-                        HDC dc = g.GetHDC();
-                        gdiGlyph(dc, op, clips.back());
-                        g.ReleaseHDC(dc);
+                        gdiTextOn(g, op, clips.back());
                         break;
                     }
+                    auto ch = static_cast<wchar_t>(op.glyph);
                     g.DrawString(&ch, 1, fonts_.glyph(op.size), rectF(op.rect), &glyph_,
                                  solid(op.color));
                     break;
@@ -727,11 +723,11 @@ class FloorPainter {
                     break;  // pages draw no path data
                 case DrawOp::Kind::Image:
                 case DrawOp::Kind::BlurredImage: {
-                    auto it = scaled_.find(&f);
-                    if (it == scaled_.end() || !meets(op.clip, visible)) break;
-                    const Scaled& s = it->second;
-                    g.DrawImage(s.bitmap.get(), s.x, s.y, static_cast<INT>(s.bitmap->GetWidth()),
-                                static_cast<INT>(s.bitmap->GetHeight()));
+                    const Scaled* s = shownPicture(f, visible);
+                    if (s == nullptr) break;
+                    g.DrawImage(s->bitmap.get(), s->x, s->y,
+                                static_cast<INT>(s->bitmap->GetWidth()),
+                                static_cast<INT>(s->bitmap->GetHeight()));
                     break;
                 }
             }
@@ -769,34 +765,46 @@ class FloorPainter {
         return slot.get();
     }
 
-    void gdiText(HDC dc, const DrawOp& op, const std::wstring& w, const RECT& clip) {
-        int saved = SaveDC(dc);
-        IntersectClipRect(dc, clip.left, clip.top, clip.right, clip.bottom);
+    // A text or glyph op by GDI, in the DC's clip and background mode.
+    void gdiText(HDC dc, const DrawOp& op) {
+        RECT r = pixelRect(op.rect);
+        if (op.kind == DrawOp::Kind::Glyph) {
+            SelectObject(dc, gdiFont(op.size, false, true));
+            SetTextColor(dc, colorref(op.color));
+            auto ch = static_cast<wchar_t>(op.glyph);
+            DrawTextW(dc, &ch, 1, &r,
+                      DT_NOPREFIX | DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOCLIP);
+            return;
+        }
+        std::wstring w = qv::winutil::toWide(op.text);
         SelectObject(dc, gdiFont(op.size, op.bold, false));
         qv::canvas::Color c =
             op.brush.kind == qv::canvas::PageBrush::Kind::Solid ? op.brush.color : op.brush.start;
         SetTextColor(dc, colorref(c));
-        SetBkMode(dc, TRANSPARENT);
-        RECT r = pixelRect(op.rect);
         UINT format = DT_NOPREFIX | DT_END_ELLIPSIS |
                       (op.align == 1   ? DT_CENTER
                        : op.align == 2 ? DT_RIGHT
                                        : DT_LEFT) |
                       (op.wrap ? DT_WORDBREAK : DT_SINGLELINE | DT_VCENTER);
         DrawTextW(dc, w.c_str(), static_cast<int>(w.size()), &r, format);
-        RestoreDC(dc, saved);
     }
 
-    void gdiGlyph(HDC dc, const DrawOp& op, const RECT& clip) {
+    // The same amid GDI+ drawing, in the clip of the op's content.
+    void gdiTextOn(Gdiplus::Graphics& g, const DrawOp& op, const RECT& clip) {
+        HDC dc = g.GetHDC();
         int saved = SaveDC(dc);
         IntersectClipRect(dc, clip.left, clip.top, clip.right, clip.bottom);
-        SelectObject(dc, gdiFont(op.size, false, true));
-        SetTextColor(dc, colorref(op.color));
         SetBkMode(dc, TRANSPARENT);
-        RECT r = pixelRect(op.rect);
-        auto ch = static_cast<wchar_t>(op.glyph);
-        DrawTextW(dc, &ch, 1, &r, DT_NOPREFIX | DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOCLIP);
+        gdiText(dc, op);
         RestoreDC(dc, saved);
+        g.ReleaseHDC(dc);
+    }
+
+    // A picture op's scaled copy, when there is one and it meets what is visible.
+    const Scaled* shownPicture(const FrameOp& f, const Gdiplus::RectF& visible) const {
+        auto it = scaled_.find(&f);
+        if (it == scaled_.end() || !meets(f.draw.clip, visible)) return nullptr;
+        return &it->second;
     }
 
     // A colour at its alpha over what is there, through a 1 x 1 premultiplied pixel.
@@ -900,33 +908,10 @@ class FloorPainter {
                     SelectObject(dc, oldPen);
                     break;
                 }
-                case DrawOp::Kind::Text: {
-                    if (!meets(op.rect, visible)) break;
-                    std::wstring w = qv::winutil::toWide(op.text);
-                    SelectObject(dc, gdiFont(op.size, op.bold, false));
-                    qv::canvas::Color c = op.brush.kind == qv::canvas::PageBrush::Kind::Solid
-                                              ? op.brush.color
-                                              : op.brush.start;
-                    SetTextColor(dc, colorref(c));
-                    RECT r = pixelRect(op.rect);
-                    UINT format = DT_NOPREFIX | DT_END_ELLIPSIS |
-                                  (op.align == 1   ? DT_CENTER
-                                   : op.align == 2 ? DT_RIGHT
-                                                   : DT_LEFT) |
-                                  (op.wrap ? DT_WORDBREAK : DT_SINGLELINE | DT_VCENTER);
-                    DrawTextW(dc, w.c_str(), static_cast<int>(w.size()), &r, format);
+                case DrawOp::Kind::Text:
+                case DrawOp::Kind::Glyph:
+                    if (meets(op.rect, visible)) gdiText(dc, op);
                     break;
-                }
-                case DrawOp::Kind::Glyph: {
-                    if (!meets(op.rect, visible)) break;
-                    SelectObject(dc, gdiFont(op.size, false, true));
-                    SetTextColor(dc, colorref(op.color));
-                    RECT r = pixelRect(op.rect);
-                    auto ch = static_cast<wchar_t>(op.glyph);
-                    DrawTextW(dc, &ch, 1, &r,
-                              DT_NOPREFIX | DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOCLIP);
-                    break;
-                }
                 case DrawOp::Kind::Icon: {
                     if (!meets(iconBounds(op), visible)) break;
                     HGDIOBJ oldPen = SelectObject(dc, gdiPen(colorref(op.color), op.pen));
@@ -974,14 +959,13 @@ class FloorPainter {
                     break;  // pages draw no path data
                 case DrawOp::Kind::Image:
                 case DrawOp::Kind::BlurredImage: {
-                    auto it = scaled_.find(&f);
-                    if (it == scaled_.end() || !it->second.dib || !meets(op.clip, visible)) break;
-                    const Scaled& s = it->second;
-                    HGDIOBJ old = SelectObject(scratch, s.dib.get());
-                    const int w = static_cast<int>(s.bitmap->GetWidth());
-                    const int h = static_cast<int>(s.bitmap->GetHeight());
+                    const Scaled* s = shownPicture(f, visible);
+                    if (s == nullptr || !s->dib) break;
+                    HGDIOBJ old = SelectObject(scratch, s->dib.get());
+                    const int w = static_cast<int>(s->bitmap->GetWidth());
+                    const int h = static_cast<int>(s->bitmap->GetHeight());
                     BLENDFUNCTION blendFn{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-                    AlphaBlend(dc, s.x, s.y, w, h, scratch, 0, 0, w, h, blendFn);
+                    AlphaBlend(dc, s->x, s->y, w, h, scratch, 0, 0, w, h, blendFn);
                     SelectObject(scratch, old);
                     break;
                 }
