@@ -54,6 +54,7 @@
 #include "internal/winutil/window_class_win.h"
 #include "native/windows/app/canvas/framework/page_painter.h"
 #include "native/windows/app/canvas/toolkit/dib_surface_win.h"
+#include "native/windows/app/canvas/toolkit/frame_marks.h"
 #include "native/windows/app/canvas/toolkit/gdi_canvas_win.h"
 #include "native/windows/app/canvas/toolkit/gdi_page_canvas_win.h"
 #include "native/windows/app/canvas/toolkit/hit_regions.h"
@@ -388,22 +389,11 @@ void roundPath(Gdiplus::GraphicsPath& path, const Rect& r, float radius) {
     qv::canvas::PathBuilder(sink).addRoundRect(r, radius);
 }
 
+// Where an icon can put pixels: its parts' bounds (only the points each kind
+// of part uses) grown by the pen.
 Rect iconBounds(const DrawOp& op) {
-    float l = 1e9f, t = 1e9f, r = -1e9f, b = -1e9f;
-    auto add = [&](float x, float y) {
-        l = std::min(l, x);
-        t = std::min(t, y);
-        r = std::max(r, x);
-        b = std::max(b, y);
-    };
-    for (const qv::canvas::IconPart& p : op.icon) {
-        add(p.a.x, p.a.y);
-        add(p.b.x, p.b.y);
-        add(p.box.x, p.box.y);
-        add(p.box.x + p.box.width, p.box.y + p.box.height);
-        for (const qv::canvas::PointF& q : p.polygon) add(q.x, q.y);
-    }
-    return Rect{l - op.pen, t - op.pen, r - l + 2 * op.pen, b - t + 2 * op.pen};
+    const Rect b = qv::canvas::iconBounds(op.icon);
+    return Rect{b.x - op.pen, b.y - op.pen, b.width + 2 * op.pen, b.height + 2 * op.pen};
 }
 
 // The soft copy of a picture the way the program makes it: 20 px wide with
