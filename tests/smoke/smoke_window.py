@@ -223,6 +223,38 @@ def stop_program(proc, window_ids):
 # ---- scenarios -------------------------------------------------------------------------
 
 
+def check_search_field_after_first_frame(stderr_path):
+    """The first frame is drawn before the search field's control is made;
+    the control is made right after it and a later paint places it."""
+    def placed():
+        with open(stderr_path, "rb") as f:
+            lines = f.read().decode("utf-8", "replace").splitlines()
+        if not any(line.startswith("first page ") for line in lines):
+            return None
+        for line in lines:
+            if line.startswith("regions {"):
+                try:
+                    fields = json.loads(line[len("regions "):])["fields"]
+                except ValueError:
+                    continue  # still being written
+                if any(f["name"] == "search" for f in fields):
+                    return lines
+        return None
+
+    lines = wait_for("the search field placed", 20, placed)
+    phases = {}
+    for line in lines:
+        parts = line.rsplit(" ", 2)
+        if line.startswith("phase ") and len(parts) == 3 and parts[2] == "ms":
+            phases.setdefault(parts[0][len("phase "):], float(parts[1]))
+    frame = [float(line.split()[2]) for line in lines if line.startswith("first frame ")]
+    if not frame or "search field" not in phases or "paint" not in phases:
+        raise Failure("no first frame or start-up phases in the trace")
+    if not phases["paint"] < frame[0] <= phases["search field"]:
+        raise Failure("the search field was made before the first frame: paint %.1f, frame %.1f, "
+                      "field %.1f ms" % (phases["paint"], frame[0], phases["search field"]))
+
+
 def run_window(exe, out, binary_dir):
     run = os.path.join(out, "run-window")
     shutil.rmtree(run, ignore_errors=True)
@@ -284,6 +316,8 @@ def run_window(exe, out, binary_dir):
                 if last:
                     last[0].expect(x, y, want, what)
             raise
+
+        check_search_field_after_first_frame(stderr_path)
 
         with open(state_file, encoding="utf-8") as f:
             state = json.load(f)

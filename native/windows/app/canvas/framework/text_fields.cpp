@@ -101,7 +101,7 @@ void placeField(PagePainter& painter, const Rect& r, const std::string& name, bo
         Rect clip = painter.canvas->clipBounds();
         if (r.y < clip.y || r.y + r.height > clip.y + clip.height) return;
     }
-    TextField* f = createTextField(name, password);
+    TextField* f = textFields().creationHeld ? findField(name) : createTextField(name, password);
     if (!f) return;
     f->used = true;
     AppState& state = *painter.app;

@@ -111,6 +111,9 @@ struct TextFieldRegistry {
     FieldBackend* backend = nullptr;
     // The state the rules read; AppState::instance() when null.
     AppState* state = nullptr;
+    // While set, a paint places only the fields that exist and makes none:
+    // start-up's first frame, whose fields are made right after it.
+    bool creationHeld = false;
 };
 
 TextFieldRegistry& textFields();

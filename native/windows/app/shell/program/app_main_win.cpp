@@ -59,6 +59,7 @@
 #include "native/windows/app/shell/program/main_window.h"
 #include "native/windows/app/shell/program/main_window_win.h"
 #include "native/windows/app/shell/program/program_objects.h"
+#include "native/windows/app/shell/program/start_marks_win.h"
 #include "native/windows/app/shell/program/text_fields_win.h"
 #include "native/windows/app/shell/program/ui_thread_scope_win.h"
 
@@ -102,6 +103,14 @@ void registerPlayerClasses(HINSTANCE instance) {
                                  objects().inputBrush.get());
     winutil::registerWindowClass(instance, player::kDanmakuLayerClass, player::danmakuLayerWndProc,
                                  nullptr);
+}
+
+// Asks for a repaint of a box of the last paint, rounded out to pixels.
+void invalidateBox(HWND window, const canvas::Rect& box) {
+    const RECT r{static_cast<LONG>(std::floor(box.x)), static_cast<LONG>(std::floor(box.y)),
+                 static_cast<LONG>(std::ceil(box.x + box.width)),
+                 static_cast<LONG>(std::ceil(box.y + box.height))};
+    InvalidateRect(window, &r, FALSE);
 }
 
 void setDarkTitleBar(HWND window) {
@@ -156,18 +165,6 @@ void appendPlayerRegions(std::string& line, const std::vector<player::OverlayHit
         first = false;
     }
     line += ']';
-}
-
-// Milliseconds since this process was created.
-double msSinceProcessStart() {
-    FILETIME created{}, exited{}, kernel{}, user{};
-    GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
-    FILETIME now{};
-    GetSystemTimePreciseAsFileTime(&now);
-    auto ticks = [](const FILETIME& t) {
-        return (static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
-    };
-    return static_cast<double>(ticks(now) - ticks(created)) / 10000.0;
 }
 
 // The hit regions and the placed, visible fields of the last paint as one
@@ -328,10 +325,13 @@ void traceFirstFrames(bool whole, bool ready) {
     if (!framed) {
         framed = true;
         line += "first frame " + std::to_string(msSinceProcessStart()) + " ms\n";
+        line += startMarksText();
     }
     if (ready && !paged) {
         paged = true;
         line += "first page " + std::to_string(msSinceProcessStart()) + " ms\n";
+        // What start-up did after its first frame.
+        line += startMarksText();
     }
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
@@ -351,14 +351,18 @@ namespace {
 // return leaves through the owners, so GDI+ and COM are always stopped.
 int runUiThread(HINSTANCE instance, int showCommand, const ProgramOptions& options) {
     ComApartment com;
+    markStart("com");
     GdiplusSession gdiplus;
     if (!gdiplus.ok()) return 1;
+    startLoadingLogo();
+    markStart("gdiplus");
 
     if (char* error = coreApi().qv_init()) {
         std::string text = takeCoreString(error);
         MessageBoxW(nullptr, winutil::toWide(text).c_str(), L"核心启动失败", MB_OK | MB_ICONERROR);
         return 1;
     }
+    markStart("core");
 
     objects().instance = instance;
     winutil::registerWindowClass(instance, kMainWindowClass, mainWndProc, nullptr);
@@ -368,6 +372,7 @@ int runUiThread(HINSTANCE instance, int showCommand, const ProgramOptions& optio
     player::installPlayerWindow();
     player::setSideEditBrush(objects().panelBrush.get());
     player::installDanmakuDevices({true, options.danmakuStandIn});
+    markStart("classes");
 
     const uint32_t systemDpi = GetDpiForSystem();
     HWND window = CreateWindowExW(
@@ -375,6 +380,7 @@ int runUiThread(HINSTANCE instance, int showCommand, const ProgramOptions& optio
         CW_USEDEFAULT, dipToPixels(kMainWidthDip, systemDpi),
         dipToPixels(kMainHeightDip, systemDpi), nullptr, nullptr, instance, nullptr);
     if (window == nullptr) return 1;
+    markStart("window");
     setDarkTitleBar(window);
 
     AppState& state = AppState::instance();
@@ -386,8 +392,6 @@ int runUiThread(HINSTANCE instance, int showCommand, const ProgramOptions& optio
     canvas::setFieldOwner(window);
     makeFieldFont();
     canvas::setFieldFont(objects().fieldFont.get());
-    // Made now, hidden, so the first paint only places it.
-    canvas::createTextField(fields::kSearch, false);
     if (options.traceActions) setActionTrace(traceToStandardError);
     if (options.traceFocus) canvas::setFocusTrace(traceFocusToStandardError);
     objects().firstFramesTraced = options.traceFirstFrames;
@@ -408,11 +412,22 @@ int runUiThread(HINSTANCE instance, int showCommand, const ProgramOptions& optio
     }
 
     loadStateFromCore(state);
+    markStart("state");
     player::setMpvBackend(&player::programMpvInstance());
     state.startBootstrap(false);
+    markStart("bootstrap started");
 
+    // The first frame is drawn without the search field: its control (and,
+    // under Wine, the common controls' library behind it, about 20 ms) is
+    // made right after, and a repaint of its box places it.
+    canvas::textFields().creationHeld = true;
     ShowWindow(window, showCommand);
+    markStart("shown");
     UpdateWindow(window);
+    canvas::textFields().creationHeld = false;
+    canvas::createTextField(fields::kSearch, false);
+    markStart("search field");
+    invalidateBox(window, state.searchBoxRect);
     SetTimer(window, kMainTimerId, kMainTimerMs, nullptr);
     coreApi().qv_update_ready();
 
@@ -434,6 +449,7 @@ int runUiThread(HINSTANCE instance, int showCommand, const ProgramOptions& optio
 int runProgram(HINSTANCE instance, int showCommand, const ProgramOptions& options) {
     // The program's objects of every layer, installed until the process ends,
     // with the upper layers' seams of AppState.
+    markStart("main");
     FreshProgram world;
     setShellPlatform(&windowsShellPlatform());
     setCoreApi(&linkedCoreApi());

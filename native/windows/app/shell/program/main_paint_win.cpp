@@ -15,6 +15,7 @@
 // clang-format on
 
 #include <algorithm>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,12 +32,16 @@
 #include "native/windows/app/shell/program/main_window.h"
 #include "native/windows/app/shell/program/main_window_win.h"
 #include "native/windows/app/shell/program/program_objects.h"
+#include "native/windows/app/shell/program/start_marks_win.h"
 
 namespace qv {
 
 struct MainLogo {
     bool loaded = false;
     std::unique_ptr<GdiPicture> picture;
+    // The decode on its worker, until the first paint takes it; a set that
+    // ends first waits for it, so the bitmap goes before GDI+ stops.
+    std::future<std::unique_ptr<Gdiplus::Bitmap>> decoding;
 };
 
 struct MainPaintObjects {
@@ -94,19 +99,26 @@ bool fileExists(const std::wstring& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-// Loaded once per run; a missing or undecodable file is not tried again.
-GdiPicture* logoImage() {
-    MainLogo& l = logo();
-    if (l.loaded) return l.picture.get();
-    l.loaded = true;
+// The logo file beside the program (or in the source tree's resources),
+// decoded; null when it is missing or does not decode. Runs on any thread.
+std::unique_ptr<Gdiplus::Bitmap> decodeLogo() {
     std::wstring folder = programFolder();
     std::wstring path = folder + L"logo_lumavo.png";
     if (!fileExists(path)) path = folder + L"..\\..\\macos\\Resources\\logo_lumavo.png";
     if (!fileExists(path)) return nullptr;
     std::unique_ptr<Gdiplus::Bitmap> bitmap(Gdiplus::Bitmap::FromFile(path.c_str()));
-    if (bitmap && bitmap->GetLastStatus() == Gdiplus::Ok && bitmap->GetWidth() > 0) {
-        l.picture = std::make_unique<GdiPicture>(std::move(bitmap));
-    }
+    if (!bitmap || bitmap->GetLastStatus() != Gdiplus::Ok || bitmap->GetWidth() == 0)
+        return nullptr;
+    return bitmap;
+}
+
+// Loaded once per run; a missing or undecodable file is not tried again.
+GdiPicture* logoImage() {
+    MainLogo& l = logo();
+    if (l.loaded) return l.picture.get();
+    l.loaded = true;
+    std::unique_ptr<Gdiplus::Bitmap> bitmap = l.decoding.valid() ? l.decoding.get() : decodeLogo();
+    if (bitmap) l.picture = std::make_unique<GdiPicture>(std::move(bitmap));
     return l.picture.get();
 }
 
@@ -201,7 +213,9 @@ struct FrameCanvas {
             paintMainWindow(painter, keeping, w, h, logoPicture());
         } else {
             GraphicsClip contentClip(graphics, surface);
-            paintMainWindow(painter, contentClip, w, h, logoPicture());
+            std::optional<canvas::PageImage> logo = logoPicture();
+            markStart("paint: logo");
+            paintMainWindow(painter, contentClip, w, h, logo);
         }
         marking.keep = nullptr;
     }
@@ -225,6 +239,12 @@ void setPaintObserver(void (*observer)(bool whole, bool ready)) {
 
 BackBuffer& mainBackBuffer() { return backBuffer(); }
 
+void startLoadingLogo() {
+    MainLogo& l = logo();
+    if (l.loaded || l.decoding.valid()) return;
+    l.decoding = std::async(std::launch::async, decodeLogo);
+}
+
 // ---- paint ---------------------------------------------------------------------------
 
 namespace {
@@ -232,6 +252,7 @@ namespace {
 // One WM_PAINT; returns the boxes outside the one it painted whose look the
 // paint found changed (none for a whole paint).
 std::vector<canvas::PixelRect> paintOnce(HWND window) {
+    markStart("paint");
     PaintScope paint(window);
     AppState& state = AppState::instance();
     RECT client{};
@@ -268,6 +289,7 @@ std::vector<canvas::PixelRect> paintOnce(HWND window) {
     const bool kept = backBuffer().holds(width, height);
     HDC memory = backBuffer().prepare(paint.dc, width, height);
     if (memory == nullptr) return {};
+    markStart("paint: back buffer");
     const bool wholeBox = EqualRect(&box, &whole) != FALSE;
     objects.framed = wholeBox || (kept && objects.framed);
     {
@@ -294,6 +316,7 @@ std::vector<canvas::PixelRect> paintOnce(HWND window) {
             frame.draw(scrollFrame, width, height, &objects.drawingClip);
         } else {
             frame.layOut(state, width, height, partial);
+            markStart("paint: laid out and drawn");
             // Only what was asked is repainted; a look that changed elsewhere
             // (a hover that lights the stars before the one under the pointer,
             // a toast that expired) is found by the marks and repainted next.
@@ -312,10 +335,12 @@ std::vector<canvas::PixelRect> paintOnce(HWND window) {
             objects.marked = !partial;
         }
     }
+    markStart("paint: graphics done");
     if (boxWidth > 0 && boxHeight > 0) {
         BitBlt(paint.dc, box.left, box.top, boxWidth, boxHeight, memory, box.left, box.top,
                SRCCOPY);
     }
+    markStart("paint: copied");
     if (auto observer = paintObjects().observer) {
         observer(!partial, state.ready);
     }

@@ -160,6 +160,23 @@ TEST(PlaceField, BoxControlCueAndBackground) {
     EXPECT_EQ(env.backend.brushesDeleted, 1);
 }
 
+TEST(PlaceField, WhileCreationIsHeldAPaintPlacesOnlyTheFieldsThatExist) {
+    FieldEnv env;
+    createTextField(fields::kComment, false);
+    textFields().creationHeld = true;
+    env.paintFields({{fields::kSearch, false}, {fields::kComment, false}});
+    EXPECT_EQ(findField(fields::kSearch), nullptr) << "no control made by this paint";
+    EXPECT_EQ(env.backend.controls.size(), 1u);
+    ASSERT_NE(env.control(fields::kComment), nullptr);
+    EXPECT_TRUE(env.control(fields::kComment)->visible) << "one that exists is placed";
+
+    textFields().creationHeld = false;
+    env.paintFields({{fields::kSearch, false}, {fields::kComment, false}});
+    ASSERT_NE(env.control(fields::kSearch), nullptr);
+    EXPECT_TRUE(env.control(fields::kSearch)->visible);
+    EXPECT_EQ(env.control(fields::kSearch)->cue, "提示");
+}
+
 TEST(PlaceField, SizesAndTheLoginPasswordButton) {
     FieldEnv env;
     env.state.modal = ModalKind::Login;
