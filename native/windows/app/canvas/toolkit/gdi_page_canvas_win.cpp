@@ -1,6 +1,7 @@
 #include "native/windows/app/canvas/toolkit/gdi_page_canvas_win.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -42,9 +43,29 @@ struct GdiPageObjects {
         std::unique_ptr<Gdiplus::Bitmap> bitmap;
     };
     std::vector<Backdrop> backdrops;
-    // Plain gradient rectangles, drawn once and then copied 1:1: a wide
-    // gradient fill is one of the slowest things GDI+ does under Wine.
-    std::map<std::vector<float>, std::unique_ptr<DibSurface>> gradients;
+    // Gradient fills as drawn, most recently used first (keptFill): a
+    // gradient is one of the slowest things GDI+ does under Wine, and a
+    // page draws the same ones on every paint (the shade of each carousel
+    // slide, the band under each poster, the badges).
+    struct FillKey {
+        bool clipped = false;
+        // The figure and the gradient's area relative to the copy's corner.
+        std::array<float, 9> place{};
+        Color start = 0, middle = 0, end = 0;
+        bool hasMiddle = false;
+        std::vector<Color> stops;
+        GradientMode mode = GradientMode::Horizontal;
+        bool mirrored = false;
+        int smoothing = 0;
+    };
+    struct KeptFill {
+        FillKey key;
+        std::unique_ptr<DibSurface> image;
+    };
+    std::vector<KeptFill> fills;
+    int64_t fillPixels = 0;
+    // A picture's copy is staged here for GDI's blend.
+    DibSurface staging;
 };
 
 namespace {
@@ -434,62 +455,119 @@ void GdiPageCanvas::drawIn(const Rect& bounds, Draw&& draw) {
 
 namespace {
 
-// A gradient fill that a kept image can stand for: square corners, whole
-// pixels, and the gradient's area the rectangle itself.
-bool keptGradient(const Rect& r, const PageBrush& b, float radius) {
-    auto whole = [](float v) { return v == std::floor(v); };
-    return b.kind == PageBrush::Kind::Linear && radius < 1 && b.area == r && b.stops.empty() &&
-           whole(r.x) && whole(r.y) && whole(r.width) && whole(r.height) && r.width >= 1 &&
-           r.height >= 1 && r.width * r.height <= 4096.0f * 512.0f;
+// Kept gradient fills: at most this many, of at most this many pixels in
+// all (4 MB); a larger fill is drawn directly each time.
+constexpr std::size_t kKeptFills = 64;
+constexpr int64_t kKeptFillPixels = int64_t{1} << 20;
+constexpr int64_t kLargestKeptFill = kKeptFillPixels / 2;
+
+// Places equal to a thousandth of a pixel, as the pictures' copies are
+// matched: a figure scrolled by whole pixels lands on the same fractions
+// up to the rounding of its sum.
+bool samePlace(const std::array<float, 9>& a, const std::array<float, 9>& b) {
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (std::fabs(a[i] - b[i]) >= 1e-3f) return false;
+    }
+    return true;
 }
+
+bool sameFill(const GdiPageObjects::FillKey& a, const GdiPageObjects::FillKey& b) {
+    return a.clipped == b.clipped && samePlace(a.place, b.place) && a.start == b.start &&
+           a.middle == b.middle && a.end == b.end && a.hasMiddle == b.hasMiddle &&
+           a.stops == b.stops && a.mode == b.mode && a.mirrored == b.mirrored &&
+           a.smoothing == b.smoothing;
+}
+
+bool wholePixels(const Rect& r) {
+    auto whole = [](float v) { return v == std::floor(v); };
+    return whole(r.x) && whole(r.y) && whole(r.width) && whole(r.height);
+}
+
+// The premultiplied pixels GDI's blend takes from a copy that has no DC of
+// its own go through a staging DIB this large, a band of rows at a time.
+constexpr int64_t kStagingPixels = 64 * 1024;
 
 }  // namespace
 
+bool GdiPageCanvas::drawKeptFill(const Rect& r, const PageBrush& brush, float radius,
+                                 bool clipped) {
+    const int x = static_cast<int>(std::floor(r.x));
+    const int y = static_cast<int>(std::floor(r.y));
+    const int w = static_cast<int>(std::ceil(r.x + r.width)) - x;
+    const int h = static_cast<int>(std::ceil(r.y + r.height)) - y;
+    if (w < 1 || h < 1 || int64_t{w} * h > kLargestKeptFill) return false;
+    const auto fx = static_cast<float>(x), fy = static_cast<float>(y);
+    GdiPageObjects::FillKey key;
+    key.clipped = clipped;
+    key.place = {r.x - fx,          r.y - fy,          r.width,          r.height,         radius,
+                 brush.area.x - fx, brush.area.y - fy, brush.area.width, brush.area.height};
+    key.start = brush.start;
+    key.end = brush.end;
+    key.hasMiddle = brush.hasMiddle;
+    key.middle = brush.hasMiddle ? brush.middle : 0;
+    key.stops = brush.stops;
+    key.mode = brush.mode;
+    key.mirrored = brush.mirrored;
+    key.smoothing = static_cast<int>(g().GetSmoothingMode());
+    GdiPageObjects& kept = objects();
+    auto it =
+        std::find_if(kept.fills.begin(), kept.fills.end(),
+                     [&key](const GdiPageObjects::KeptFill& f) { return sameFill(f.key, key); });
+    if (it != kept.fills.end()) {
+        std::rotate(kept.fills.begin(), it, it + 1);
+    } else {
+        auto image = std::make_unique<DibSurface>();
+        if (!image->prepare(w, h)) return false;
+        image->fill(0);
+        {
+            Gdiplus::Graphics copy(image->bitmap());
+            if (copy.GetLastStatus() != Gdiplus::Ok) return false;
+            copy.SetSmoothingMode(static_cast<Gdiplus::SmoothingMode>(key.smoothing));
+            const Rect figureRect{key.place[0], key.place[1], r.width, r.height};
+            PageBrush at = brush;
+            at.area = Rect{key.place[5], key.place[6], brush.area.width, brush.area.height};
+            Gdiplus::Status status = Gdiplus::Ok;
+            RoundPath figure(figureRect, radius, status);
+            if (status != Gdiplus::Ok) return false;
+            std::unique_ptr<Gdiplus::Brush> made;
+            Gdiplus::Brush* fill = brushOf(at, made, canvas_);
+            if (clipped) {
+                status = copy.SetClip(&figure.path, Gdiplus::CombineModeIntersect);
+                if (status == Gdiplus::Ok) status = copy.FillRectangle(fill, rectF(figureRect));
+            } else {
+                status = copy.FillPath(fill, &figure.path);
+            }
+            if (status != Gdiplus::Ok) return false;
+        }
+        const int64_t pixels = int64_t{w} * h;
+        while (!kept.fills.empty() &&
+               (kept.fills.size() >= kKeptFills || kept.fillPixels + pixels > kKeptFillPixels)) {
+            const DibSurface& last = *kept.fills.back().image;
+            kept.fillPixels -= int64_t{last.width()} * last.height();
+            kept.fills.pop_back();
+        }
+        kept.fills.insert(kept.fills.begin(),
+                          GdiPageObjects::KeptFill{std::move(key), std::move(image)});
+        kept.fillPixels += pixels;
+    }
+    DibSurface& image = *kept.fills.front().image;
+    drawIn(r, [&](const Rect& area) { drawOneToOne(*image.bitmap(), x, y, area, image.dc()); });
+    return true;
+}
+
+std::size_t keptFillCopies() {
+    const GdiPageObjects* kept = baseObjects().graphics.find<GdiPageObjects>();
+    return kept ? kept->fills.size() : 0;
+}
+
+int64_t keptFillPixels() {
+    const GdiPageObjects* kept = baseObjects().graphics.find<GdiPageObjects>();
+    return kept ? kept->fillPixels : 0;
+}
+
 void GdiPageCanvas::fillRoundRect(const Rect& r, const PageBrush& brush, float radius) {
     if (unseen(r)) return;
-    if (keptGradient(r, brush, radius)) {
-        auto& kept = objects().gradients;
-        const std::vector<float> key{r.width,
-                                     r.height,
-                                     static_cast<float>(brush.start),
-                                     static_cast<float>(brush.end),
-                                     static_cast<float>(brush.middle),
-                                     brush.hasMiddle ? 1.0f : 0.0f,
-                                     static_cast<float>(brush.mode),
-                                     brush.mirrored ? 1.0f : 0.0f};
-        auto it = kept.find(key);
-        if (it == kept.end()) {
-            if (kept.size() >= 16) kept.clear();
-            auto image = std::make_unique<DibSurface>();
-            if (image->prepare(static_cast<int>(r.width), static_cast<int>(r.height))) {
-                image->fill(0);
-                Gdiplus::Graphics g(image->bitmap());
-                PageBrush at = brush;
-                at.area = Rect{0, 0, r.width, r.height};
-                std::unique_ptr<Gdiplus::Brush> made;
-                note(g.FillRectangle(brushOf(at, made, canvas_), rectF(at.area)));
-                it = kept.emplace(key, std::move(image)).first;
-            }
-        }
-        if (it != kept.end()) {
-            const DibSurface& image = *it->second;
-            // GDI blends premultiplied pixels far faster than GDI+ under Wine;
-            // it knows nothing of the boxes of a repaint, though.
-            if (targetDc_ != nullptr && boxes_.empty()) {
-                BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-                if (AlphaBlend(targetDc_, static_cast<int>(r.x), static_cast<int>(r.y),
-                               image.width(), image.height(), image.dc(), 0, 0, image.width(),
-                               image.height(), blend)) {
-                    GdiFlush();
-                    return;
-                }
-            }
-            drawIn(r, [&](const Rect& area) {
-                drawOneToOne(*image.bitmap(), static_cast<int>(r.x), static_cast<int>(r.y), area);
-            });
-            return;
-        }
-    }
+    if (brush.kind == PageBrush::Kind::Linear && drawKeptFill(r, brush, radius, false)) return;
     RoundPath figure(r, radius, canvas_);
     std::unique_ptr<Gdiplus::Brush> made;
     Gdiplus::Brush* fill = brushOf(brush, made, canvas_);
@@ -505,6 +583,7 @@ void GdiPageCanvas::strokeRoundRect(const Rect& figure, Color c, float radius, f
 
 void GdiPageCanvas::fillClipped(const Rect& r, const PageBrush& brush, float radius) {
     if (unseen(r)) return;
+    if (brush.kind == PageBrush::Kind::Linear && drawKeptFill(r, brush, radius, true)) return;
     RoundPath figure(r, radius, canvas_);
     std::unique_ptr<Gdiplus::Brush> made;
     Gdiplus::Brush* fill = brushOf(brush, made, canvas_);
@@ -724,10 +803,8 @@ void GdiPageCanvas::drawBlurredImage(const PageImage& image, std::string_view ad
     });
 }
 
-void GdiPageCanvas::drawOneToOne(Gdiplus::Bitmap& copy, int x, int y, const Rect& area) {
-    // Each pixel as it is: a filter would blend in its neighbours by the
-    // rounding of where it lands, so a scrolled copy would not match.
-    note(g().SetInterpolationMode(Gdiplus::InterpolationModeNearestNeighbor));
+void GdiPageCanvas::drawOneToOne(Gdiplus::Bitmap& copy, int x, int y, const Rect& area,
+                                 HDC copyDc) {
     // Only the part that can show: GDI+ blends every pixel it is given, also
     // those its clip then drops (a card cut by a hover box or a wheel strip).
     const int left = std::max(x, static_cast<int>(std::floor(area.x)));
@@ -737,8 +814,68 @@ void GdiPageCanvas::drawOneToOne(Gdiplus::Bitmap& copy, int x, int y, const Rect
     const int bottom = std::min(y + static_cast<int>(copy.GetHeight()),
                                 static_cast<int>(std::ceil(area.y + area.height)));
     if (right <= left || bottom <= top) return;
-    note(g().DrawImage(&copy, Gdiplus::Rect(left, top, right - left, bottom - top), left - x,
-                       top - y, right - left, bottom - top, Gdiplus::UnitPixel));
+    // The area is the clip there (a rectangle): in whole pixels, GDI's blend
+    // of just that part puts what GDI+ would. Rows it could not blend are
+    // left to GDI+.
+    int blended = 0;
+    if (targetDc_ != nullptr && wholePixels(area)) {
+        blended = blendByGdi(copy, copyDc, x, y, PixelRect{left, top, right, bottom});
+    }
+    if (top + blended >= bottom) return;
+    // Each pixel as it is: a filter would blend in its neighbours by the
+    // rounding of where it lands, so a scrolled copy would not match.
+    const int first = top + blended;
+    note(g().SetInterpolationMode(Gdiplus::InterpolationModeNearestNeighbor));
+    note(g().DrawImage(&copy, Gdiplus::Rect(left, first, right - left, bottom - first), left - x,
+                       first - y, right - left, bottom - first, Gdiplus::UnitPixel));
+}
+
+int GdiPageCanvas::blendByGdi(Gdiplus::Bitmap& copy, HDC copyDc, int x, int y,
+                              const PixelRect& part) {
+    const BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    const int w = part.right - part.left, h = part.bottom - part.top;
+    if (copyDc != nullptr) {
+        const bool done = AlphaBlend(targetDc_, part.left, part.top, w, h, copyDc, part.left - x,
+                                     part.top - y, w, h, blend) != FALSE;
+        // GDI+ may draw into the target's bits next.
+        GdiFlush();
+        return done ? h : 0;
+    }
+    DibSurface& staging = objects().staging;
+    if (staging.width() < w) {
+        const int sw = std::max(staging.width(), w);
+        if (!staging.prepare(sw, static_cast<int>(std::max<int64_t>(1, kStagingPixels / sw)))) {
+            return 0;
+        }
+    }
+    const int band = staging.height();
+    Gdiplus::Rect from(part.left - x, part.top - y, w, h);
+    Gdiplus::BitmapData data{};
+    if (copy.LockBits(&from, Gdiplus::ImageLockModeRead, PixelFormat32bppPARGB, &data) !=
+        Gdiplus::Ok) {
+        return 0;
+    }
+    const auto rowBytes = static_cast<std::size_t>(w) * 4;
+    const auto stagingStride = static_cast<std::size_t>(staging.width()) * 4;
+    int done = 0;
+    while (done < h) {
+        const int n = std::min(band, h - done);
+        for (int row = 0; row < n; ++row) {
+            std::memcpy(static_cast<uint8_t*>(staging.bits()) + row * stagingStride,
+                        static_cast<const uint8_t*>(data.Scan0) +
+                            static_cast<std::ptrdiff_t>(done + row) * data.Stride,
+                        rowBytes);
+        }
+        const bool blended = AlphaBlend(targetDc_, part.left, part.top + done, w, n, staging.dc(),
+                                        0, 0, w, n, blend) != FALSE;
+        // Done with the staging bits before they are written again, and
+        // GDI+ may draw into the target's bits next.
+        GdiFlush();
+        if (!blended) break;
+        done += n;
+    }
+    note(copy.UnlockBits(&data));
+    return done;
 }
 
 Rect GdiPageCanvas::clipBounds() {

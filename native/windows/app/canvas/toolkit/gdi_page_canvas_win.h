@@ -8,7 +8,11 @@
 //   - a picture is scaled once per way it is drawn, into a premultiplied
 //     copy with the rounded corners baked in that its GdiPicture keeps
 //     (image_cache_win.h), and then drawn 1:1; a backdrop likewise, from its
-//     blurred bitmap (backdrop_cache.h), kept here for the card's size;
+//     blurred bitmap (backdrop_cache.h), kept here for the card's size; a
+//     gradient fill likewise, kept here for its size and its place within
+//     a pixel (a scroll by whole pixels finds it again);
+//   - with a target DC, what is drawn 1:1 is blended there by GDI, far
+//     faster than GDI+ under Wine, and only within the visible clip;
 //   - an operation wholly outside the visible clip is not drawn at all (the
 //     painter still registers its regions); the visible clip is read once
 //     and again only after setWorldClip.
@@ -17,12 +21,14 @@
 // (base_objects.h), destroyed when the GDI+ session ends.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "native/windows/app/canvas/toolkit/gdi_canvas_win.h"
+#include "native/windows/app/canvas/toolkit/hit_regions.h"
 #include "native/windows/app/canvas/toolkit/page_canvas.h"
 #include "native/windows/app/shell/base/image_cache_win.h"
 
@@ -81,8 +87,10 @@ class GdiPageCanvas final : public PageCanvas {
 
     GdiCanvas& gdi() { return canvas_; }
 
-    // The DC whose bitmap the graphics draws into (a DibSurface's), when the
-    // canvas may also draw there with GDI; null: GDI+ only.
+    // The DC whose bitmap the graphics draws into (a DibSurface's, or the
+    // DC the graphics was made on), when the canvas may also draw there
+    // with GDI; null: GDI+ only. The graphics' clip must then be a
+    // rectangle, with no transform.
     void setTargetDc(HDC dc) { targetDc_ = dc; }
 
   private:
@@ -98,8 +106,15 @@ class GdiPageCanvas final : public PageCanvas {
     void drawIn(const Rect& bounds, Draw&& draw);
     void drawIconParts(const std::vector<IconPart>& parts, Color c, float pen);
     // The part within area of a copy scaled for drawing, placed at (x, y)
-    // pixel for pixel.
-    void drawOneToOne(Gdiplus::Bitmap& copy, int x, int y, const Rect& area);
+    // pixel for pixel; blended by GDI from copyDc (the copy's own DC, when
+    // it has one) where the target DC allows.
+    void drawOneToOne(Gdiplus::Bitmap& copy, int x, int y, const Rect& area, HDC copyDc = nullptr);
+    // GDI's blend of part of a copy placed at (x, y) into the target DC,
+    // from its top; the rows blended (fewer when GDI failed).
+    int blendByGdi(Gdiplus::Bitmap& copy, HDC copyDc, int x, int y, const PixelRect& part);
+    // A gradient fill (clipped: cut to the figure rather than filled as
+    // it) drawn from its kept copy; false when it has none and cannot get one.
+    bool drawKeptFill(const Rect& r, const PageBrush& brush, float radius, bool clipped);
     GdiCanvas& canvas_;
     ImageSource images_;
     std::optional<Rect> worldClip_;
@@ -113,5 +128,9 @@ PageImage pageImageOf(GdiPicture& picture);
 
 // How many backdrops are kept as drawn (at most GdiPicture::kScaledCopies).
 std::size_t keptBackdropCopies();
+
+// How many gradient fills are kept as drawn, and their pixels in all.
+std::size_t keptFillCopies();
+int64_t keptFillPixels();
 
 }  // namespace qv::canvas
