@@ -323,6 +323,151 @@ TEST(PageGdi, GradientFillStaysInsideItsFigure) {
     EXPECT_EQ(p.at(5, 5), 0xffffffffu) << "the clip was restored";
 }
 
+// A gradient fill straight from GDI+, as the canvas drew each one before
+// it kept them.
+void fillDirectly(Gdiplus::Graphics& g, const Rect& r, Color start, Color middle, Color end,
+                  GradientMode mode, float radius, bool clipped) {
+    Gdiplus::LinearGradientBrush brush(Gdiplus::RectF(r.x, r.y, r.width, r.height),
+                                       Gdiplus::Color(toArgb(start)), Gdiplus::Color(toArgb(end)),
+                                       static_cast<Gdiplus::LinearGradientMode>(mode));
+    brush.SetWrapMode(Gdiplus::WrapModeTile);
+    Gdiplus::Color colors[3] = {Gdiplus::Color(toArgb(start)), Gdiplus::Color(toArgb(middle)),
+                                Gdiplus::Color(toArgb(end))};
+    Gdiplus::REAL positions[3] = {0.0f, 0.5f, 1.0f};
+    brush.SetInterpolationColors(colors, positions, 3);
+    Gdiplus::GraphicsPath path;
+    GdiplusPathSink sink(path);
+    PathBuilder(sink).addRoundRect(r, radius);
+    if (clipped) {
+        Gdiplus::GraphicsState state = g.Save();
+        g.SetClip(&path, Gdiplus::CombineModeIntersect);
+        g.FillRectangle(&brush, Gdiplus::RectF(r.x, r.y, r.width, r.height));
+        g.Restore(state);
+    } else {
+        g.FillPath(&brush, &path);
+    }
+}
+
+void fillKept(PagePainter& p, const Rect& r, Color start, Color middle, Color end,
+              GradientMode mode, float radius, bool clipped) {
+    const PageBrush brush = PageBrush::linear(r, start, middle, end, mode);
+    if (clipped) {
+        p.canvas->fillClipped(r, brush, radius);
+    } else {
+        p.fillRoundRectBrush(r, brush, radius);
+    }
+}
+
+TEST(PageGdi, AGradientIsDrawnOncePerPlaceWithinAPixelAndLooksAsFillingItDirectly) {
+    struct Case {
+        const char* name;
+        Rect r;
+        Color start, middle, end;
+        GradientMode mode;
+        float radius;
+        bool clipped;
+    };
+    const Case cases[] = {
+        {"a carousel's shade: translucent, rounded, cut to its figure",
+         {228, 76, 504, 400},
+         0xe617110f,
+         0x7317110f,
+         0x0017110f,
+         GradientMode::Horizontal,
+         14,
+         true},
+        {"a poster's band at a fraction of a pixel",
+         {400.4f, 470.6f, 190.3f, 28},
+         0x00000000,
+         0x64000000,
+         0xc8000000,
+         GradientMode::Vertical,
+         0,
+         true},
+        {"a badge: opaque, diagonal, rounded",
+         {410.4f, 210.6f, 32, 16},
+         0xff47e0fd,
+         0xff08b3ea,
+         0xff0c58ea,
+         GradientMode::ForwardDiagonal,
+         5,
+         false},
+        {"a square bar in whole pixels",
+         {100, 600, 300, 40},
+         0xff0000ff,
+         0xff00ff00,
+         0xffff0000,
+         GradientMode::Horizontal,
+         0,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // On a background that shows through the translucent ones.
+        const Gdiplus::Color background(0xff405060);
+        GdiPage kept;
+        kept.graphics.Clear(background);
+        fillKept(kept.painter, c.r, c.start, c.middle, c.end, c.mode, c.radius, c.clipped);
+        Gdiplus::Bitmap direct(1200, 756, PixelFormat32bppARGB);
+        {
+            Gdiplus::Graphics g(&direct);
+            g.Clear(background);
+            g.SetSmoothingMode(kept.graphics.GetSmoothingMode());
+            fillDirectly(g, c.r, c.start, c.middle, c.end, c.mode, c.radius, c.clipped);
+        }
+        const Rect around{std::floor(c.r.x) - 2, std::floor(c.r.y) - 2, c.r.width + 5,
+                          c.r.height + 5};
+        const std::vector<uint32_t> first = pixelsOf(kept.bitmap, around);
+        // Premultiplied storage may round a blended channel by one.
+        EXPECT_LE(largestChannelDifference(first, pixelsOf(direct, around)), 1);
+        EXPECT_EQ(keptFillCopies(), 1u);
+
+        // Scrolled by whole pixels: the same copy, the same pixels moved.
+        kept.graphics.Clear(background);
+        const Rect up{c.r.x, c.r.y - 40, c.r.width, c.r.height};
+        fillKept(kept.painter, up, c.start, c.middle, c.end, c.mode, c.radius, c.clipped);
+        EXPECT_EQ(keptFillCopies(), 1u);
+        EXPECT_EQ(pixelsOf(kept.bitmap, Rect{around.x, around.y - 40, around.width, around.height}),
+                  first);
+        EXPECT_EQ(kept.gdi.lastStatus, Gdiplus::Ok);
+    }
+}
+
+TEST(PageGdi, KeptGradientsAreToldApartByEveryColourAndStayWithinTheirBound) {
+    GdiPage p;
+    // Apart only in their red, the lowest byte of a colour.
+    p.painter.fillRoundRectBrush(
+        Rect{10, 10, 40, 20},
+        PageBrush::linear(Rect{10, 10, 40, 20}, 0xff000010, 0xff000010, GradientMode::Horizontal),
+        0);
+    p.painter.fillRoundRectBrush(
+        Rect{100, 10, 40, 20},
+        PageBrush::linear(Rect{100, 10, 40, 20}, 0xff000070, 0xff000070, GradientMode::Horizontal),
+        0);
+    EXPECT_EQ(p.at(30, 20), 0xff100000u);
+    EXPECT_EQ(p.at(120, 20), 0xff700000u);
+    EXPECT_EQ(keptFillCopies(), 2u);
+
+    // Ever new ones: the oldest go, the count and the pixels stay bounded.
+    for (int i = 0; i < 100; ++i) {
+        const Rect r{10, 100, 200 + static_cast<float>(i), 100};
+        p.painter.fillRoundRectBrush(
+            r, PageBrush::linear(r, 0xff000000, 0xffffffff, GradientMode::Horizontal), 0);
+    }
+    EXPECT_LE(keptFillCopies(), 64u);
+    EXPECT_LE(keptFillPixels(), int64_t{1} << 20);
+    EXPECT_GT(keptFillCopies(), 1u);
+
+    // Larger than a copy may be: drawn, not kept.
+    const std::size_t before = keptFillCopies();
+    const Rect large{0, 0, 1200, 600};
+    p.painter.fillRoundRectBrush(
+        large, PageBrush::linear(large, 0xff0000ff, 0xff0000ff, GradientMode::Vertical), 0);
+    EXPECT_EQ(p.at(600, 300), 0xffff0000u);
+    EXPECT_EQ(keptFillCopies(), before);
+    EXPECT_EQ(p.gdi.lastStatus, Gdiplus::Ok);
+}
+
 TEST(PageGdi, NavIconsStrokeAndFill) {
     GdiPage p;
     p.painter.drawNavIcon("pause", 100, 100, 50, 0xffffffff);
@@ -346,6 +491,100 @@ TEST(PageGdi, RegionsOfAScrolledPageAreClippedToTheRealClip) {
     EXPECT_EQ(retry->rect.height, 8);
     EXPECT_EQ(hitTest(p.painter.regions, 1110, 50), -1);
     EXPECT_EQ(hitTest(p.painter.regions, 1110, 60), 0);
+}
+
+// A compatible bitmap like the main window's back buffer, a graphics on
+// it clipped to box, and a page canvas that may blend into its DC by GDI.
+struct BufferPage {
+    shelltest::AppStateEnv env;
+    winutil::WindowDc screen{nullptr};
+    winutil::MemoryDc dc{CreateCompatibleDC(screen.get())};
+    winutil::GdiObject<HBITMAP> buffer{CreateCompatibleBitmap(screen.get(), 600, 400)};
+    winutil::SelectGuard select{dc.get(), buffer.get()};
+    std::map<std::string, GdiPicture*> pictures;
+
+    // What drawing draws inside box, through GDI's blend or GDI+ alone.
+    void paint(bool byGdi, const Rect& box, void (*drawing)(PagePainter& p)) {
+        Gdiplus::Graphics g(dc.get());
+        g.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
+        GdiCanvas gdi(&g);
+        GdiPageCanvas surface(gdi, [this](std::string_view a) -> GdiPicture* {
+            auto it = pictures.find(std::string(a));
+            return it == pictures.end() ? nullptr : it->second;
+        });
+        if (byGdi) surface.setTargetDc(dc.get());
+        PagePainter painter(surface, env.state);
+        painter.fillRoundRect(Rect{0, 0, 600, 400}, 0xff604020, 0);
+        g.SetClip(Gdiplus::RectF(box.x, box.y, box.width, box.height));
+        surface.setWorldClip(std::nullopt);  // the graphics' clip changed
+        drawing(painter);
+        EXPECT_EQ(gdi.lastStatus, Gdiplus::Ok);
+    }
+    std::vector<COLORREF> pixels() {
+        std::vector<COLORREF> out;
+        for (int y = 0; y < 400; ++y) {
+            for (int x = 0; x < 600; ++x) out.push_back(GetPixel(dc.get(), x, y));
+        }
+        return out;
+    }
+};
+
+TEST(PageGdi, CopiesBlendedByGdiPutWhatGdiPlusPutsAndOnlyWithinTheClip) {
+    struct Case {
+        const char* name;
+        void (*draw)(PagePainter& p);
+    };
+    const Case cases[] = {
+        {"a poster across the clip's edges",
+         [](PagePainter& p) {
+             p.drawPoster("https://img/p.png", Rect{80.4f, 60.6f, 190.3f, 286.2f}, 10);
+         }},
+        {"a translucent shade across them",
+         [](PagePainter& p) {
+             p.fillGradientRoundRect(Rect{50, 50, 504, 300}, 0xe617110f, 0x0017110f,
+                                     GradientMode::Horizontal, 14);
+         }},
+        {"a square bar in whole pixels across them",
+         [](PagePainter& p) {
+             const Rect r{40, 180, 500, 40};
+             p.fillRoundRectBrush(
+                 r, PageBrush::linear(r, 0xff0000ff, 0x80ff0000, GradientMode::Horizontal), 0);
+         }},
+        {"a badge wholly inside",
+         [](PagePainter& p) {
+             const Rect r{200.4f, 150.6f, 32, 16};
+             p.fillRoundRectBrush(
+                 r, PageBrush::linear(r, 0xff47e0fd, 0xff0c58ea, GradientMode::ForwardDiagonal), 5);
+         }},
+    };
+    GdiPicture picture(halves(240, 360));
+    const Rect box{100, 100, 300, 200};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BufferPage byGdi, byGdiPlus, nothing;
+        for (BufferPage* b : {&byGdi, &byGdiPlus, &nothing}) {
+            b->pictures["https://img/p.png"] = &picture;
+        }
+        byGdi.paint(true, box, c.draw);
+        byGdiPlus.paint(false, box, c.draw);
+        nothing.paint(false, box, [](PagePainter&) {});
+        const std::vector<COLORREF> got = byGdi.pixels(), want = byGdiPlus.pixels(),
+                                    before = nothing.pixels();
+        int outside = 0, apart = 0, drawn = 0;
+        for (int y = 0; y < 400; ++y) {
+            for (int x = 0; x < 600; ++x) {
+                const std::size_t i = static_cast<std::size_t>(y) * 600 + x;
+                const bool in =
+                    x >= box.x && x < box.x + box.width && y >= box.y && y < box.y + box.height;
+                if (!in) outside += got[i] != before[i];
+                apart += got[i] != want[i];
+                drawn += in && got[i] != before[i];
+            }
+        }
+        EXPECT_EQ(outside, 0) << "nothing outside the clip";
+        EXPECT_EQ(apart, 0) << "what GDI+ alone draws";
+        EXPECT_GT(drawn, 0);
+    }
 }
 
 TEST(PageGdi, PaintsThroughACompatibleBitmapLikeTheMainWindow) {
