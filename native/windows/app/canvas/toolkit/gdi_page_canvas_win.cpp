@@ -491,6 +491,12 @@ constexpr int64_t kStagingPixels = 64 * 1024;
 
 bool GdiPageCanvas::drawKeptFill(const Rect& r, const PageBrush& brush, float radius,
                                  bool clipped) {
+    // Whole pixels of it must fit an int; anything so far out is not kept.
+    const float edges[] = {r.x, r.y, r.width, r.height, radius};
+    if (!std::all_of(std::begin(edges), std::end(edges),
+                     [](float v) { return std::isfinite(v) && std::fabs(v) < 1e7f; })) {
+        return false;
+    }
     const int x = static_cast<int>(std::floor(r.x));
     const int y = static_cast<int>(std::floor(r.y));
     const int w = static_cast<int>(std::ceil(r.x + r.width)) - x;
