@@ -43,27 +43,29 @@ struct GdiPageObjects {
         std::unique_ptr<Gdiplus::Bitmap> bitmap;
     };
     std::vector<Backdrop> backdrops;
-    // Gradient fills as drawn, most recently used first (keptFill): a
-    // gradient is one of the slowest things GDI+ does under Wine, and a
-    // page draws the same ones on every paint (the shade of each carousel
-    // slide, the band under each poster, the badges).
-    struct FillKey {
-        bool clipped = false;
-        // The figure and the gradient's area relative to the copy's corner.
+    // Gradient fills and translucent outlines as drawn, most recently used
+    // first (drawKept): GDI+ draws either through its slowest paths under
+    // Wine, and a page draws the same ones on every paint (the shade of
+    // each carousel slide, the band under each poster, the badges and
+    // their rims).
+    struct ShapeKey {
+        KeptShape shape = KeptShape::Fill;
+        // The figure, and the gradient's area or the pen, relative to the
+        // copy's corner.
         std::array<float, 9> place{};
-        Color start = 0, middle = 0, end = 0;
+        Color start = 0, middle = 0, end = 0;  // an outline's colour is start
         bool hasMiddle = false;
         std::vector<Color> stops;
         GradientMode mode = GradientMode::Horizontal;
         bool mirrored = false;
         int smoothing = 0;
     };
-    struct KeptFill {
-        FillKey key;
+    struct KeptCopy {
+        ShapeKey key;
         std::unique_ptr<DibSurface> image;
     };
-    std::vector<KeptFill> fills;
-    int64_t fillPixels = 0;
+    std::vector<KeptCopy> shapes;
+    int64_t shapePixels = 0;
     // A picture's copy is staged here for GDI's blend.
     DibSurface staging;
 };
@@ -455,11 +457,11 @@ void GdiPageCanvas::drawIn(const Rect& bounds, Draw&& draw) {
 
 namespace {
 
-// Kept gradient fills: at most this many, of at most this many pixels in
-// all (4 MB); a larger fill is drawn directly each time.
-constexpr std::size_t kKeptFills = 64;
-constexpr int64_t kKeptFillPixels = int64_t{1} << 20;
-constexpr int64_t kLargestKeptFill = kKeptFillPixels / 2;
+// Kept shapes: at most this many, of at most this many pixels in all
+// (4 MB); a larger one is drawn directly each time.
+constexpr std::size_t kKeptShapes = 64;
+constexpr int64_t kKeptShapePixels = int64_t{1} << 20;
+constexpr int64_t kLargestKeptShape = kKeptShapePixels / 2;
 
 // Places equal to a thousandth of a pixel, as the pictures' copies are
 // matched: a figure scrolled by whole pixels lands on the same fractions
@@ -471,8 +473,8 @@ bool samePlace(const std::array<float, 9>& a, const std::array<float, 9>& b) {
     return true;
 }
 
-bool sameFill(const GdiPageObjects::FillKey& a, const GdiPageObjects::FillKey& b) {
-    return a.clipped == b.clipped && samePlace(a.place, b.place) && a.start == b.start &&
+bool sameShape(const GdiPageObjects::ShapeKey& a, const GdiPageObjects::ShapeKey& b) {
+    return a.shape == b.shape && samePlace(a.place, b.place) && a.start == b.start &&
            a.middle == b.middle && a.end == b.end && a.hasMiddle == b.hasMiddle &&
            a.stops == b.stops && a.mode == b.mode && a.mirrored == b.mirrored &&
            a.smoothing == b.smoothing;
@@ -489,38 +491,47 @@ constexpr int64_t kStagingPixels = 64 * 1024;
 
 }  // namespace
 
-bool GdiPageCanvas::drawKeptFill(const Rect& r, const PageBrush& brush, float radius,
-                                 bool clipped) {
+bool GdiPageCanvas::drawKept(KeptShape shape, const Rect& figure, const PageBrush& brush,
+                             float radius, float pen) {
     // Whole pixels of it must fit an int; anything so far out is not kept.
-    const float edges[] = {r.x, r.y, r.width, r.height, radius};
+    const float edges[] = {figure.x, figure.y, figure.width, figure.height, radius, pen};
     if (!std::all_of(std::begin(edges), std::end(edges),
                      [](float v) { return std::isfinite(v) && std::fabs(v) < 1e7f; })) {
         return false;
     }
-    const int x = static_cast<int>(std::floor(r.x));
-    const int y = static_cast<int>(std::floor(r.y));
-    const int w = static_cast<int>(std::ceil(r.x + r.width)) - x;
-    const int h = static_cast<int>(std::ceil(r.y + r.height)) - y;
-    if (w < 1 || h < 1 || int64_t{w} * h > kLargestKeptFill) return false;
+    const bool outline = shape == KeptShape::Outline;
+    // An outline's pen is centred on the figure; a pixel more for the edges.
+    const Rect extent = outline ? grown(figure, pen / 2 + 1) : figure;
+    const int x = static_cast<int>(std::floor(extent.x));
+    const int y = static_cast<int>(std::floor(extent.y));
+    const int w = static_cast<int>(std::ceil(extent.x + extent.width)) - x;
+    const int h = static_cast<int>(std::ceil(extent.y + extent.height)) - y;
+    if (w < 1 || h < 1 || int64_t{w} * h > kLargestKeptShape) return false;
     const auto fx = static_cast<float>(x), fy = static_cast<float>(y);
-    GdiPageObjects::FillKey key;
-    key.clipped = clipped;
-    key.place = {r.x - fx,          r.y - fy,          r.width,          r.height,         radius,
-                 brush.area.x - fx, brush.area.y - fy, brush.area.width, brush.area.height};
-    key.start = brush.start;
-    key.end = brush.end;
-    key.hasMiddle = brush.hasMiddle;
-    key.middle = brush.hasMiddle ? brush.middle : 0;
-    key.stops = brush.stops;
-    key.mode = brush.mode;
-    key.mirrored = brush.mirrored;
+    GdiPageObjects::ShapeKey key;
+    key.shape = shape;
+    if (outline) {
+        key.place = {figure.x - fx, figure.y - fy, figure.width, figure.height, radius, pen};
+        key.start = brush.color;
+    } else {
+        key.place = {figure.x - fx,     figure.y - fy,    figure.width,
+                     figure.height,     radius,           brush.area.x - fx,
+                     brush.area.y - fy, brush.area.width, brush.area.height};
+        key.start = brush.start;
+        key.end = brush.end;
+        key.hasMiddle = brush.hasMiddle;
+        key.middle = brush.hasMiddle ? brush.middle : 0;
+        key.stops = brush.stops;
+        key.mode = brush.mode;
+        key.mirrored = brush.mirrored;
+    }
     key.smoothing = static_cast<int>(g().GetSmoothingMode());
     GdiPageObjects& kept = objects();
     auto it =
-        std::find_if(kept.fills.begin(), kept.fills.end(),
-                     [&key](const GdiPageObjects::KeptFill& f) { return sameFill(f.key, key); });
-    if (it != kept.fills.end()) {
-        std::rotate(kept.fills.begin(), it, it + 1);
+        std::find_if(kept.shapes.begin(), kept.shapes.end(),
+                     [&key](const GdiPageObjects::KeptCopy& c) { return sameShape(c.key, key); });
+    if (it != kept.shapes.end()) {
+        std::rotate(kept.shapes.begin(), it, it + 1);
     } else {
         auto image = std::make_unique<DibSurface>();
         if (!image->prepare(w, h)) return false;
@@ -529,51 +540,58 @@ bool GdiPageCanvas::drawKeptFill(const Rect& r, const PageBrush& brush, float ra
             Gdiplus::Graphics copy(image->bitmap());
             if (copy.GetLastStatus() != Gdiplus::Ok) return false;
             copy.SetSmoothingMode(static_cast<Gdiplus::SmoothingMode>(key.smoothing));
-            const Rect figureRect{key.place[0], key.place[1], r.width, r.height};
-            PageBrush at = brush;
-            at.area = Rect{key.place[5], key.place[6], brush.area.width, brush.area.height};
+            const Rect at{key.place[0], key.place[1], figure.width, figure.height};
             Gdiplus::Status status = Gdiplus::Ok;
-            RoundPath figure(figureRect, radius, status);
+            RoundPath path(at, radius, status);
             if (status != Gdiplus::Ok) return false;
-            std::unique_ptr<Gdiplus::Brush> made;
-            Gdiplus::Brush* fill = brushOf(at, made, canvas_);
-            if (clipped) {
-                status = copy.SetClip(&figure.path, Gdiplus::CombineModeIntersect);
-                if (status == Gdiplus::Ok) status = copy.FillRectangle(fill, rectF(figureRect));
+            if (outline) {
+                status = copy.DrawPath(strokePen(brush.color, pen), &path.path);
             } else {
-                status = copy.FillPath(fill, &figure.path);
+                PageBrush moved = brush;
+                moved.area = Rect{key.place[5], key.place[6], brush.area.width, brush.area.height};
+                std::unique_ptr<Gdiplus::Brush> made;
+                Gdiplus::Brush* fill = brushOf(moved, made, canvas_);
+                if (shape == KeptShape::Clipped) {
+                    status = copy.SetClip(&path.path, Gdiplus::CombineModeIntersect);
+                    if (status == Gdiplus::Ok) status = copy.FillRectangle(fill, rectF(at));
+                } else {
+                    status = copy.FillPath(fill, &path.path);
+                }
             }
             if (status != Gdiplus::Ok) return false;
         }
         const int64_t pixels = int64_t{w} * h;
-        while (!kept.fills.empty() &&
-               (kept.fills.size() >= kKeptFills || kept.fillPixels + pixels > kKeptFillPixels)) {
-            const DibSurface& last = *kept.fills.back().image;
-            kept.fillPixels -= int64_t{last.width()} * last.height();
-            kept.fills.pop_back();
+        while (!kept.shapes.empty() && (kept.shapes.size() >= kKeptShapes ||
+                                        kept.shapePixels + pixels > kKeptShapePixels)) {
+            const DibSurface& last = *kept.shapes.back().image;
+            kept.shapePixels -= int64_t{last.width()} * last.height();
+            kept.shapes.pop_back();
         }
-        kept.fills.insert(kept.fills.begin(),
-                          GdiPageObjects::KeptFill{std::move(key), std::move(image)});
-        kept.fillPixels += pixels;
+        kept.shapes.insert(kept.shapes.begin(),
+                           GdiPageObjects::KeptCopy{std::move(key), std::move(image)});
+        kept.shapePixels += pixels;
     }
-    DibSurface& image = *kept.fills.front().image;
-    drawIn(r, [&](const Rect& area) { drawOneToOne(*image.bitmap(), x, y, area, image.dc()); });
+    DibSurface& image = *kept.shapes.front().image;
+    drawIn(extent,
+           [&](const Rect& area) { drawOneToOne(*image.bitmap(), x, y, area, image.dc()); });
     return true;
 }
 
-std::size_t keptFillCopies() {
+std::size_t keptShapeCopies() {
     const GdiPageObjects* kept = baseObjects().graphics.find<GdiPageObjects>();
-    return kept ? kept->fills.size() : 0;
+    return kept ? kept->shapes.size() : 0;
 }
 
-int64_t keptFillPixels() {
+int64_t keptShapePixels() {
     const GdiPageObjects* kept = baseObjects().graphics.find<GdiPageObjects>();
-    return kept ? kept->fillPixels : 0;
+    return kept ? kept->shapePixels : 0;
 }
 
 void GdiPageCanvas::fillRoundRect(const Rect& r, const PageBrush& brush, float radius) {
     if (unseen(r)) return;
-    if (brush.kind == PageBrush::Kind::Linear && drawKeptFill(r, brush, radius, false)) return;
+    if (brush.kind == PageBrush::Kind::Linear && drawKept(KeptShape::Fill, r, brush, radius, 0)) {
+        return;
+    }
     RoundPath figure(r, radius, canvas_);
     std::unique_ptr<Gdiplus::Brush> made;
     Gdiplus::Brush* fill = brushOf(brush, made, canvas_);
@@ -583,13 +601,21 @@ void GdiPageCanvas::fillRoundRect(const Rect& r, const PageBrush& brush, float r
 void GdiPageCanvas::strokeRoundRect(const Rect& figure, Color c, float radius, float pen) {
     const Rect bounds = grown(figure, pen);
     if (unseen(bounds)) return;
+    // An opaque outline goes through GDI under Wine, fast enough as it is.
+    if ((c >> 24) != 0xff &&
+        drawKept(KeptShape::Outline, figure, PageBrush::solid(c), radius, pen)) {
+        return;
+    }
     RoundPath path(figure, radius, canvas_);
     drawIn(bounds, [&](const Rect&) { note(g().DrawPath(strokePen(c, pen), &path.path)); });
 }
 
 void GdiPageCanvas::fillClipped(const Rect& r, const PageBrush& brush, float radius) {
     if (unseen(r)) return;
-    if (brush.kind == PageBrush::Kind::Linear && drawKeptFill(r, brush, radius, true)) return;
+    if (brush.kind == PageBrush::Kind::Linear &&
+        drawKept(KeptShape::Clipped, r, brush, radius, 0)) {
+        return;
+    }
     RoundPath figure(r, radius, canvas_);
     std::unique_ptr<Gdiplus::Brush> made;
     Gdiplus::Brush* fill = brushOf(brush, made, canvas_);

@@ -9,8 +9,9 @@
 //     copy with the rounded corners baked in that its GdiPicture keeps
 //     (image_cache_win.h), and then drawn 1:1; a backdrop likewise, from its
 //     blurred bitmap (backdrop_cache.h), kept here for the card's size; a
-//     gradient fill likewise, kept here for its size and its place within
-//     a pixel (a scroll by whole pixels finds it again);
+//     gradient fill or a translucent outline likewise, kept here for its
+//     size and its place within a pixel (a scroll by whole pixels finds it
+//     again);
 //   - with a target DC, what is drawn 1:1 is blended there by GDI, far
 //     faster than GDI+ under Wine, and only within the visible clip;
 //   - an operation wholly outside the visible clip is not drawn at all (the
@@ -35,6 +36,10 @@
 namespace qv::canvas {
 
 // ---- canvas ------------------------------------------------------------------------
+
+// What a kept copy holds: a gradient filling a figure, a gradient cut to
+// it, or a translucent outline of it.
+enum class KeptShape { Fill, Clipped, Outline };
 
 class GdiPageCanvas final : public PageCanvas {
   public:
@@ -112,9 +117,10 @@ class GdiPageCanvas final : public PageCanvas {
     // GDI's blend of part of a copy placed at (x, y) into the target DC,
     // from its top; the rows blended (fewer when GDI failed).
     int blendByGdi(Gdiplus::Bitmap& copy, HDC copyDc, int x, int y, const PixelRect& part);
-    // A gradient fill (clipped: cut to the figure rather than filled as
-    // it) drawn from its kept copy; false when it has none and cannot get one.
-    bool drawKeptFill(const Rect& r, const PageBrush& brush, float radius, bool clipped);
+    // A shape drawn from its kept copy; false when it has none and cannot
+    // get one.
+    bool drawKept(KeptShape shape, const Rect& figure, const PageBrush& brush, float radius,
+                  float pen);
     GdiCanvas& canvas_;
     ImageSource images_;
     std::optional<Rect> worldClip_;
@@ -129,8 +135,9 @@ PageImage pageImageOf(GdiPicture& picture);
 // How many backdrops are kept as drawn (at most GdiPicture::kScaledCopies).
 std::size_t keptBackdropCopies();
 
-// How many gradient fills are kept as drawn, and their pixels in all.
-std::size_t keptFillCopies();
-int64_t keptFillPixels();
+// How many gradient fills and translucent outlines are kept as drawn, and
+// their pixels in all.
+std::size_t keptShapeCopies();
+int64_t keptShapePixels();
 
 }  // namespace qv::canvas

@@ -323,83 +323,123 @@ TEST(PageGdi, GradientFillStaysInsideItsFigure) {
     EXPECT_EQ(p.at(5, 5), 0xffffffffu) << "the clip was restored";
 }
 
-// A gradient fill straight from GDI+, as the canvas drew each one before
-// it kept them.
-void fillDirectly(Gdiplus::Graphics& g, const Rect& r, Color start, Color middle, Color end,
-                  GradientMode mode, float radius, bool clipped) {
-    Gdiplus::LinearGradientBrush brush(Gdiplus::RectF(r.x, r.y, r.width, r.height),
-                                       Gdiplus::Color(toArgb(start)), Gdiplus::Color(toArgb(end)),
-                                       static_cast<Gdiplus::LinearGradientMode>(mode));
-    brush.SetWrapMode(Gdiplus::WrapModeTile);
-    Gdiplus::Color colors[3] = {Gdiplus::Color(toArgb(start)), Gdiplus::Color(toArgb(middle)),
-                                Gdiplus::Color(toArgb(end))};
-    Gdiplus::REAL positions[3] = {0.0f, 0.5f, 1.0f};
-    brush.SetInterpolationColors(colors, positions, 3);
+// A shape straight from GDI+, as the canvas drew each one before it kept
+// them: a gradient filling its figure or cut to it, or an outline in start.
+struct Shape {
+    KeptShape shape;
+    Rect r;
+    Color start, middle, end;
+    GradientMode mode;
+    float radius;
+    float pen;
+};
+
+void drawDirectly(Gdiplus::Graphics& g, const Shape& c) {
     Gdiplus::GraphicsPath path;
     GdiplusPathSink sink(path);
-    PathBuilder(sink).addRoundRect(r, radius);
-    if (clipped) {
+    PathBuilder(sink).addRoundRect(c.r, c.radius);
+    if (c.shape == KeptShape::Outline) {
+        Gdiplus::Pen pen(Gdiplus::Color(toArgb(c.start)), c.pen);
+        g.DrawPath(&pen, &path);
+        return;
+    }
+    const Gdiplus::RectF r(c.r.x, c.r.y, c.r.width, c.r.height);
+    Gdiplus::LinearGradientBrush brush(r, Gdiplus::Color(toArgb(c.start)),
+                                       Gdiplus::Color(toArgb(c.end)),
+                                       static_cast<Gdiplus::LinearGradientMode>(c.mode));
+    brush.SetWrapMode(Gdiplus::WrapModeTile);
+    Gdiplus::Color colors[3] = {Gdiplus::Color(toArgb(c.start)), Gdiplus::Color(toArgb(c.middle)),
+                                Gdiplus::Color(toArgb(c.end))};
+    Gdiplus::REAL positions[3] = {0.0f, 0.5f, 1.0f};
+    brush.SetInterpolationColors(colors, positions, 3);
+    if (c.shape == KeptShape::Clipped) {
         Gdiplus::GraphicsState state = g.Save();
         g.SetClip(&path, Gdiplus::CombineModeIntersect);
-        g.FillRectangle(&brush, Gdiplus::RectF(r.x, r.y, r.width, r.height));
+        g.FillRectangle(&brush, r);
         g.Restore(state);
     } else {
         g.FillPath(&brush, &path);
     }
 }
 
-void fillKept(PagePainter& p, const Rect& r, Color start, Color middle, Color end,
-              GradientMode mode, float radius, bool clipped) {
-    const PageBrush brush = PageBrush::linear(r, start, middle, end, mode);
-    if (clipped) {
-        p.canvas->fillClipped(r, brush, radius);
-    } else {
-        p.fillRoundRectBrush(r, brush, radius);
+void drawOnCanvas(PageCanvas& canvas, const Shape& c, float up) {
+    const Rect r{c.r.x, c.r.y - up, c.r.width, c.r.height};
+    const PageBrush brush = PageBrush::linear(r, c.start, c.middle, c.end, c.mode);
+    switch (c.shape) {
+        case KeptShape::Fill:
+            canvas.fillRoundRect(r, brush, c.radius);
+            break;
+        case KeptShape::Clipped:
+            canvas.fillClipped(r, brush, c.radius);
+            break;
+        case KeptShape::Outline:
+            canvas.strokeRoundRect(r, c.start, c.radius, c.pen);
+            break;
     }
 }
 
-TEST(PageGdi, AGradientIsDrawnOncePerPlaceWithinAPixelAndLooksAsFillingItDirectly) {
+TEST(PageGdi, AGradientOrATranslucentOutlineIsDrawnOncePerPlaceAndLooksAsDrawingItDirectly) {
     struct Case {
         const char* name;
-        Rect r;
-        Color start, middle, end;
-        GradientMode mode;
-        float radius;
-        bool clipped;
+        Shape shape;
+        int edgePixels = 0;
     };
     const Case cases[] = {
         {"a carousel's shade: translucent, rounded, cut to its figure",
-         {228, 76, 504, 400},
-         0xe617110f,
-         0x7317110f,
-         0x0017110f,
-         GradientMode::Horizontal,
-         14,
-         true},
+         {KeptShape::Clipped,
+          {228, 76, 504, 400},
+          0xe617110f,
+          0x7317110f,
+          0x0017110f,
+          GradientMode::Horizontal,
+          14,
+          0}},
         {"a poster's band at a fraction of a pixel",
-         {400.4f, 470.6f, 190.3f, 28},
-         0x00000000,
-         0x64000000,
-         0xc8000000,
-         GradientMode::Vertical,
-         0,
-         true},
+         {KeptShape::Clipped,
+          {400.4f, 470.6f, 190.3f, 28},
+          0x00000000,
+          0x64000000,
+          0xc8000000,
+          GradientMode::Vertical,
+          0,
+          0}},
         {"a badge: opaque, diagonal, rounded",
-         {410.4f, 210.6f, 32, 16},
-         0xff47e0fd,
-         0xff08b3ea,
-         0xff0c58ea,
-         GradientMode::ForwardDiagonal,
-         5,
-         false},
+         {KeptShape::Fill,
+          {410.4f, 210.6f, 32, 16},
+          0xff47e0fd,
+          0xff08b3ea,
+          0xff0c58ea,
+          GradientMode::ForwardDiagonal,
+          5,
+          0}},
         {"a square bar in whole pixels",
-         {100, 600, 300, 40},
-         0xff0000ff,
-         0xff00ff00,
-         0xffff0000,
-         GradientMode::Horizontal,
-         0,
-         false},
+         {KeptShape::Fill,
+          {100, 600, 300, 40},
+          0xff0000ff,
+          0xff00ff00,
+          0xffff0000,
+          GradientMode::Horizontal,
+          0,
+          0}},
+        {"a badge's translucent rim",
+         {KeptShape::Outline,
+          {410.4f, 210.6f, 31, 15},
+          0x4bffffff,
+          0,
+          0,
+          GradientMode::Horizontal,
+          5,
+          1}},
+        {"a wide translucent outline",
+         {KeptShape::Outline,
+          {300, 300, 200, 120},
+          0x80ff4081,
+          0,
+          0,
+          GradientMode::Horizontal,
+          10,
+          3},
+         4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -407,26 +447,35 @@ TEST(PageGdi, AGradientIsDrawnOncePerPlaceWithinAPixelAndLooksAsFillingItDirectl
         const Gdiplus::Color background(0xff405060);
         GdiPage kept;
         kept.graphics.Clear(background);
-        fillKept(kept.painter, c.r, c.start, c.middle, c.end, c.mode, c.radius, c.clipped);
+        drawOnCanvas(kept.surface, c.shape, 0);
         Gdiplus::Bitmap direct(1200, 756, PixelFormat32bppARGB);
         {
             Gdiplus::Graphics g(&direct);
             g.Clear(background);
             g.SetSmoothingMode(kept.graphics.GetSmoothingMode());
-            fillDirectly(g, c.r, c.start, c.middle, c.end, c.mode, c.radius, c.clipped);
+            drawDirectly(g, c.shape);
         }
-        const Rect around{std::floor(c.r.x) - 2, std::floor(c.r.y) - 2, c.r.width + 5,
-                          c.r.height + 5};
+        const Rect& r = c.shape.r;
+        const Rect around{std::floor(r.x) - 4, std::floor(r.y) - 4, r.width + 9, r.height + 9};
         const std::vector<uint32_t> first = pixelsOf(kept.bitmap, around);
-        // Premultiplied storage may round a blended channel by one.
-        EXPECT_LE(largestChannelDifference(first, pixelsOf(direct, around)), 1);
-        EXPECT_EQ(keptFillCopies(), 1u);
+        // Premultiplied storage may round a blended channel by one, and a
+        // wide pen's curve, flattened at other coordinates, may end a pixel
+        // sooner or later.
+        const std::vector<uint32_t> want = pixelsOf(direct, around);
+        int edge = 0;
+        for (std::size_t i = 0; i < first.size() && i < want.size(); ++i) {
+            edge += largestChannelDifference({first[i]}, {want[i]}) > 1;
+        }
+        EXPECT_LE(edge, c.edgePixels);
+        Gdiplus::Bitmap blank(1200, 756, PixelFormat32bppARGB);
+        Gdiplus::Graphics(&blank).Clear(background);
+        EXPECT_NE(first, pixelsOf(blank, around)) << "something was drawn";
+        EXPECT_EQ(keptShapeCopies(), 1u);
 
         // Scrolled by whole pixels: the same copy, the same pixels moved.
         kept.graphics.Clear(background);
-        const Rect up{c.r.x, c.r.y - 40, c.r.width, c.r.height};
-        fillKept(kept.painter, up, c.start, c.middle, c.end, c.mode, c.radius, c.clipped);
-        EXPECT_EQ(keptFillCopies(), 1u);
+        drawOnCanvas(kept.surface, c.shape, 40);
+        EXPECT_EQ(keptShapeCopies(), 1u);
         EXPECT_EQ(pixelsOf(kept.bitmap, Rect{around.x, around.y - 40, around.width, around.height}),
                   first);
         EXPECT_EQ(kept.gdi.lastStatus, Gdiplus::Ok);
@@ -446,7 +495,7 @@ TEST(PageGdi, KeptGradientsAreToldApartByEveryColourAndStayWithinTheirBound) {
         0);
     EXPECT_EQ(p.at(30, 20), 0xff100000u);
     EXPECT_EQ(p.at(120, 20), 0xff700000u);
-    EXPECT_EQ(keptFillCopies(), 2u);
+    EXPECT_EQ(keptShapeCopies(), 2u);
 
     // Ever new ones: the oldest go, the count and the pixels stay bounded.
     for (int i = 0; i < 100; ++i) {
@@ -454,17 +503,17 @@ TEST(PageGdi, KeptGradientsAreToldApartByEveryColourAndStayWithinTheirBound) {
         p.painter.fillRoundRectBrush(
             r, PageBrush::linear(r, 0xff000000, 0xffffffff, GradientMode::Horizontal), 0);
     }
-    EXPECT_LE(keptFillCopies(), 64u);
-    EXPECT_LE(keptFillPixels(), int64_t{1} << 20);
-    EXPECT_GT(keptFillCopies(), 1u);
+    EXPECT_LE(keptShapeCopies(), 64u);
+    EXPECT_LE(keptShapePixels(), int64_t{1} << 20);
+    EXPECT_GT(keptShapeCopies(), 1u);
 
     // Larger than a copy may be: drawn, not kept.
-    const std::size_t before = keptFillCopies();
+    const std::size_t before = keptShapeCopies();
     const Rect large{0, 0, 1200, 600};
     p.painter.fillRoundRectBrush(
         large, PageBrush::linear(large, 0xff0000ff, 0xff0000ff, GradientMode::Vertical), 0);
     EXPECT_EQ(p.at(600, 300), 0xffff0000u);
-    EXPECT_EQ(keptFillCopies(), before);
+    EXPECT_EQ(keptShapeCopies(), before);
     EXPECT_EQ(p.gdi.lastStatus, Gdiplus::Ok);
 }
 
