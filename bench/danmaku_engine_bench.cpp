@@ -28,6 +28,7 @@
 namespace {
 
 using namespace qv::dm;
+using qv::codec::utf8ToUtf16;
 
 struct Lcg {
     uint64_t state = 0x853C49E6748FEA9BULL;
@@ -88,7 +89,7 @@ const std::vector<DanmakuItem>& unsortedItems(int n) {
         std::vector<DanmakuItem> items;
         for (const qv::JsonValue& e : doc.member("items").asArray()) {
             items.emplace_back(e.member("time").asNumber(), e.member("mode").asInt(),
-                               codec::utf8ToUtf16(e.member("text").asString()),
+                               utf8ToUtf16(e.member("text").asString()),
                                e.member("color").asString());
         }
         it = cache.emplace(n, std::move(items)).first;
@@ -129,38 +130,59 @@ void BM_ParseList(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
 }
 
-void BM_StableSortFloor(benchmark::State& state) {
-    const int n = static_cast<int>(state.range(0));
+// Each iteration times `work` alone on what `make` builds for it: the
+// building and the freeing afterwards stay outside the timing. Items per
+// iteration: the benchmark's argument.
+template <typename Make, typename Work>
+void timeOnFresh(benchmark::State& state, Make make, Work work) {
     for (auto _ : state) {
         state.PauseTiming();
-        std::vector<DanmakuItem> items = unsortedItems(n);
+        auto subject = make();
         state.ResumeTiming();
-        std::stable_sort(items.begin(), items.end(), byTime);
-        benchmark::DoNotOptimize(items.data());
+        work(subject);
         state.PauseTiming();
-        items = {};
+        subject = {};
         state.ResumeTiming();
     }
-    state.SetItemsProcessed(state.iterations() * n);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// A schedule of play generation `generation` holding `items`, and the list
+// about to go into it.
+struct Installing {
+    DanmakuSchedule schedule;
+    std::vector<DanmakuItem> list;
+};
+
+Installing installing(int32_t generation, std::vector<DanmakuItem> items,
+                      std::vector<DanmakuItem> list) {
+    Installing in;
+    in.schedule.generation = generation;
+    in.schedule.items = std::move(items);
+    in.list = std::move(list);
+    return in;
+}
+
+void installList(Installing& in) {
+    installDanmakuList(in.schedule, 1, 1, std::move(in.list));
+    benchmark::DoNotOptimize(in.schedule.items.data());
+}
+
+void BM_StableSortFloor(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    timeOnFresh(
+        state, [n] { return unsortedItems(n); },
+        [](std::vector<DanmakuItem>& items) {
+            std::stable_sort(items.begin(), items.end(), byTime);
+            benchmark::DoNotOptimize(items.data());
+        });
 }
 
 void BM_Install(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     const std::vector<DanmakuItem> held = heldItems(n / 2);
-    for (auto _ : state) {
-        state.PauseTiming();
-        DanmakuSchedule s;
-        s.generation = 1;
-        s.items = held;
-        std::vector<DanmakuItem> listed = sortedItems(n);
-        state.ResumeTiming();
-        installDanmakuList(s, 1, 1, std::move(listed));
-        benchmark::DoNotOptimize(s.items.data());
-        state.PauseTiming();
-        s = {};
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(state.iterations() * n);
+    timeOnFresh(
+        state, [n, &held] { return installing(1, held, sortedItems(n)); }, installList);
 }
 
 // A hostile list: half of it in one second, the rest spread out after it.
@@ -175,38 +197,21 @@ void BM_InstallCrowdedSecond(benchmark::State& state) {
         const double time = i < n / 2 ? 10 + i * 1e-7 : 11 + (i - n / 2) * 0.01;
         list.emplace_back(time, 0, std::move(text), "#FFFFFF");
     }
-    for (auto _ : state) {
-        state.PauseTiming();
-        DanmakuSchedule s;
-        s.generation = 1;
-        std::vector<DanmakuItem> listed = list;
-        state.ResumeTiming();
-        installDanmakuList(s, 1, 1, std::move(listed));
-        benchmark::DoNotOptimize(s.items.data());
-        state.PauseTiming();
-        s = {};
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(state.iterations() * n);
+    timeOnFresh(
+        state, [&list] { return installing(1, {}, list); }, installList);
 }
 
 // The list in place of the items, then each held comment inserted on its own.
 void BM_InstallByInsertion(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     const std::vector<DanmakuItem> held = heldItems(n / 2);
-    for (auto _ : state) {
-        state.PauseTiming();
-        DanmakuSchedule s;
-        s.items = sortedItems(n);
-        std::vector<DanmakuItem> previous = held;
-        state.ResumeTiming();
-        for (DanmakuItem& i : previous) addDanmaku(s, std::move(i));
-        benchmark::DoNotOptimize(s.items.data());
-        state.PauseTiming();
-        s = {};
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(state.iterations() * n);
+    timeOnFresh(
+        state,
+        [n, &held] { return installing(DanmakuSchedule{}.generation, sortedItems(n), held); },
+        [](Installing& in) {
+            for (DanmakuItem& i : in.list) addDanmaku(in.schedule, std::move(i));
+            benchmark::DoNotOptimize(in.schedule.items.data());
+        });
 }
 
 void BM_ParseSortInstall(benchmark::State& state) {
@@ -293,10 +298,10 @@ DanmakuSchedule screenWith(int onScreen) {
     std::vector<DanmakuItem> items;
     Lcg r;
     for (int i = 0; i < onScreen; ++i) {
-        items.emplace_back(10.0 + i * 0.01, i % 3, codec::utf8ToUtf16(commentText(r)), "#FFFFFF");
+        items.emplace_back(10.0 + i * 0.01, i % 3, utf8ToUtf16(commentText(r)), "#FFFFFF");
     }
     for (int i = 0; i < 100000; ++i) {
-        items.emplace_back(100.0 + i * 0.05, 0, codec::utf8ToUtf16(commentText(r)), "#FFFFFF");
+        items.emplace_back(100.0 + i * 0.05, 0, utf8ToUtf16(commentText(r)), "#FFFFFF");
     }
     installDanmakuList(s, 1, 1, std::move(items));
     return s;
@@ -331,7 +336,7 @@ void BM_FrameBurst600(benchmark::State& state) {
     std::vector<DanmakuItem> items;
     Lcg r;
     for (int i = 0; i < 600; ++i) {
-        items.emplace_back(50.0 + i * 1e-4, i % 4 == 3 ? 2 : 0, codec::utf8ToUtf16(commentText(r)),
+        items.emplace_back(50.0 + i * 1e-4, i % 4 == 3 ? 2 : 0, utf8ToUtf16(commentText(r)),
                            i % 10 == 0 ? "linear-gradient(to right, #f00, #00f)" : "#FFFFFF");
     }
     installDanmakuList(s, 1, 1, std::move(items));

@@ -38,19 +38,11 @@
 namespace {
 
 using qv::bench::nowMs;
+using qv::bench::Stats;
+using qv::bench::statsOf;
 using namespace qv::player;
 
 constexpr int kWidth = 1280, kHeight = 720, kComments = 48;
-
-struct Stats {
-    double p10, median, p90;
-};
-
-Stats stats(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    auto at = [&](double q) { return v[static_cast<size_t>(q * (v.size() - 1))]; };
-    return {at(0.1), at(0.5), at(0.9)};
-}
 
 void report(const char* what, const Stats& ours, const Stats& floor) {
     std::printf(
@@ -198,13 +190,13 @@ int main(int argc, char** argv) {
     for (const auto& sp : sprites) onScreen += sp->xAt(wall) < kWidth ? 1 : 0;
     std::printf("danmaku layer, %d x %d, %d comments on screen, %d frames x %d rounds\n", kWidth,
                 kHeight, onScreen, frames, kRounds);
-    report("frame (compose + hand over what changed)", stats(ours), stats(floor));
-    report("compose alone vs copying the whole frame", stats(composeOnly), stats(copyOnly));
-    const Stats spawn = stats(spawnMs);
+    report("frame (compose + hand over what changed)", statsOf(ours), statsOf(floor));
+    report("compose alone vs copying the whole frame", statsOf(composeOnly), statsOf(copyOnly));
+    const Stats spawn = statsOf(spawnMs);
     std::printf("%-44s %7.3f ms (p10 %.3f, p90 %.3f), once per comment\n",
                 "one comment's image (layout, coverage, paint)", spawn.median, spawn.p10,
                 spawn.p90);
-    const Stats o = stats(ours), f = stats(floor);
+    const Stats o = statsOf(ours), f = statsOf(floor);
     std::printf("goal: within 2x of the floor: %s; under 8 ms: %s (the floor alone: %.3f ms)\n",
                 o.median / f.median <= 2 ? "met" : "not met", o.median < 8 ? "met" : "not met",
                 f.median);

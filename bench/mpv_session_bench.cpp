@@ -53,6 +53,18 @@ struct Counting final : qv::player::MpvSessionSink {
     void logLine(std::string) override { ++events; }
 };
 
+// A session reading `reads` to their end; what it kept and what it handed on
+// are kept from the optimiser.
+void readAll(const std::vector<std::string>& reads, std::atomic<int32_t>& gen) {
+    Reads stream(reads);
+    qv::player::MpvProperties props;
+    Counting sink;
+    MpvSession s(stream, props, sink, gen, 1);
+    while (!stream.done()) s.pump();
+    benchmark::DoNotOptimize(s.partialLineBytes());
+    benchmark::DoNotOptimize(sink.events);
+}
+
 std::vector<std::string> inReads(const std::string& bytes) {
     std::vector<std::string> out;
     for (size_t at = 0; at < bytes.size(); at += MpvSession::kReadChunk) {
@@ -116,14 +128,7 @@ void BM_LineWithoutLineFeed(benchmark::State& state) {
     const size_t bytes = static_cast<size_t>(state.range(0)) * 1024;
     const std::vector<std::string> reads = inReads(std::string(bytes, 'x') + "\n");
     std::atomic<int32_t> gen{1};
-    auto session = [&] {
-        Reads stream(reads);
-        qv::player::MpvProperties props;
-        Counting sink;
-        MpvSession s(stream, props, sink, gen, 1);
-        while (!stream.done()) s.pump();
-        benchmark::DoNotOptimize(s.partialLineBytes());
-    };
+    auto session = [&] { readAll(reads, gen); };
     auto floor = [&] {
         size_t found = 0;
         for (const std::string& r : reads)
@@ -151,14 +156,7 @@ void BM_PropertyChangeBurst(benchmark::State& state) {
     }
     const std::vector<std::string> reads = inReads(burst);
     std::atomic<int32_t> gen{1};
-    auto session = [&] {
-        Reads stream(reads);
-        qv::player::MpvProperties props;
-        Counting sink;
-        MpvSession s(stream, props, sink, gen, 1);
-        while (!stream.done()) s.pump();
-        benchmark::DoNotOptimize(sink.events);
-    };
+    auto session = [&] { readAll(reads, gen); };
     auto floor = [&] {
         for (const std::string& l : lines) benchmark::DoNotOptimize(qv::parseJson(l));
     };

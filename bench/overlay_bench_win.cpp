@@ -32,12 +32,12 @@
 #include <vector>
 
 #include "bench/bench_clock_win.h"
+#include "bench/floor_gdiplus_win.h"
+#include "bench/player_bench_win.h"
 #include "internal/winutil/wide.h"
 #include "native/windows/app/canvas/toolkit/dib_surface_win.h"
 #include "native/windows/app/canvas/toolkit/gdi_canvas_win.h"
 #include "native/windows/app/canvas/toolkit/gdi_page_canvas_win.h"
-#include "native/windows/app/canvas/toolkit/path_builder.h"
-#include "native/windows/app/canvas/toolkit/path_sink_win.h"
 #include "native/windows/app/canvas/toolkit/recording_canvas.h"
 #include "native/windows/app/player/overlay/overlay_input.h"
 #include "native/windows/app/player/overlay/overlay_paint.h"
@@ -51,7 +51,7 @@
 
 namespace {
 
-using qv::bench::nowMs;
+using namespace qv::bench;
 using qv::canvas::DrawOp;
 using qv::canvas::Rect;
 
@@ -86,9 +86,6 @@ std::vector<DrawOp> recordFrame(const qv::canvas::DibSurface& surface) {
 
 // ---- floor -------------------------------------------------------------------------------------
 
-Gdiplus::Color argb(qv::canvas::Color c) { return Gdiplus::Color(qv::canvas::toArgb(c)); }
-Gdiplus::RectF rectF(const Rect& r) { return Gdiplus::RectF(r.x, r.y, r.width, r.height); }
-
 // The recorded frame with everything it needs made once: one figure and one
 // brush per op, fonts and formats by size.
 class Floor {
@@ -97,8 +94,7 @@ class Floor {
 
     void prepare(const std::vector<DrawOp>& ops) {
         ops_ = ops;
-        paths_.clear();
-        brushes_.clear();
+        figures_.prepare(ops_);
         bands_.clear();
         for (const DrawOp& op : ops_) {
             // Wide gradient bands drawn once and blended by GDI, the fast way.
@@ -112,26 +108,14 @@ class Floor {
                 Gdiplus::Graphics g(band->bitmap());
                 qv::canvas::PageBrush at = op.brush;
                 at.area = Rect{0, 0, op.rect.width, op.rect.height};
-                std::unique_ptr<Gdiplus::Brush> b = makeBrush(at);
+                std::unique_ptr<Gdiplus::Brush> b = twoStopBrush(at);
                 g.FillRectangle(b.get(), rectF(at.area));
             }
             bands_.push_back(std::move(band));
-            auto path = std::make_unique<Gdiplus::GraphicsPath>(Gdiplus::FillModeWinding);
-            qv::canvas::GdiplusPathSink sink(*path);
-            qv::canvas::PathBuilder builder(sink);
-            if (op.kind == DrawOp::Kind::FillPath || op.kind == DrawOp::Kind::StrokePath) {
-                builder.addSvgPath(op.path, op.size, op.rect.x, op.rect.y);
-            } else {
-                builder.addRoundRect(op.rect, op.radius);
-            }
-            paths_.push_back(std::move(path));
-            brushes_.push_back(makeBrush(op.brush));
         }
         format_.SetFormatFlags(Gdiplus::StringFormatFlagsNoWrap);
         format_.SetTrimming(Gdiplus::StringTrimmingEllipsisCharacter);
         format_.SetLineAlignment(Gdiplus::StringAlignmentCenter);
-        glyphFormat_.SetAlignment(Gdiplus::StringAlignmentCenter);
-        glyphFormat_.SetLineAlignment(Gdiplus::StringAlignmentCenter);
     }
 
     void paint(qv::canvas::DibSurface& surface, HWND window) {
@@ -183,36 +167,6 @@ class Floor {
     }
 
   private:
-    std::unique_ptr<Gdiplus::Brush> makeBrush(const qv::canvas::PageBrush& b) {
-        if (b.kind == qv::canvas::PageBrush::Kind::Solid) {
-            return std::make_unique<Gdiplus::SolidBrush>(argb(b.color));
-        }
-        auto mode = b.mode == qv::canvas::GradientMode::Vertical
-                        ? Gdiplus::LinearGradientModeVertical
-                        : Gdiplus::LinearGradientModeHorizontal;
-        return std::make_unique<Gdiplus::LinearGradientBrush>(rectF(b.area), argb(b.start),
-                                                              argb(b.end), mode);
-    }
-
-    Gdiplus::Font* font(float size, bool bold) {
-        auto& slot = fonts_[{size, bold}];
-        if (!slot) {
-            slot = std::make_unique<Gdiplus::Font>(
-                qv::canvas::uiFontFamily(), size,
-                bold ? Gdiplus::FontStyleBold : Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
-        }
-        return slot.get();
-    }
-
-    Gdiplus::Font* glyphFont(float size) {
-        auto& slot = glyphFonts_[size];
-        if (!slot) {
-            slot = std::make_unique<Gdiplus::Font>(qv::canvas::symbolFontFamily(), size,
-                                                   Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
-        }
-        return slot.get();
-    }
-
     HFONT gdiFont(float size, bool bold) {
         auto& slot = gdiFonts_[{size, bold}];
         if (!slot) {
@@ -223,40 +177,14 @@ class Floor {
         return slot.get();
     }
 
+    // The overlay draws no icons and no pictures.
     void draw(Gdiplus::Graphics& g, size_t i) {
         const DrawOp& op = ops_[i];
-        switch (op.kind) {
-            case DrawOp::Kind::FillRoundRect:
-            case DrawOp::Kind::FillClipped:
-            case DrawOp::Kind::FillPath:
-                g.FillPath(brushes_[i].get(), paths_[i].get());
-                break;
-            case DrawOp::Kind::StrokeRoundRect:
-            case DrawOp::Kind::StrokePath: {
-                pen_.SetColor(argb(op.color));
-                pen_.SetWidth(op.pen);
-                g.DrawPath(&pen_, paths_[i].get());
-                break;
-            }
-            case DrawOp::Kind::Text: {
-                if (gdiText) break;
-                std::wstring w = qv::winutil::toWide(op.text);
-                format_.SetAlignment(static_cast<Gdiplus::StringAlignment>(op.align));
-                g.DrawString(w.c_str(), static_cast<INT>(w.size()), font(op.size, op.bold),
-                             rectF(op.rect), &format_, brushes_[i].get());
-                break;
-            }
-            case DrawOp::Kind::Glyph: {
-                wchar_t ch = static_cast<wchar_t>(op.glyph);
-                solid_.SetColor(argb(op.color));
-                g.DrawString(&ch, 1, glyphFont(op.size), rectF(op.rect), &glyphFormat_, &solid_);
-                break;
-            }
-            case DrawOp::Kind::Icon:
-            case DrawOp::Kind::Image:
-            case DrawOp::Kind::BlurredImage:
-                break;  // the overlay draws none
-        }
+        if (figures_.draw(g, op, i) || op.kind != DrawOp::Kind::Text || gdiText) return;
+        std::wstring w = qv::winutil::toWide(op.text);
+        format_.SetAlignment(static_cast<Gdiplus::StringAlignment>(op.align));
+        g.DrawString(w.c_str(), static_cast<INT>(w.size()), figures_.fonts.text(op.size, op.bold),
+                     rectF(op.rect), &format_, figures_.brush(i));
     }
 
     void drawGdiText(HDC dc) {
@@ -277,61 +205,16 @@ class Floor {
     }
 
     std::vector<DrawOp> ops_;
-    std::vector<std::unique_ptr<Gdiplus::GraphicsPath>> paths_;
-    std::vector<std::unique_ptr<Gdiplus::Brush>> brushes_;
+    FloorFigures figures_;
     std::vector<std::unique_ptr<qv::canvas::DibSurface>> bands_;
-    std::map<std::pair<float, bool>, std::unique_ptr<Gdiplus::Font>> fonts_;
     std::map<std::pair<float, bool>, qv::winutil::GdiObject<HFONT>> gdiFonts_;
-    std::map<float, std::unique_ptr<Gdiplus::Font>> glyphFonts_;
     Gdiplus::StringFormat format_;
-    Gdiplus::StringFormat glyphFormat_{Gdiplus::StringFormatFlagsNoWrap |
-                                       Gdiplus::StringFormatFlagsNoClip};
-    Gdiplus::Pen pen_{Gdiplus::Color(255, 255, 255, 255), 1};
-    Gdiplus::SolidBrush solid_{Gdiplus::Color(255, 255, 255, 255)};
 };
 
 // ---- measuring ----------------------------------------------------------------------------------
 
-struct Stats {
-    double p10, median, p90;
-};
-
-Stats statsOf(std::vector<double> ms) {
-    std::sort(ms.begin(), ms.end());
-    auto at = [&ms](double q) { return ms[static_cast<size_t>(q * (ms.size() - 1))]; };
-    return Stats{at(0.1), at(0.5), at(0.9)};
-}
-
-template <typename Work>
-void timeRounds(Work work, int count, std::vector<double>& ms) {
-    for (int i = 0; i < count; ++i) {
-        const double start = nowMs();
-        work(i);
-        ms.push_back(nowMs() - start);
-    }
-}
-
-// Ours and the floor in alternating rounds of ten, so that a slower minute
-// of a shared machine weighs on both alike.
-template <typename Ours, typename Floor>
-std::pair<Stats, Stats> measure(Ours ours, Floor floor, int paints) {
-    std::vector<double> a, b;
-    for (int i = 0; i < 3; ++i) {
-        ours(i);
-        floor(i);
-    }
-    for (int round = 0; round < std::max(1, paints / 10); ++round) {
-        timeRounds(ours, 10, a);
-        timeRounds(floor, 10, b);
-    }
-    return {statsOf(a), statsOf(b)};
-}
-
 void report(const char* what, const Stats& ours, const Stats& floor, const char* floorName) {
-    std::printf("%-34s ours median %6.2f ms (p10 %5.2f p90 %5.2f)  %-14s %6.3f ms  ratio %5.2f\n",
-                what, ours.median, ours.p10, ours.p90, floorName, floor.median,
-                ours.median / floor.median);
-    std::fflush(stdout);
+    printAgainstFloor({34, 14}, what, ours, floor, floorName);
 }
 
 void drain() {
@@ -344,25 +227,6 @@ void drain() {
         TranslateMessage(&m);
         DispatchMessageW(&m);
     }
-}
-
-void registerClasses() {
-    auto reg = [](const wchar_t* name, WNDPROC proc) {
-        WNDCLASSEXW wc{};
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = proc;
-        wc.hInstance = GetModuleHandleW(nullptr);
-        wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-        wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-        wc.lpszClassName = name;
-        RegisterClassExW(&wc);
-    };
-    reg(L"QuorvexPlayer", qv::player::playerWndProc);
-    reg(L"QuorvexVideo", qv::player::videoWndProc);
-    reg(L"QuorvexSide", qv::player::sidePanelWndProc);
-    reg(L"QuorvexOverlay", qv::player::overlayWndProc);
-    reg(L"QuorvexSpin", qv::player::spinnerWndProc);
-    reg(L"QuorvexOverlayFloor", DefWindowProcW);
 }
 
 // A playing episode with everything the bar shows.
@@ -390,15 +254,11 @@ void playingState() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int paints = argc > 1 ? std::max(10, std::atoi(argv[1])) : 200;
-    SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
-    Gdiplus::GdiplusStartupInput input;
-    ULONG_PTR token = 0;
-    if (Gdiplus::GdiplusStartup(&token, &input, nullptr) != Gdiplus::Ok) return 1;
+    const int paints = paintsFrom(argc, argv);
+    PlayerBenchSession session(L"QuorvexOverlayFloor", DefWindowProcW);
+    if (!session.ok()) return 1;
     int status = 0;
     {
-        registerClasses();
-        qv::player::installPlayerWindow();
         qv::AppState::instance().settings = qv::parseJson(R"({"volume":60})");
         qv::player::createPlayerWindow();
         qv::player::PlayerState& ps = qv::player::playerState();
@@ -502,6 +362,5 @@ int main(int argc, char** argv) {
         DestroyWindow(floorWindow);
         DestroyWindow(player);
     }
-    Gdiplus::GdiplusShutdown(token);
     return status;
 }

@@ -48,11 +48,13 @@
 #include <vector>
 
 #include "bench/bench_clock_win.h"
+#include "bench/floor_gdiplus_win.h"
 #include "internal/winutil/handles.h"
 #include "internal/winutil/wide.h"
 #include "internal/winutil/window_class_win.h"
 #include "native/windows/app/canvas/framework/page_painter.h"
 #include "native/windows/app/canvas/toolkit/dib_surface_win.h"
+#include "native/windows/app/canvas/toolkit/frame_marks.h"
 #include "native/windows/app/canvas/toolkit/gdi_canvas_win.h"
 #include "native/windows/app/canvas/toolkit/gdi_page_canvas_win.h"
 #include "native/windows/app/canvas/toolkit/hit_regions.h"
@@ -79,6 +81,8 @@
 
 namespace {
 
+using qv::bench::argb;
+using qv::bench::rectF;
 using qv::canvas::DrawOp;
 using qv::canvas::Rect;
 
@@ -367,10 +371,6 @@ std::vector<FrameOp> recordFrame(qv::AppState& state) {
 
 // ---- floors ------------------------------------------------------------------------------------
 
-Gdiplus::RectF rectF(const Rect& r) { return Gdiplus::RectF(r.x, r.y, r.width, r.height); }
-
-Gdiplus::Color argb(qv::canvas::Color c) { return Gdiplus::Color(qv::canvas::toArgb(c)); }
-
 COLORREF colorref(qv::canvas::Color c) { return c & 0x00ffffff; }
 
 RECT pixelRect(const Rect& r) {
@@ -389,22 +389,11 @@ void roundPath(Gdiplus::GraphicsPath& path, const Rect& r, float radius) {
     qv::canvas::PathBuilder(sink).addRoundRect(r, radius);
 }
 
+// Where an icon can put pixels: its parts' bounds (only the points each kind
+// of part uses) grown by the pen.
 Rect iconBounds(const DrawOp& op) {
-    float l = 1e9f, t = 1e9f, r = -1e9f, b = -1e9f;
-    auto add = [&](float x, float y) {
-        l = std::min(l, x);
-        t = std::min(t, y);
-        r = std::max(r, x);
-        b = std::max(b, y);
-    };
-    for (const qv::canvas::IconPart& p : op.icon) {
-        add(p.a.x, p.a.y);
-        add(p.b.x, p.b.y);
-        add(p.box.x, p.box.y);
-        add(p.box.x + p.box.width, p.box.y + p.box.height);
-        for (const qv::canvas::PointF& q : p.polygon) add(q.x, q.y);
-    }
-    return Rect{l - op.pen, t - op.pen, r - l + 2 * op.pen, b - t + 2 * op.pen};
+    const Rect b = qv::canvas::iconBounds(op.icon);
+    return Rect{b.x - op.pen, b.y - op.pen, b.width + 2 * op.pen, b.height + 2 * op.pen};
 }
 
 // The soft copy of a picture the way the program makes it: 20 px wide with
@@ -554,7 +543,6 @@ class FloorPainter {
     void release() {
         scaled_.clear();
         fonts_.clear();
-        glyphFonts_.clear();
         brush_.reset();
         selection_.reset();
         bitmap_.reset();
@@ -599,25 +587,6 @@ class FloorPainter {
     }
 
     // ---- GDI+ --------------------------------------------------------------------------------
-
-    Gdiplus::Font* font(float size, bool bold) {
-        auto& slot = fonts_[std::make_pair(size, bold)];
-        if (!slot) {
-            slot = std::make_unique<Gdiplus::Font>(
-                qv::canvas::uiFontFamily(), size,
-                bold ? Gdiplus::FontStyleBold : Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
-        }
-        return slot.get();
-    }
-
-    Gdiplus::Font* glyphFont(float size) {
-        auto& slot = glyphFonts_[size];
-        if (!slot) {
-            slot = std::make_unique<Gdiplus::Font>(qv::canvas::symbolFontFamily(), size,
-                                                   Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
-        }
-        return slot.get();
-    }
 
     Gdiplus::SolidBrush* solid(qv::canvas::Color c) {
         if (!brush_) brush_ = std::make_unique<Gdiplus::SolidBrush>(argb(c));
@@ -690,32 +659,28 @@ class FloorPainter {
                 }
                 case DrawOp::Kind::Text: {
                     if (!meets(op.rect, visible)) break;
-                    std::wstring w = qv::winutil::toWide(op.text);
                     if (floor == Floor::GdiText) {
-                        HDC dc = g.GetHDC();
-                        gdiText(dc, op, w, clips.back());
-                        g.ReleaseHDC(dc);
+                        gdiTextOn(g, op, clips.back());
                         break;
                     }
+                    std::wstring w = qv::winutil::toWide(op.text);
                     Gdiplus::StringFormat& format = op.wrap ? wrapped_ : single_;
                     format.SetAlignment(static_cast<Gdiplus::StringAlignment>(op.align));
                     Gdiplus::Brush* b = brushOf(op.brush, keep);
-                    g.DrawString(w.c_str(), static_cast<INT>(w.size()), font(op.size, op.bold),
-                                 rectF(op.rect), &format, b);
+                    g.DrawString(w.c_str(), static_cast<INT>(w.size()),
+                                 fonts_.text(op.size, op.bold), rectF(op.rect), &format, b);
                     break;
                 }
                 case DrawOp::Kind::Glyph: {
                     Rect grown{op.rect.x - op.size, op.rect.y - op.size,
                                op.rect.width + 2 * op.size, op.rect.height + 2 * op.size};
                     if (!meets(grown, visible)) break;
-                    auto ch = static_cast<wchar_t>(op.glyph);
                     if (floor == Floor::GdiText) {
-                        HDC dc = g.GetHDC();
-                        gdiGlyph(dc, op, clips.back());
-                        g.ReleaseHDC(dc);
+                        gdiTextOn(g, op, clips.back());
                         break;
                     }
-                    g.DrawString(&ch, 1, glyphFont(op.size), rectF(op.rect), &glyph_,
+                    auto ch = static_cast<wchar_t>(op.glyph);
+                    g.DrawString(&ch, 1, fonts_.glyph(op.size), rectF(op.rect), &glyph_,
                                  solid(op.color));
                     break;
                 }
@@ -748,11 +713,11 @@ class FloorPainter {
                     break;  // pages draw no path data
                 case DrawOp::Kind::Image:
                 case DrawOp::Kind::BlurredImage: {
-                    auto it = scaled_.find(&f);
-                    if (it == scaled_.end() || !meets(op.clip, visible)) break;
-                    const Scaled& s = it->second;
-                    g.DrawImage(s.bitmap.get(), s.x, s.y, static_cast<INT>(s.bitmap->GetWidth()),
-                                static_cast<INT>(s.bitmap->GetHeight()));
+                    const Scaled* s = shownPicture(f, visible);
+                    if (s == nullptr) break;
+                    g.DrawImage(s->bitmap.get(), s->x, s->y,
+                                static_cast<INT>(s->bitmap->GetWidth()),
+                                static_cast<INT>(s->bitmap->GetHeight()));
                     break;
                 }
             }
@@ -790,34 +755,46 @@ class FloorPainter {
         return slot.get();
     }
 
-    void gdiText(HDC dc, const DrawOp& op, const std::wstring& w, const RECT& clip) {
-        int saved = SaveDC(dc);
-        IntersectClipRect(dc, clip.left, clip.top, clip.right, clip.bottom);
+    // A text or glyph op by GDI, in the DC's clip and background mode.
+    void gdiText(HDC dc, const DrawOp& op) {
+        RECT r = pixelRect(op.rect);
+        if (op.kind == DrawOp::Kind::Glyph) {
+            SelectObject(dc, gdiFont(op.size, false, true));
+            SetTextColor(dc, colorref(op.color));
+            auto ch = static_cast<wchar_t>(op.glyph);
+            DrawTextW(dc, &ch, 1, &r,
+                      DT_NOPREFIX | DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOCLIP);
+            return;
+        }
+        std::wstring w = qv::winutil::toWide(op.text);
         SelectObject(dc, gdiFont(op.size, op.bold, false));
         qv::canvas::Color c =
             op.brush.kind == qv::canvas::PageBrush::Kind::Solid ? op.brush.color : op.brush.start;
         SetTextColor(dc, colorref(c));
-        SetBkMode(dc, TRANSPARENT);
-        RECT r = pixelRect(op.rect);
         UINT format = DT_NOPREFIX | DT_END_ELLIPSIS |
                       (op.align == 1   ? DT_CENTER
                        : op.align == 2 ? DT_RIGHT
                                        : DT_LEFT) |
                       (op.wrap ? DT_WORDBREAK : DT_SINGLELINE | DT_VCENTER);
         DrawTextW(dc, w.c_str(), static_cast<int>(w.size()), &r, format);
-        RestoreDC(dc, saved);
     }
 
-    void gdiGlyph(HDC dc, const DrawOp& op, const RECT& clip) {
+    // The same amid GDI+ drawing, in the clip of the op's content.
+    void gdiTextOn(Gdiplus::Graphics& g, const DrawOp& op, const RECT& clip) {
+        HDC dc = g.GetHDC();
         int saved = SaveDC(dc);
         IntersectClipRect(dc, clip.left, clip.top, clip.right, clip.bottom);
-        SelectObject(dc, gdiFont(op.size, false, true));
-        SetTextColor(dc, colorref(op.color));
         SetBkMode(dc, TRANSPARENT);
-        RECT r = pixelRect(op.rect);
-        auto ch = static_cast<wchar_t>(op.glyph);
-        DrawTextW(dc, &ch, 1, &r, DT_NOPREFIX | DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOCLIP);
+        gdiText(dc, op);
         RestoreDC(dc, saved);
+        g.ReleaseHDC(dc);
+    }
+
+    // A picture op's scaled copy, when there is one and it meets what is visible.
+    const Scaled* shownPicture(const FrameOp& f, const Gdiplus::RectF& visible) const {
+        auto it = scaled_.find(&f);
+        if (it == scaled_.end() || !meets(f.draw.clip, visible)) return nullptr;
+        return &it->second;
     }
 
     // A colour at its alpha over what is there, through a 1 x 1 premultiplied pixel.
@@ -921,33 +898,10 @@ class FloorPainter {
                     SelectObject(dc, oldPen);
                     break;
                 }
-                case DrawOp::Kind::Text: {
-                    if (!meets(op.rect, visible)) break;
-                    std::wstring w = qv::winutil::toWide(op.text);
-                    SelectObject(dc, gdiFont(op.size, op.bold, false));
-                    qv::canvas::Color c = op.brush.kind == qv::canvas::PageBrush::Kind::Solid
-                                              ? op.brush.color
-                                              : op.brush.start;
-                    SetTextColor(dc, colorref(c));
-                    RECT r = pixelRect(op.rect);
-                    UINT format = DT_NOPREFIX | DT_END_ELLIPSIS |
-                                  (op.align == 1   ? DT_CENTER
-                                   : op.align == 2 ? DT_RIGHT
-                                                   : DT_LEFT) |
-                                  (op.wrap ? DT_WORDBREAK : DT_SINGLELINE | DT_VCENTER);
-                    DrawTextW(dc, w.c_str(), static_cast<int>(w.size()), &r, format);
+                case DrawOp::Kind::Text:
+                case DrawOp::Kind::Glyph:
+                    if (meets(op.rect, visible)) gdiText(dc, op);
                     break;
-                }
-                case DrawOp::Kind::Glyph: {
-                    if (!meets(op.rect, visible)) break;
-                    SelectObject(dc, gdiFont(op.size, false, true));
-                    SetTextColor(dc, colorref(op.color));
-                    RECT r = pixelRect(op.rect);
-                    auto ch = static_cast<wchar_t>(op.glyph);
-                    DrawTextW(dc, &ch, 1, &r,
-                              DT_NOPREFIX | DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOCLIP);
-                    break;
-                }
                 case DrawOp::Kind::Icon: {
                     if (!meets(iconBounds(op), visible)) break;
                     HGDIOBJ oldPen = SelectObject(dc, gdiPen(colorref(op.color), op.pen));
@@ -995,14 +949,13 @@ class FloorPainter {
                     break;  // pages draw no path data
                 case DrawOp::Kind::Image:
                 case DrawOp::Kind::BlurredImage: {
-                    auto it = scaled_.find(&f);
-                    if (it == scaled_.end() || !it->second.dib || !meets(op.clip, visible)) break;
-                    const Scaled& s = it->second;
-                    HGDIOBJ old = SelectObject(scratch, s.dib.get());
-                    const int w = static_cast<int>(s.bitmap->GetWidth());
-                    const int h = static_cast<int>(s.bitmap->GetHeight());
+                    const Scaled* s = shownPicture(f, visible);
+                    if (s == nullptr || !s->dib) break;
+                    HGDIOBJ old = SelectObject(scratch, s->dib.get());
+                    const int w = static_cast<int>(s->bitmap->GetWidth());
+                    const int h = static_cast<int>(s->bitmap->GetHeight());
                     BLENDFUNCTION blendFn{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-                    AlphaBlend(dc, s.x, s.y, w, h, scratch, 0, 0, w, h, blendFn);
+                    AlphaBlend(dc, s->x, s->y, w, h, scratch, 0, 0, w, h, blendFn);
                     SelectObject(scratch, old);
                     break;
                 }
@@ -1018,8 +971,7 @@ class FloorPainter {
     qv::winutil::GdiObject<HBITMAP> blitBitmap_;
     std::optional<qv::winutil::SelectGuard> blitSelection_;
     std::map<const FrameOp*, Scaled> scaled_;
-    std::map<std::pair<float, bool>, std::unique_ptr<Gdiplus::Font>> fonts_;
-    std::map<float, std::unique_ptr<Gdiplus::Font>> glyphFonts_;
+    qv::bench::FloorFonts fonts_;
     std::unique_ptr<Gdiplus::SolidBrush> brush_;
     Gdiplus::StringFormat single_{Gdiplus::StringFormatFlagsNoWrap};
     Gdiplus::StringFormat wrapped_{Gdiplus::StringFormatFlagsLineLimit};
@@ -1048,18 +1000,8 @@ LRESULT CALLBACK floorProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
 // ---- measuring
 // -----------------------------------------------------------------------------------
 
-using qv::bench::nowMs;
-
-struct Stats {
-    double p10 = 0, median = 0, p90 = 0;
-};
-
-Stats statsOf(std::vector<double> ms) {
-    if (ms.empty()) return {};
-    std::sort(ms.begin(), ms.end());
-    auto at = [&ms](double q) { return ms[static_cast<std::size_t>(q * (ms.size() - 1))]; };
-    return Stats{at(0.1), at(0.5), at(0.9)};
-}
+using qv::bench::Stats;
+using qv::bench::statsOf;
 
 void show(HWND visible, HWND hidden) {
     ShowWindow(hidden, SW_HIDE);
@@ -1094,11 +1036,9 @@ void runLanes(std::vector<Lane>& lanes, HWND ours, HWND floor, int steps) {
     for (int round = 0; round < std::max(1, steps / 10); ++round) {
         for (Lane& lane : lanes) {
             show(lane.window, lane.window == ours ? floor : ours);
-            for (int i = 0; i < 12; ++i) {
-                double start = nowMs();
-                lane.step();
-                if (i >= 2) lane.ms.push_back(nowMs() - start);
-            }
+            lane.step();
+            lane.step();
+            qv::bench::timeSteps(lane.step, 10, lane.ms);
         }
     }
 }

@@ -33,12 +33,12 @@
 #include <vector>
 
 #include "bench/bench_clock_win.h"
+#include "bench/floor_gdiplus_win.h"
+#include "bench/player_bench_win.h"
 #include "internal/winutil/wide.h"
 #include "native/windows/app/canvas/toolkit/dib_surface_win.h"
 #include "native/windows/app/canvas/toolkit/gdi_canvas_win.h"
 #include "native/windows/app/canvas/toolkit/gdi_page_canvas_win.h"
-#include "native/windows/app/canvas/toolkit/path_builder.h"
-#include "native/windows/app/canvas/toolkit/path_sink_win.h"
 #include "native/windows/app/canvas/toolkit/recording_canvas.h"
 #include "native/windows/app/player/overlay/overlay_win.h"
 #include "native/windows/app/player/player_objects.h"
@@ -51,7 +51,7 @@
 
 namespace {
 
-using qv::bench::nowMs;
+using namespace qv::bench;
 using qv::canvas::DrawOp;
 using qv::canvas::Rect;
 
@@ -152,29 +152,15 @@ Frame recordFrame(const qv::canvas::DibSurface& surface) {
 
 // ---- floor -------------------------------------------------------------------------------------
 
-Gdiplus::Color argb(qv::canvas::Color c) { return Gdiplus::Color(qv::canvas::toArgb(c)); }
-Gdiplus::RectF rectF(const Rect& r) { return Gdiplus::RectF(r.x, r.y, r.width, r.height); }
-
 // The recorded frame with everything it needs made once: one figure and one
 // brush per op, fonts and formats by size.
 class Floor {
   public:
     void prepare(const Frame& frame) {
         frame_ = frame;
-        paths_.clear();
-        brushes_.clear();
+        figures_.prepare(frame_.ops);
         texts_.clear();
         for (const DrawOp& op : frame_.ops) {
-            auto path = std::make_unique<Gdiplus::GraphicsPath>(Gdiplus::FillModeWinding);
-            qv::canvas::GdiplusPathSink sink(*path);
-            qv::canvas::PathBuilder builder(sink);
-            if (op.kind == DrawOp::Kind::FillPath) {
-                builder.addSvgPath(op.path, op.size, op.rect.x, op.rect.y);
-            } else {
-                builder.addRoundRect(op.rect, op.radius);
-            }
-            paths_.push_back(std::move(path));
-            brushes_.push_back(makeBrush(op.brush));
             texts_.push_back(op.kind == DrawOp::Kind::Text ? qv::winutil::toWide(op.text)
                                                            : std::wstring());
         }
@@ -189,8 +175,6 @@ class Floor {
                 formats_[wrap][align] = std::move(f);
             }
         }
-        glyphFormat_.SetAlignment(Gdiplus::StringAlignmentCenter);
-        glyphFormat_.SetLineAlignment(Gdiplus::StringAlignmentCenter);
     }
 
     void paint(qv::canvas::DibSurface& surface) {
@@ -209,78 +193,20 @@ class Floor {
     }
 
   private:
-    std::unique_ptr<Gdiplus::Brush> makeBrush(const qv::canvas::PageBrush& b) {
-        if (b.kind == qv::canvas::PageBrush::Kind::Solid) {
-            return std::make_unique<Gdiplus::SolidBrush>(argb(b.color));
-        }
-        auto mode = b.mode == qv::canvas::GradientMode::Vertical
-                        ? Gdiplus::LinearGradientModeVertical
-                        : Gdiplus::LinearGradientModeHorizontal;
-        return std::make_unique<Gdiplus::LinearGradientBrush>(rectF(b.area), argb(b.start),
-                                                              argb(b.end), mode);
-    }
-    Gdiplus::Font* font(float size, bool bold) {
-        auto& slot = fonts_[{size, bold}];
-        if (!slot) {
-            slot = std::make_unique<Gdiplus::Font>(
-                qv::canvas::uiFontFamily(), size,
-                bold ? Gdiplus::FontStyleBold : Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
-        }
-        return slot.get();
-    }
-    Gdiplus::Font* glyphFont(float size) {
-        auto& slot = glyphFonts_[size];
-        if (!slot) {
-            slot = std::make_unique<Gdiplus::Font>(qv::canvas::symbolFontFamily(), size,
-                                                   Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
-        }
-        return slot.get();
-    }
+    // The frames measured here have no icons and no pictures.
     void draw(Gdiplus::Graphics& g, size_t i) {
         const DrawOp& op = frame_.ops[i];
-        switch (op.kind) {
-            case DrawOp::Kind::FillRoundRect:
-            case DrawOp::Kind::FillClipped:
-            case DrawOp::Kind::FillPath:
-                g.FillPath(brushes_[i].get(), paths_[i].get());
-                break;
-            case DrawOp::Kind::StrokeRoundRect:
-            case DrawOp::Kind::StrokePath:
-                pen_.SetColor(argb(op.color));
-                pen_.SetWidth(op.pen);
-                g.DrawPath(&pen_, paths_[i].get());
-                break;
-            case DrawOp::Kind::Text: {
-                const std::wstring& w = texts_[i];
-                g.DrawString(w.c_str(), static_cast<INT>(w.size()), font(op.size, op.bold),
-                             rectF(op.rect), formats_[op.wrap][std::clamp(op.align, 0, 2)].get(),
-                             brushes_[i].get());
-                break;
-            }
-            case DrawOp::Kind::Glyph: {
-                wchar_t ch = static_cast<wchar_t>(op.glyph);
-                solid_.SetColor(argb(op.color));
-                g.DrawString(&ch, 1, glyphFont(op.size), rectF(op.rect), &glyphFormat_, &solid_);
-                break;
-            }
-            case DrawOp::Kind::Icon:
-            case DrawOp::Kind::Image:
-            case DrawOp::Kind::BlurredImage:
-                break;  // the frames measured here have none
-        }
+        if (figures_.draw(g, op, i) || op.kind != DrawOp::Kind::Text) return;
+        const std::wstring& w = texts_[i];
+        g.DrawString(w.c_str(), static_cast<INT>(w.size()), figures_.fonts.text(op.size, op.bold),
+                     rectF(op.rect), formats_[op.wrap][std::clamp(op.align, 0, 2)].get(),
+                     figures_.brush(i));
     }
 
     Frame frame_;
-    std::vector<std::unique_ptr<Gdiplus::GraphicsPath>> paths_;
-    std::vector<std::unique_ptr<Gdiplus::Brush>> brushes_;
+    FloorFigures figures_;
     std::vector<std::wstring> texts_;
-    std::map<std::pair<float, bool>, std::unique_ptr<Gdiplus::Font>> fonts_;
-    std::map<float, std::unique_ptr<Gdiplus::Font>> glyphFonts_;
     std::unique_ptr<Gdiplus::StringFormat> formats_[2][3];
-    Gdiplus::StringFormat glyphFormat_{Gdiplus::StringFormatFlagsNoWrap |
-                                       Gdiplus::StringFormatFlagsNoClip};
-    Gdiplus::Pen pen_{Gdiplus::Color(255, 255, 255, 255), 1};
-    Gdiplus::SolidBrush solid_{Gdiplus::Color(255, 255, 255, 255)};
 };
 
 // The floor's window: WM_PAINT draws the floor into its bitmap and copies it.
@@ -309,46 +235,8 @@ LRESULT CALLBACK floorWndProc(HWND window, UINT message, WPARAM wParam, LPARAM l
 
 // ---- measuring ----------------------------------------------------------------------------------
 
-struct Stats {
-    double p10, median, p90;
-};
-
-Stats statsOf(std::vector<double> ms) {
-    std::sort(ms.begin(), ms.end());
-    auto at = [&ms](double q) { return ms[static_cast<size_t>(q * (ms.size() - 1))]; };
-    return Stats{at(0.1), at(0.5), at(0.9)};
-}
-
-template <typename Work>
-void timeRounds(Work work, int count, std::vector<double>& ms) {
-    for (int i = 0; i < count; ++i) {
-        const double start = nowMs();
-        work();
-        ms.push_back(nowMs() - start);
-    }
-}
-
-// Ours and the floor in alternating rounds of ten, so that a slower minute
-// of a shared machine weighs on both alike.
-template <typename Ours, typename Floor>
-std::pair<Stats, Stats> measure(Ours ours, Floor floor, int paints) {
-    std::vector<double> a, b;
-    for (int i = 0; i < 3; ++i) {
-        ours();
-        floor();
-    }
-    for (int round = 0; round < std::max(1, paints / 10); ++round) {
-        timeRounds(ours, 10, a);
-        timeRounds(floor, 10, b);
-    }
-    return {statsOf(a), statsOf(b)};
-}
-
 void report(const char* what, const Stats& ours, const Stats& floor, const char* floorName) {
-    std::printf("%-32s ours median %6.2f ms (p10 %5.2f p90 %5.2f)  %-16s %6.3f ms  ratio %5.2f\n",
-                what, ours.median, ours.p10, ours.p90, floorName, floor.median,
-                ours.median / floor.median);
-    std::fflush(stdout);
+    printAgainstFloor({32, 16}, what, ours, floor, floorName);
 }
 
 void repaintNow(HWND window, const RECT* box) {
@@ -357,25 +245,6 @@ void repaintNow(HWND window, const RECT* box) {
 }
 
 // ---- the panel ----------------------------------------------------------------------------------
-
-void registerClasses() {
-    auto reg = [](const wchar_t* name, WNDPROC proc) {
-        WNDCLASSEXW wc{};
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = proc;
-        wc.hInstance = GetModuleHandleW(nullptr);
-        wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-        wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-        wc.lpszClassName = name;
-        RegisterClassExW(&wc);
-    };
-    reg(L"QuorvexPlayer", qv::player::playerWndProc);
-    reg(L"QuorvexVideo", qv::player::videoWndProc);
-    reg(L"QuorvexSide", qv::player::sidePanelWndProc);
-    reg(L"QuorvexOverlay", qv::player::overlayWndProc);
-    reg(L"QuorvexSpin", qv::player::spinnerWndProc);
-    reg(L"QuorvexSideFloor", floorWndProc);
-}
 
 std::string episodes(int n, int pidBase) {
     std::string out = "[";
@@ -442,15 +311,11 @@ void pump() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int paints = argc > 1 ? std::max(10, std::atoi(argv[1])) : 200;
-    SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
-    Gdiplus::GdiplusStartupInput input;
-    ULONG_PTR token = 0;
-    if (Gdiplus::GdiplusStartup(&token, &input, nullptr) != Gdiplus::Ok) return 1;
+    const int paints = paintsFrom(argc, argv);
+    PlayerBenchSession session(L"QuorvexSideFloor", floorWndProc);
+    if (!session.ok()) return 1;
     int status = 0;
     {
-        registerClasses();
-        qv::player::installPlayerWindow();
         playingState();
         qv::player::createPlayerWindow();
         qv::player::PlayerState& ps = qv::player::playerState();
@@ -511,11 +376,8 @@ int main(int argc, char** argv) {
                  static_cast<LONG>(std::ceil(cell.y + cell.height)) + 1};
         const std::vector<uint32_t> before = snapshot();
         std::vector<double> step;
-        for (int i = 0; i < paints; ++i) {
-            const double start = nowMs();
-            repaintNow(side, &box);
-            step.push_back(nowMs() - start);
-        }
+        auto cellStep = [side, &box] { repaintNow(side, &box); };
+        timeSteps(cellStep, paints, step);
         const std::vector<uint32_t> after = snapshot();
         int outside = 0;
         for (size_t i = 0; i < after.size(); ++i) {
@@ -539,6 +401,5 @@ int main(int argc, char** argv) {
         DestroyWindow(floorWindow);
         DestroyWindow(player);
     }
-    Gdiplus::GdiplusShutdown(token);
     return status;
 }

@@ -9,42 +9,20 @@
 #include <string>
 #include <vector>
 
-#include "native/windows/app/canvas/framework/framework_objects.h"
-#include "native/windows/app/canvas/framework/page_painter.h"
+#include "native/windows/app/canvas/framework/tests/support/gdi_page_env_win.h"
 #include "native/windows/app/canvas/toolkit/backdrop_cache.h"
-#include "native/windows/app/canvas/toolkit/gdi_page_canvas_win.h"
 #include "native/windows/app/canvas/toolkit/path_builder.h"
 #include "native/windows/app/canvas/toolkit/path_sink_win.h"
 #include "native/windows/app/pages/blocks.h"
 #include "native/windows/app/shell/base/tests/support/gdiplus_env_win.h"
-#include "native/windows/app/shell/model/tests/fakes/app_state_env.h"
 
 namespace qv::canvastest {
 namespace {
 
 using namespace qv::canvas;
 
-struct GdiPage : shelltest::AppStateEnvWith<FreshFramework> {
-    Gdiplus::Bitmap bitmap{1200, 756, PixelFormat32bppARGB};
-    Gdiplus::Graphics graphics{&bitmap};
-    GdiCanvas gdi{&graphics};
-    std::map<std::string, GdiPicture*> pictures;
-    GdiPageCanvas surface{gdi, [this](std::string_view a) -> GdiPicture* {
-                              auto it = pictures.find(std::string(a));
-                              return it == pictures.end() ? nullptr : it->second;
-                          }};
-    PagePainter painter{surface, state};
-
-    GdiPage() {
-        graphics.Clear(Gdiplus::Color(0xff000000));
-        painter.setContentArea(Rect{200, 56, 1000, 700}, 0);
-    }
-
-    Gdiplus::Color at(int x, int y) {
-        Gdiplus::Color c;
-        bitmap.GetPixel(x, y, &c);
-        return c;
-    }
+struct GdiPage : GdiPageEnv {
+    Gdiplus::Color at(int x, int y) { return pixel(x, y); }
 };
 
 // A picture of one colour.

@@ -9,14 +9,13 @@
 #include <vector>
 
 #include "internal/winutil/handles.h"
-#include "native/windows/app/canvas/framework/framework_objects.h"
 #include "native/windows/app/canvas/framework/page_painter.h"
+#include "native/windows/app/canvas/framework/tests/support/gdi_page_env_win.h"
 #include "native/windows/app/canvas/toolkit/gdi_page_canvas_win.h"
 #include "native/windows/app/canvas/toolkit/path_builder.h"
 #include "native/windows/app/canvas/toolkit/path_sink_win.h"
 #include "native/windows/app/pages/page_table.h"
 #include "native/windows/app/shell/base/tests/support/gdiplus_env_win.h"
-#include "native/windows/app/shell/model/tests/fakes/app_state_env.h"
 #include "tests/support/picture_files_win.h"
 
 namespace qv::canvastest {
@@ -24,31 +23,12 @@ namespace {
 
 using namespace qv::canvas;
 
-constexpr uint32_t kBackground = 0xff000000;  // ARGB
+constexpr uint32_t kBackground = GdiPageEnv::kBackground;
 
-// A cleared bitmap, a GdiCanvas and a page painter on it, over a state on
-// the shell's fake platform. The content area is that of a 1200 x 756 window.
-struct GdiPage : shelltest::AppStateEnvWith<FreshFramework> {
-    Gdiplus::Bitmap bitmap{1200, 756, PixelFormat32bppARGB};
-    Gdiplus::Graphics graphics{&bitmap};
-    GdiCanvas gdi{&graphics};
-    std::map<std::string, GdiPicture*> pictures;
-    GdiPageCanvas surface{gdi, [this](std::string_view a) -> GdiPicture* {
-                              auto it = pictures.find(std::string(a));
-                              return it == pictures.end() ? nullptr : it->second;
-                          }};
-    PagePainter painter{surface, state};
-
-    GdiPage() {
-        graphics.Clear(Gdiplus::Color(kBackground));
-        painter.setContentArea(Rect{200, 56, 1000, 700}, 0);
-    }
-
-    uint32_t at(int x, int y) {
-        Gdiplus::Color c;
-        bitmap.GetPixel(x, y, &c);
-        return c.GetValue();
-    }
+// Pixels as ARGB values, the pixels that differ from the background in a
+// box, and the regions the paint recorded.
+struct GdiPage : GdiPageEnv {
+    uint32_t at(int x, int y) { return pixel(x, y).GetValue(); }
     int changedIn(const Rect& r) {
         int n = 0;
         for (int y = static_cast<int>(r.y); y < static_cast<int>(r.y + r.height); ++y) {
