@@ -60,13 +60,23 @@ struct GdiPageObjects {
         bool mirrored = false;
         int smoothing = 0;
     };
+    // Premultiplied BGRA rows, top-down, width x height as drawn; the
+    // longest run of equal rows (a horizontal gradient's middle, most of a
+    // carousel's shade) is kept once.
     struct KeptCopy {
         ShapeKey key;
-        std::unique_ptr<DibSurface> image;
+        int width = 0, height = 0;
+        int runTop = 0, runRows = 1;
+        std::vector<uint32_t> pixels;
+        const uint32_t* row(int j) const {
+            const int kept = j < runTop ? j : j < runTop + runRows ? runTop : j - runRows + 1;
+            return pixels.data() + static_cast<std::size_t>(kept) * static_cast<std::size_t>(width);
+        }
     };
     std::vector<KeptCopy> shapes;
     int64_t shapePixels = 0;
-    // A picture's copy is staged here for GDI's blend.
+    // What is drawn 1:1 is staged here, a band of rows at a time, for
+    // GDI's blend (or GDI+'s drawing, from a kept shape).
     DibSurface staging;
 };
 
@@ -489,6 +499,33 @@ bool wholePixels(const Rect& r) {
 // its own go through a staging DIB this large, a band of rows at a time.
 constexpr int64_t kStagingPixels = 64 * 1024;
 
+// The rows of a drawn copy (width x height at bits), the longest run of
+// equal rows kept once.
+void keepRows(GdiPageObjects::KeptCopy& copy, const uint32_t* bits) {
+    const auto width = static_cast<std::size_t>(copy.width);
+    auto rowAt = [&](int j) { return bits + static_cast<std::size_t>(j) * width; };
+    int bestTop = 0, bestRows = 1;
+    for (int top = 0; top < copy.height;) {
+        int end = top + 1;
+        while (end < copy.height &&
+               std::memcmp(rowAt(end), rowAt(top), width * sizeof(uint32_t)) == 0) {
+            ++end;
+        }
+        if (end - top > bestRows) {
+            bestTop = top;
+            bestRows = end - top;
+        }
+        top = end;
+    }
+    copy.runTop = bestTop;
+    copy.runRows = bestRows;
+    copy.pixels.reserve(static_cast<std::size_t>(copy.height - bestRows + 1) * width);
+    for (int j = 0; j < copy.height; ++j) {
+        if (j > bestTop && j < bestTop + bestRows) continue;
+        copy.pixels.insert(copy.pixels.end(), rowAt(j), rowAt(j) + width);
+    }
+}
+
 }  // namespace
 
 bool GdiPageCanvas::drawKept(KeptShape shape, const Rect& figure, const PageBrush& brush,
@@ -560,20 +597,34 @@ bool GdiPageCanvas::drawKept(KeptShape shape, const Rect& figure, const PageBrus
             }
             if (status != Gdiplus::Ok) return false;
         }
-        const int64_t pixels = int64_t{w} * h;
+        GdiPageObjects::KeptCopy made;
+        made.key = std::move(key);
+        made.width = w;
+        made.height = h;
+        keepRows(made, static_cast<const uint32_t*>(image->bits()));
+        const auto pixels = static_cast<int64_t>(made.pixels.size());
         while (!kept.shapes.empty() && (kept.shapes.size() >= kKeptShapes ||
                                         kept.shapePixels + pixels > kKeptShapePixels)) {
-            const DibSurface& last = *kept.shapes.back().image;
-            kept.shapePixels -= int64_t{last.width()} * last.height();
+            kept.shapePixels -= static_cast<int64_t>(kept.shapes.back().pixels.size());
             kept.shapes.pop_back();
         }
-        kept.shapes.insert(kept.shapes.begin(),
-                           GdiPageObjects::KeptCopy{std::move(key), std::move(image)});
+        kept.shapes.insert(kept.shapes.begin(), std::move(made));
         kept.shapePixels += pixels;
     }
-    DibSurface& image = *kept.shapes.front().image;
-    drawIn(extent,
-           [&](const Rect& area) { drawOneToOne(*image.bitmap(), x, y, area, image.dc()); });
+    const GdiPageObjects::KeptCopy& copy = kept.shapes.front();
+    // Drawn through the staging DIB, which must be there for it.
+    if (!stagingFor(copy.width)) return false;
+    drawIn(extent, [&](const Rect& area) {
+        const int left = std::max(x, static_cast<int>(std::floor(area.x)));
+        const int top = std::max(y, static_cast<int>(std::floor(area.y)));
+        const int right =
+            std::min(x + copy.width, static_cast<int>(std::ceil(area.x + area.width)));
+        const int bottom =
+            std::min(y + copy.height, static_cast<int>(std::ceil(area.y + area.height)));
+        if (right <= left || bottom <= top) return;
+        putRows([&copy, x, y, left](int row) { return copy.row(row - y) + (left - x); },
+                PixelRect{left, top, right, bottom}, targetDc_ != nullptr && wholePixels(area));
+    });
     return true;
 }
 
@@ -835,8 +886,7 @@ void GdiPageCanvas::drawBlurredImage(const PageImage& image, std::string_view ad
     });
 }
 
-void GdiPageCanvas::drawOneToOne(Gdiplus::Bitmap& copy, int x, int y, const Rect& area,
-                                 HDC copyDc) {
+void GdiPageCanvas::drawOneToOne(Gdiplus::Bitmap& copy, int x, int y, const Rect& area) {
     // Only the part that can show: GDI+ blends every pixel it is given, also
     // those its clip then drops (a card cut by a hover box or a wheel strip).
     const int left = std::max(x, static_cast<int>(std::floor(area.x)));
@@ -847,67 +897,65 @@ void GdiPageCanvas::drawOneToOne(Gdiplus::Bitmap& copy, int x, int y, const Rect
                                 static_cast<int>(std::ceil(area.y + area.height)));
     if (right <= left || bottom <= top) return;
     // The area is the clip there (a rectangle): in whole pixels, GDI's blend
-    // of just that part puts what GDI+ would. Rows it could not blend are
-    // left to GDI+.
-    int blended = 0;
+    // of just that part puts what GDI+ would.
     if (targetDc_ != nullptr && wholePixels(area)) {
-        blended = blendByGdi(copy, copyDc, x, y, PixelRect{left, top, right, bottom});
+        Gdiplus::Rect from(left - x, top - y, right - left, bottom - top);
+        Gdiplus::BitmapData data{};
+        if (copy.LockBits(&from, Gdiplus::ImageLockModeRead, PixelFormat32bppPARGB, &data) ==
+            Gdiplus::Ok) {
+            const auto* scan = static_cast<const uint8_t*>(data.Scan0);
+            const bool put = putRows(
+                [&](int row) {
+                    return reinterpret_cast<const uint32_t*>(
+                        scan + static_cast<std::ptrdiff_t>(row - top) * data.Stride);
+                },
+                PixelRect{left, top, right, bottom}, true);
+            note(copy.UnlockBits(&data));
+            if (put) return;
+        }
     }
-    if (top + blended >= bottom) return;
     // Each pixel as it is: a filter would blend in its neighbours by the
     // rounding of where it lands, so a scrolled copy would not match.
-    const int first = top + blended;
     note(g().SetInterpolationMode(Gdiplus::InterpolationModeNearestNeighbor));
-    note(g().DrawImage(&copy, Gdiplus::Rect(left, first, right - left, bottom - first), left - x,
-                       first - y, right - left, bottom - first, Gdiplus::UnitPixel));
+    note(g().DrawImage(&copy, Gdiplus::Rect(left, top, right - left, bottom - top), left - x,
+                       top - y, right - left, bottom - top, Gdiplus::UnitPixel));
 }
 
-int GdiPageCanvas::blendByGdi(Gdiplus::Bitmap& copy, HDC copyDc, int x, int y,
-                              const PixelRect& part) {
-    const BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-    const int w = part.right - part.left, h = part.bottom - part.top;
-    if (copyDc != nullptr) {
-        const bool done = AlphaBlend(targetDc_, part.left, part.top, w, h, copyDc, part.left - x,
-                                     part.top - y, w, h, blend) != FALSE;
-        // GDI+ may draw into the target's bits next.
-        GdiFlush();
-        return done ? h : 0;
-    }
+bool GdiPageCanvas::stagingFor(int width) {
     DibSurface& staging = objects().staging;
-    if (staging.width() < w) {
-        const int sw = std::max(staging.width(), w);
-        if (!staging.prepare(sw, static_cast<int>(std::max<int64_t>(1, kStagingPixels / sw)))) {
-            return 0;
-        }
-    }
-    const int band = staging.height();
-    Gdiplus::Rect from(part.left - x, part.top - y, w, h);
-    Gdiplus::BitmapData data{};
-    if (copy.LockBits(&from, Gdiplus::ImageLockModeRead, PixelFormat32bppPARGB, &data) !=
-        Gdiplus::Ok) {
-        return 0;
-    }
-    const auto rowBytes = static_cast<std::size_t>(w) * 4;
-    const auto stagingStride = static_cast<std::size_t>(staging.width()) * 4;
-    int done = 0;
-    while (done < h) {
-        const int n = std::min(band, h - done);
+    if (staging.width() >= width) return true;
+    const int sw = std::max(staging.width(), width);
+    return staging.prepare(sw, static_cast<int>(std::max<int64_t>(1, kStagingPixels / sw)));
+}
+
+bool GdiPageCanvas::putRows(const std::function<const uint32_t*(int row)>& rowAt,
+                            const PixelRect& part, bool byGdi) {
+    const int w = part.right - part.left, h = part.bottom - part.top;
+    if (!stagingFor(w)) return false;
+    DibSurface& staging = objects().staging;
+    const BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    const auto stride = static_cast<std::size_t>(staging.width());
+    auto* bits = static_cast<uint32_t*>(staging.bits());
+    for (int done = 0; done < h;) {
+        const int n = std::min(staging.height(), h - done);
         for (int row = 0; row < n; ++row) {
-            std::memcpy(static_cast<uint8_t*>(staging.bits()) + row * stagingStride,
-                        static_cast<const uint8_t*>(data.Scan0) +
-                            static_cast<std::ptrdiff_t>(done + row) * data.Stride,
-                        rowBytes);
+            const uint32_t* from = rowAt(part.top + done + row);
+            std::memcpy(bits + static_cast<std::size_t>(row) * stride, from,
+                        static_cast<std::size_t>(w) * sizeof(uint32_t));
         }
-        const bool blended = AlphaBlend(targetDc_, part.left, part.top + done, w, n, staging.dc(),
-                                        0, 0, w, n, blend) != FALSE;
+        const bool blended = byGdi && AlphaBlend(targetDc_, part.left, part.top + done, w, n,
+                                                 staging.dc(), 0, 0, w, n, blend) != FALSE;
         // Done with the staging bits before they are written again, and
         // GDI+ may draw into the target's bits next.
-        GdiFlush();
-        if (!blended) break;
+        if (byGdi) GdiFlush();
+        if (!blended) {
+            note(g().SetInterpolationMode(Gdiplus::InterpolationModeNearestNeighbor));
+            note(g().DrawImage(staging.bitmap(), Gdiplus::Rect(part.left, part.top + done, w, n), 0,
+                               0, w, n, Gdiplus::UnitPixel));
+        }
         done += n;
     }
-    note(copy.UnlockBits(&data));
-    return done;
+    return true;
 }
 
 Rect GdiPageCanvas::clipBounds() {

@@ -111,12 +111,16 @@ class GdiPageCanvas final : public PageCanvas {
     void drawIn(const Rect& bounds, Draw&& draw);
     void drawIconParts(const std::vector<IconPart>& parts, Color c, float pen);
     // The part within area of a copy scaled for drawing, placed at (x, y)
-    // pixel for pixel; blended by GDI from copyDc (the copy's own DC, when
-    // it has one) where the target DC allows.
-    void drawOneToOne(Gdiplus::Bitmap& copy, int x, int y, const Rect& area, HDC copyDc = nullptr);
-    // GDI's blend of part of a copy placed at (x, y) into the target DC,
-    // from its top; the rows blended (fewer when GDI failed).
-    int blendByGdi(Gdiplus::Bitmap& copy, HDC copyDc, int x, int y, const PixelRect& part);
+    // pixel for pixel; blended by GDI where the target DC allows.
+    void drawOneToOne(Gdiplus::Bitmap& copy, int x, int y, const Rect& area);
+    // The part (window pixels) of premultiplied rows, window row r's pixels
+    // from column part.left at rowAt(r), through the staging DIB: blended
+    // by GDI into the target DC when byGdi, else (or where GDI fails) drawn
+    // by GDI+. False, drawing nothing, when there is no staging DIB.
+    bool putRows(const std::function<const uint32_t*(int row)>& rowAt, const PixelRect& part,
+                 bool byGdi);
+    // The staging DIB at least width pixels wide; false when GDI refused.
+    bool stagingFor(int width);
     // A shape drawn from its kept copy; false when it has none and cannot
     // get one.
     bool drawKept(KeptShape shape, const Rect& figure, const PageBrush& brush, float radius,

@@ -463,6 +463,17 @@ TEST(PageGdi, AGradientOrATranslucentOutlineIsDrawnOncePerPlaceAndLooksAsDrawing
 }
 
 TEST(PageGdi, KeptGradientsAreToldApartByEveryColourAndStayWithinTheirBound) {
+    {
+        // A carousel's shade: its rows between the rounded corners are one
+        // row, kept once.
+        GdiPage q;
+        const Rect shade{100, 76, 1024, 400};
+        q.surface.fillClipped(
+            shade, PageBrush::linear(shade, 0xe617110f, 0x0017110f, GradientMode::Horizontal), 14);
+        EXPECT_EQ(keptShapeCopies(), 1u);
+        EXPECT_LE(keptShapePixels(), int64_t{1024} * 32);
+        EXPECT_NE(q.at(200, 300), kBackground);
+    }
     GdiPage p;
     // Apart only in their red, the lowest byte of a colour.
     p.painter.fillRoundRectBrush(
