@@ -18,7 +18,8 @@ port. Measured:
   - resident memory: the Wine process's VmRSS once the window is up and has
     settled (the program: on the home page, its posters in), and what it is
     made of (anonymous memory, mapped files, shared memory: the window's
-    surface with the X server);
+    surface with the X server); and again 8 s after the first page, once the
+    threads of the start-up requests have ended;
   - on the first start, after home: the resident memory after 10 pages
     opened by clicks (the sidebar's pages and titles' detail pages), and
     after the same 10 once more, each against the floor: what the caches
@@ -43,6 +44,9 @@ sys.path.insert(0, os.path.join(SOURCE_DIR, "tests", "smoke"))
 import smoke_window as sw  # noqa: E402  (shares the Wine and X helpers)
 
 SETTLE_S = 2.0  # before resident memory is read: posters and late allocations in
+# Read once more this long after the first page: by then the threads of the
+# start-up requests have ended (Wine's pool keeps an idle thread about 5 s).
+LATE_S = 8.0
 
 MOVIE_CARDS = 100000  # region ids of the title cards from here up
 # The 10 pages of a tour, none of which asks for a login: a sidebar entry
@@ -150,6 +154,8 @@ def one_start(exe, run_dir, title, want_page, keep_state, measure_memory, tours=
         if measure_memory:
             time.sleep(SETTLE_S)
             memory = resident(ours[0])
+            time.sleep(LATE_S - SETTLE_S)
+            memory["late"] = resident(ours[0])["VmRSS"]
         toured = []
         for _ in range(tours):
             tour(ours[0], err)
@@ -212,6 +218,8 @@ def main():
               % ("later start, page", median("later", 1)), flush=True)
         row("resident memory on home", memory("first", "VmRSS") / 1024.0,
             floor_memory / 1024.0, "MiB")
+        row("resident memory on home, %.0f s" % LATE_S, memory("first", "late") / 1024.0,
+            memory("floor", "late") / 1024.0, "MiB")
         for part, label in (("RssAnon", "anonymous"), ("RssFile", "mapped files"),
                             ("RssShmem", "shared (window surface)")):
             print("start-up, %-34s %9.1f MiB   floor %9.1f MiB   (part of the above)"

@@ -74,13 +74,16 @@ endfunction()
 
 # qv_ship_stripped(target): a Release build of a shipped Windows program
 # ships without its debug sections; they stay beside it as TARGET.exe.debug
-# for reading crash reports, named by the program's debug link. A test checks
-# both files.
+# for reading crash reports, named by the program's debug link. Its sections
+# are page-aligned in the file, so the image is mapped and paged in as used
+# rather than read whole into private memory. Tests check both files and the
+# alignment.
 function(qv_ship_stripped target)
   if(NOT QV_WINDOWS OR NOT CMAKE_BUILD_TYPE STREQUAL "Release")
     return()
   endif()
   set(exe $<TARGET_FILE:${target}>)
+  target_link_options(${target} PRIVATE -Wl,--file-alignment=0x1000)
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_OBJCOPY} --only-keep-debug ${exe} ${exe}.debug
     COMMAND ${CMAKE_OBJCOPY} --strip-debug --add-gnu-debuglink=${exe}.debug ${exe}
@@ -91,5 +94,9 @@ function(qv_ship_stripped target)
       COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${QV_OBJDUMP} -DEXE=${exe}
               -P ${PROJECT_SOURCE_DIR}/cmake/check_stripped.cmake)
     set_tests_properties(${target}.stripped PROPERTIES LABELS wine)
+    add_test(NAME ${target}.mappable
+      COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${QV_OBJDUMP} -DEXE=${exe}
+              -P ${PROJECT_SOURCE_DIR}/cmake/check_mappable.cmake)
+    set_tests_properties(${target}.mappable PROPERTIES LABELS wine)
   endif()
 endfunction()

@@ -256,7 +256,9 @@ class WinHttpTransport final : public HttpTransport {
 
         const int left = int(timeLeft(clock_->now(), start, req, opts_.totalTimeout).count());
         const int connectMs = std::min(left, int(opts_.connectTimeout.count()));
-        WinHttpSetTimeouts(request, left, connectMs, left, left);
+        // No resolve time-out: with one, Wine resolves on a thread-pool thread of
+        // its own, which then idles for seconds; await() holds the deadline.
+        WinHttpSetTimeouts(request, 0, connectMs, left, left);
 
         for (const auto& [name, value] : req.headers) {
             const std::wstring line = widen(name + ": " + value);
