@@ -464,6 +464,22 @@ class FakeServiceTest(WorldTestCase):
         finally:
             self.control.call("DELETE", "/__control/worlds/" + other["id"])
 
+    def test_a_fixed_entry_port_leaves_the_ports_after_it_to_other_worlds(self):
+        # Worktrees' entry ports lie two apart: a world's domains and danmaku server on the
+        # ports right after its entry took the next worktree's entry port.
+        probe = socket.socket()
+        probe.bind(("127.0.0.1", 0))
+        entry = probe.getsockname()[1]
+        probe.close()
+        fixed = self.control.new_world(entry_port=entry, domains=1)
+        try:
+            self.assertEqual(urlsplit(fixed["entry"]).port, entry)
+            others = [urlsplit(u).port for u in fixed["domains"] + [fixed["danmaku_get"]]]
+            self.assertNotIn(entry + 1, others)
+            self.assertNotIn(entry + 2, others)
+        finally:
+            self.control.call("DELETE", "/__control/worlds/" + fixed["id"])
+
     def test_reset_clears_switches_stats_and_sessions(self):
         self.client.exchange()
         self.control.switches(self.wid, {"reply": {"status": 500}})

@@ -44,6 +44,10 @@ HTML_PAGE = ("<!DOCTYPE html><html><head><title>502 Bad Gateway</title></head>"
              "<body><h1>502 Bad Gateway</h1><p>upstream unavailable</p></body></html>")
 
 
+# Where a world with a fixed entry port puts its domains and its danmaku service.
+FOLLOW_OFFSET = 10000
+
+
 class World:
     def __init__(self, world_id, options):
         self.id = world_id
@@ -59,9 +63,12 @@ class World:
                                                                                 "entry_port")}
         entry_port = options.get("entry_port", 0)
         self.entry = Listener(ServiceHandler, self, "entry", port=entry_port)
-        # With a fixed entry port the others take the ports after it when they are free, so
-        # a domain remembered by a client stays valid from one manual run to the next.
-        follow = entry_port + 1 if entry_port else 0
+        # With a fixed entry port the others take fixed ports too when they are free, so a
+        # domain remembered by a client stays valid from one manual run to the next. They lie
+        # FOLLOW_OFFSET above it: the ports right after it are other worktrees' entry ports.
+        follow = entry_port + FOLLOW_OFFSET if entry_port else 0
+        if follow + ndomains > 65535:
+            follow = 0
         self.domains = [_listen(self, "domain", i, follow and follow + i)
                         for i in range(ndomains)]
         self.danmaku = _listen(self, "danmaku", None, follow and follow + ndomains)

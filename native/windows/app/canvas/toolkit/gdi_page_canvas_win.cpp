@@ -1,6 +1,7 @@
 #include "native/windows/app/canvas/toolkit/gdi_page_canvas_win.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -42,9 +43,41 @@ struct GdiPageObjects {
         std::unique_ptr<Gdiplus::Bitmap> bitmap;
     };
     std::vector<Backdrop> backdrops;
-    // Plain gradient rectangles, drawn once and then copied 1:1: a wide
-    // gradient fill is one of the slowest things GDI+ does under Wine.
-    std::map<std::vector<float>, std::unique_ptr<DibSurface>> gradients;
+    // Gradient fills and translucent outlines as drawn, most recently used
+    // first (drawKept): GDI+ draws either through its slowest paths under
+    // Wine, and a page draws the same ones on every paint (the shade of
+    // each carousel slide, the band under each poster, the badges and
+    // their rims).
+    struct ShapeKey {
+        KeptShape shape = KeptShape::Fill;
+        // The figure, and the gradient's area or the pen, relative to the
+        // copy's corner.
+        std::array<float, 9> place{};
+        Color start = 0, middle = 0, end = 0;  // an outline's colour is start
+        bool hasMiddle = false;
+        std::vector<Color> stops;
+        GradientMode mode = GradientMode::Horizontal;
+        bool mirrored = false;
+        int smoothing = 0;
+    };
+    // Premultiplied BGRA rows, top-down, width x height as drawn; the
+    // longest run of equal rows (a horizontal gradient's middle, most of a
+    // carousel's shade) is kept once.
+    struct KeptCopy {
+        ShapeKey key;
+        int width = 0, height = 0;
+        int runTop = 0, runRows = 1;
+        std::vector<uint32_t> pixels;
+        const uint32_t* row(int j) const {
+            const int kept = j < runTop ? j : j < runTop + runRows ? runTop : j - runRows + 1;
+            return pixels.data() + static_cast<std::size_t>(kept) * static_cast<std::size_t>(width);
+        }
+    };
+    std::vector<KeptCopy> shapes;
+    int64_t shapePixels = 0;
+    // What is drawn 1:1 is staged here, a band of rows at a time, for
+    // GDI's blend (or GDI+'s drawing, from a kept shape).
+    DibSurface staging;
 };
 
 namespace {
@@ -434,61 +467,181 @@ void GdiPageCanvas::drawIn(const Rect& bounds, Draw&& draw) {
 
 namespace {
 
-// A gradient fill that a kept image can stand for: square corners, whole
-// pixels, and the gradient's area the rectangle itself.
-bool keptGradient(const Rect& r, const PageBrush& b, float radius) {
+// Kept shapes: at most this many, of at most this many pixels in all
+// (4 MB); a larger one is drawn directly each time.
+constexpr std::size_t kKeptShapes = 64;
+constexpr int64_t kKeptShapePixels = int64_t{1} << 20;
+constexpr int64_t kLargestKeptShape = kKeptShapePixels / 2;
+
+// Places equal to a thousandth of a pixel, as the pictures' copies are
+// matched: a figure scrolled by whole pixels lands on the same fractions
+// up to the rounding of its sum.
+bool samePlace(const std::array<float, 9>& a, const std::array<float, 9>& b) {
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (std::fabs(a[i] - b[i]) >= 1e-3f) return false;
+    }
+    return true;
+}
+
+bool sameShape(const GdiPageObjects::ShapeKey& a, const GdiPageObjects::ShapeKey& b) {
+    return a.shape == b.shape && samePlace(a.place, b.place) && a.start == b.start &&
+           a.middle == b.middle && a.end == b.end && a.hasMiddle == b.hasMiddle &&
+           a.stops == b.stops && a.mode == b.mode && a.mirrored == b.mirrored &&
+           a.smoothing == b.smoothing;
+}
+
+bool wholePixels(const Rect& r) {
     auto whole = [](float v) { return v == std::floor(v); };
-    return b.kind == PageBrush::Kind::Linear && radius < 1 && b.area == r && b.stops.empty() &&
-           whole(r.x) && whole(r.y) && whole(r.width) && whole(r.height) && r.width >= 1 &&
-           r.height >= 1 && r.width * r.height <= 4096.0f * 512.0f;
+    return whole(r.x) && whole(r.y) && whole(r.width) && whole(r.height);
+}
+
+// The premultiplied pixels GDI's blend takes from a copy that has no DC of
+// its own go through a staging DIB this large, a band of rows at a time.
+constexpr int64_t kStagingPixels = 64 * 1024;
+
+// The rows of a drawn copy (width x height at bits), the longest run of
+// equal rows kept once.
+void keepRows(GdiPageObjects::KeptCopy& copy, const uint32_t* bits) {
+    const auto width = static_cast<std::size_t>(copy.width);
+    auto rowAt = [&](int j) { return bits + static_cast<std::size_t>(j) * width; };
+    int bestTop = 0, bestRows = 1;
+    for (int top = 0; top < copy.height;) {
+        int end = top + 1;
+        while (end < copy.height &&
+               std::memcmp(rowAt(end), rowAt(top), width * sizeof(uint32_t)) == 0) {
+            ++end;
+        }
+        if (end - top > bestRows) {
+            bestTop = top;
+            bestRows = end - top;
+        }
+        top = end;
+    }
+    copy.runTop = bestTop;
+    copy.runRows = bestRows;
+    copy.pixels.reserve(static_cast<std::size_t>(copy.height - bestRows + 1) * width);
+    for (int j = 0; j < copy.height; ++j) {
+        if (j > bestTop && j < bestTop + bestRows) continue;
+        copy.pixels.insert(copy.pixels.end(), rowAt(j), rowAt(j) + width);
+    }
 }
 
 }  // namespace
 
-void GdiPageCanvas::fillRoundRect(const Rect& r, const PageBrush& brush, float radius) {
-    if (unseen(r)) return;
-    if (keptGradient(r, brush, radius)) {
-        auto& kept = objects().gradients;
-        const std::vector<float> key{r.width,
-                                     r.height,
-                                     static_cast<float>(brush.start),
-                                     static_cast<float>(brush.end),
-                                     static_cast<float>(brush.middle),
-                                     brush.hasMiddle ? 1.0f : 0.0f,
-                                     static_cast<float>(brush.mode),
-                                     brush.mirrored ? 1.0f : 0.0f};
-        auto it = kept.find(key);
-        if (it == kept.end()) {
-            if (kept.size() >= 16) kept.clear();
-            auto image = std::make_unique<DibSurface>();
-            if (image->prepare(static_cast<int>(r.width), static_cast<int>(r.height))) {
-                image->fill(0);
-                Gdiplus::Graphics g(image->bitmap());
-                PageBrush at = brush;
-                at.area = Rect{0, 0, r.width, r.height};
+bool GdiPageCanvas::drawKept(KeptShape shape, const Rect& figure, const PageBrush& brush,
+                             float radius, float pen) {
+    // Whole pixels of it must fit an int; anything so far out is not kept.
+    const float edges[] = {figure.x, figure.y, figure.width, figure.height, radius, pen};
+    if (!std::all_of(std::begin(edges), std::end(edges),
+                     [](float v) { return std::isfinite(v) && std::fabs(v) < 1e7f; })) {
+        return false;
+    }
+    const bool outline = shape == KeptShape::Outline;
+    // An outline's pen is centred on the figure; a pixel more for the edges.
+    const Rect extent = outline ? grown(figure, pen / 2 + 1) : figure;
+    const int x = static_cast<int>(std::floor(extent.x));
+    const int y = static_cast<int>(std::floor(extent.y));
+    const int w = static_cast<int>(std::ceil(extent.x + extent.width)) - x;
+    const int h = static_cast<int>(std::ceil(extent.y + extent.height)) - y;
+    if (w < 1 || h < 1 || int64_t{w} * h > kLargestKeptShape) return false;
+    const auto fx = static_cast<float>(x), fy = static_cast<float>(y);
+    GdiPageObjects::ShapeKey key;
+    key.shape = shape;
+    if (outline) {
+        key.place = {figure.x - fx, figure.y - fy, figure.width, figure.height, radius, pen};
+        key.start = brush.color;
+    } else {
+        key.place = {figure.x - fx,     figure.y - fy,    figure.width,
+                     figure.height,     radius,           brush.area.x - fx,
+                     brush.area.y - fy, brush.area.width, brush.area.height};
+        key.start = brush.start;
+        key.end = brush.end;
+        key.hasMiddle = brush.hasMiddle;
+        key.middle = brush.hasMiddle ? brush.middle : 0;
+        key.stops = brush.stops;
+        key.mode = brush.mode;
+        key.mirrored = brush.mirrored;
+    }
+    key.smoothing = static_cast<int>(g().GetSmoothingMode());
+    GdiPageObjects& kept = objects();
+    auto it =
+        std::find_if(kept.shapes.begin(), kept.shapes.end(),
+                     [&key](const GdiPageObjects::KeptCopy& c) { return sameShape(c.key, key); });
+    if (it != kept.shapes.end()) {
+        std::rotate(kept.shapes.begin(), it, it + 1);
+    } else {
+        auto image = std::make_unique<DibSurface>();
+        if (!image->prepare(w, h)) return false;
+        image->fill(0);
+        {
+            Gdiplus::Graphics copy(image->bitmap());
+            if (copy.GetLastStatus() != Gdiplus::Ok) return false;
+            copy.SetSmoothingMode(static_cast<Gdiplus::SmoothingMode>(key.smoothing));
+            const Rect at{key.place[0], key.place[1], figure.width, figure.height};
+            Gdiplus::Status status = Gdiplus::Ok;
+            RoundPath path(at, radius, status);
+            if (status != Gdiplus::Ok) return false;
+            if (outline) {
+                status = copy.DrawPath(strokePen(brush.color, pen), &path.path);
+            } else {
+                PageBrush moved = brush;
+                moved.area = Rect{key.place[5], key.place[6], brush.area.width, brush.area.height};
                 std::unique_ptr<Gdiplus::Brush> made;
-                note(g.FillRectangle(brushOf(at, made, canvas_), rectF(at.area)));
-                it = kept.emplace(key, std::move(image)).first;
-            }
-        }
-        if (it != kept.end()) {
-            const DibSurface& image = *it->second;
-            // GDI blends premultiplied pixels far faster than GDI+ under Wine;
-            // it knows nothing of the boxes of a repaint, though.
-            if (targetDc_ != nullptr && boxes_.empty()) {
-                BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-                if (AlphaBlend(targetDc_, static_cast<int>(r.x), static_cast<int>(r.y),
-                               image.width(), image.height(), image.dc(), 0, 0, image.width(),
-                               image.height(), blend)) {
-                    GdiFlush();
-                    return;
+                Gdiplus::Brush* fill = brushOf(moved, made, canvas_);
+                if (shape == KeptShape::Clipped) {
+                    status = copy.SetClip(&path.path, Gdiplus::CombineModeIntersect);
+                    if (status == Gdiplus::Ok) status = copy.FillRectangle(fill, rectF(at));
+                } else {
+                    status = copy.FillPath(fill, &path.path);
                 }
             }
-            drawIn(r, [&](const Rect& area) {
-                drawOneToOne(*image.bitmap(), static_cast<int>(r.x), static_cast<int>(r.y), area);
-            });
-            return;
+            if (status != Gdiplus::Ok) return false;
         }
+        GdiPageObjects::KeptCopy made;
+        made.key = std::move(key);
+        made.width = w;
+        made.height = h;
+        keepRows(made, static_cast<const uint32_t*>(image->bits()));
+        const auto pixels = static_cast<int64_t>(made.pixels.size());
+        while (!kept.shapes.empty() && (kept.shapes.size() >= kKeptShapes ||
+                                        kept.shapePixels + pixels > kKeptShapePixels)) {
+            kept.shapePixels -= static_cast<int64_t>(kept.shapes.back().pixels.size());
+            kept.shapes.pop_back();
+        }
+        kept.shapes.insert(kept.shapes.begin(), std::move(made));
+        kept.shapePixels += pixels;
+    }
+    const GdiPageObjects::KeptCopy& copy = kept.shapes.front();
+    // Drawn through the staging DIB, which must be there for it.
+    if (!stagingFor(copy.width)) return false;
+    drawIn(extent, [&](const Rect& area) {
+        const int left = std::max(x, static_cast<int>(std::floor(area.x)));
+        const int top = std::max(y, static_cast<int>(std::floor(area.y)));
+        const int right =
+            std::min(x + copy.width, static_cast<int>(std::ceil(area.x + area.width)));
+        const int bottom =
+            std::min(y + copy.height, static_cast<int>(std::ceil(area.y + area.height)));
+        if (right <= left || bottom <= top) return;
+        putRows([&copy, x, y, left](int row) { return copy.row(row - y) + (left - x); },
+                PixelRect{left, top, right, bottom}, targetDc_ != nullptr && wholePixels(area));
+    });
+    return true;
+}
+
+std::size_t keptShapeCopies() {
+    const GdiPageObjects* kept = baseObjects().graphics.find<GdiPageObjects>();
+    return kept ? kept->shapes.size() : 0;
+}
+
+int64_t keptShapePixels() {
+    const GdiPageObjects* kept = baseObjects().graphics.find<GdiPageObjects>();
+    return kept ? kept->shapePixels : 0;
+}
+
+void GdiPageCanvas::fillRoundRect(const Rect& r, const PageBrush& brush, float radius) {
+    if (unseen(r)) return;
+    if (brush.kind == PageBrush::Kind::Linear && drawKept(KeptShape::Fill, r, brush, radius, 0)) {
+        return;
     }
     RoundPath figure(r, radius, canvas_);
     std::unique_ptr<Gdiplus::Brush> made;
@@ -499,12 +652,21 @@ void GdiPageCanvas::fillRoundRect(const Rect& r, const PageBrush& brush, float r
 void GdiPageCanvas::strokeRoundRect(const Rect& figure, Color c, float radius, float pen) {
     const Rect bounds = grown(figure, pen);
     if (unseen(bounds)) return;
+    // An opaque outline goes through GDI under Wine, fast enough as it is.
+    if ((c >> 24) != 0xff &&
+        drawKept(KeptShape::Outline, figure, PageBrush::solid(c), radius, pen)) {
+        return;
+    }
     RoundPath path(figure, radius, canvas_);
     drawIn(bounds, [&](const Rect&) { note(g().DrawPath(strokePen(c, pen), &path.path)); });
 }
 
 void GdiPageCanvas::fillClipped(const Rect& r, const PageBrush& brush, float radius) {
     if (unseen(r)) return;
+    if (brush.kind == PageBrush::Kind::Linear &&
+        drawKept(KeptShape::Clipped, r, brush, radius, 0)) {
+        return;
+    }
     RoundPath figure(r, radius, canvas_);
     std::unique_ptr<Gdiplus::Brush> made;
     Gdiplus::Brush* fill = brushOf(brush, made, canvas_);
@@ -725,9 +887,6 @@ void GdiPageCanvas::drawBlurredImage(const PageImage& image, std::string_view ad
 }
 
 void GdiPageCanvas::drawOneToOne(Gdiplus::Bitmap& copy, int x, int y, const Rect& area) {
-    // Each pixel as it is: a filter would blend in its neighbours by the
-    // rounding of where it lands, so a scrolled copy would not match.
-    note(g().SetInterpolationMode(Gdiplus::InterpolationModeNearestNeighbor));
     // Only the part that can show: GDI+ blends every pixel it is given, also
     // those its clip then drops (a card cut by a hover box or a wheel strip).
     const int left = std::max(x, static_cast<int>(std::floor(area.x)));
@@ -737,8 +896,66 @@ void GdiPageCanvas::drawOneToOne(Gdiplus::Bitmap& copy, int x, int y, const Rect
     const int bottom = std::min(y + static_cast<int>(copy.GetHeight()),
                                 static_cast<int>(std::ceil(area.y + area.height)));
     if (right <= left || bottom <= top) return;
+    // The area is the clip there (a rectangle): in whole pixels, GDI's blend
+    // of just that part puts what GDI+ would.
+    if (targetDc_ != nullptr && wholePixels(area)) {
+        Gdiplus::Rect from(left - x, top - y, right - left, bottom - top);
+        Gdiplus::BitmapData data{};
+        if (copy.LockBits(&from, Gdiplus::ImageLockModeRead, PixelFormat32bppPARGB, &data) ==
+            Gdiplus::Ok) {
+            const auto* scan = static_cast<const uint8_t*>(data.Scan0);
+            const bool put = putRows(
+                [&](int row) {
+                    return reinterpret_cast<const uint32_t*>(
+                        scan + static_cast<std::ptrdiff_t>(row - top) * data.Stride);
+                },
+                PixelRect{left, top, right, bottom}, true);
+            note(copy.UnlockBits(&data));
+            if (put) return;
+        }
+    }
+    // Each pixel as it is: a filter would blend in its neighbours by the
+    // rounding of where it lands, so a scrolled copy would not match.
+    note(g().SetInterpolationMode(Gdiplus::InterpolationModeNearestNeighbor));
     note(g().DrawImage(&copy, Gdiplus::Rect(left, top, right - left, bottom - top), left - x,
                        top - y, right - left, bottom - top, Gdiplus::UnitPixel));
+}
+
+bool GdiPageCanvas::stagingFor(int width) {
+    DibSurface& staging = objects().staging;
+    if (staging.width() >= width) return true;
+    const int sw = std::max(staging.width(), width);
+    return staging.prepare(sw, static_cast<int>(std::max<int64_t>(1, kStagingPixels / sw)));
+}
+
+bool GdiPageCanvas::putRows(const std::function<const uint32_t*(int row)>& rowAt,
+                            const PixelRect& part, bool byGdi) {
+    const int w = part.right - part.left, h = part.bottom - part.top;
+    if (!stagingFor(w)) return false;
+    DibSurface& staging = objects().staging;
+    const BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    const auto stride = static_cast<std::size_t>(staging.width());
+    auto* bits = static_cast<uint32_t*>(staging.bits());
+    for (int done = 0; done < h;) {
+        const int n = std::min(staging.height(), h - done);
+        for (int row = 0; row < n; ++row) {
+            const uint32_t* from = rowAt(part.top + done + row);
+            std::memcpy(bits + static_cast<std::size_t>(row) * stride, from,
+                        static_cast<std::size_t>(w) * sizeof(uint32_t));
+        }
+        const bool blended = byGdi && AlphaBlend(targetDc_, part.left, part.top + done, w, n,
+                                                 staging.dc(), 0, 0, w, n, blend) != FALSE;
+        // Done with the staging bits before they are written again, and
+        // GDI+ may draw into the target's bits next.
+        if (byGdi) GdiFlush();
+        if (!blended) {
+            note(g().SetInterpolationMode(Gdiplus::InterpolationModeNearestNeighbor));
+            note(g().DrawImage(staging.bitmap(), Gdiplus::Rect(part.left, part.top + done, w, n), 0,
+                               0, w, n, Gdiplus::UnitPixel));
+        }
+        done += n;
+    }
+    return true;
 }
 
 Rect GdiPageCanvas::clipBounds() {

@@ -8,7 +8,12 @@
 //   - a picture is scaled once per way it is drawn, into a premultiplied
 //     copy with the rounded corners baked in that its GdiPicture keeps
 //     (image_cache_win.h), and then drawn 1:1; a backdrop likewise, from its
-//     blurred bitmap (backdrop_cache.h), kept here for the card's size;
+//     blurred bitmap (backdrop_cache.h), kept here for the card's size; a
+//     gradient fill or a translucent outline likewise, kept here for its
+//     size and its place within a pixel (a scroll by whole pixels finds it
+//     again);
+//   - with a target DC, what is drawn 1:1 is blended there by GDI, far
+//     faster than GDI+ under Wine, and only within the visible clip;
 //   - an operation wholly outside the visible clip is not drawn at all (the
 //     painter still registers its regions); the visible clip is read once
 //     and again only after setWorldClip.
@@ -17,18 +22,24 @@
 // (base_objects.h), destroyed when the GDI+ session ends.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "native/windows/app/canvas/toolkit/gdi_canvas_win.h"
+#include "native/windows/app/canvas/toolkit/hit_regions.h"
 #include "native/windows/app/canvas/toolkit/page_canvas.h"
 #include "native/windows/app/shell/base/image_cache_win.h"
 
 namespace qv::canvas {
 
 // ---- canvas ------------------------------------------------------------------------
+
+// What a kept copy holds: a gradient filling a figure, a gradient cut to
+// it, or a translucent outline of it.
+enum class KeptShape { Fill, Clipped, Outline };
 
 class GdiPageCanvas final : public PageCanvas {
   public:
@@ -81,8 +92,10 @@ class GdiPageCanvas final : public PageCanvas {
 
     GdiCanvas& gdi() { return canvas_; }
 
-    // The DC whose bitmap the graphics draws into (a DibSurface's), when the
-    // canvas may also draw there with GDI; null: GDI+ only.
+    // The DC whose bitmap the graphics draws into (a DibSurface's, or the
+    // DC the graphics was made on), when the canvas may also draw there
+    // with GDI; null: GDI+ only. The graphics' clip must then be a
+    // rectangle, with no transform.
     void setTargetDc(HDC dc) { targetDc_ = dc; }
 
   private:
@@ -98,8 +111,20 @@ class GdiPageCanvas final : public PageCanvas {
     void drawIn(const Rect& bounds, Draw&& draw);
     void drawIconParts(const std::vector<IconPart>& parts, Color c, float pen);
     // The part within area of a copy scaled for drawing, placed at (x, y)
-    // pixel for pixel.
+    // pixel for pixel; blended by GDI where the target DC allows.
     void drawOneToOne(Gdiplus::Bitmap& copy, int x, int y, const Rect& area);
+    // The part (window pixels) of premultiplied rows, window row r's pixels
+    // from column part.left at rowAt(r), through the staging DIB: blended
+    // by GDI into the target DC when byGdi, else (or where GDI fails) drawn
+    // by GDI+. False, drawing nothing, when there is no staging DIB.
+    bool putRows(const std::function<const uint32_t*(int row)>& rowAt, const PixelRect& part,
+                 bool byGdi);
+    // The staging DIB at least width pixels wide; false when GDI refused.
+    bool stagingFor(int width);
+    // A shape drawn from its kept copy; false when it has none and cannot
+    // get one.
+    bool drawKept(KeptShape shape, const Rect& figure, const PageBrush& brush, float radius,
+                  float pen);
     GdiCanvas& canvas_;
     ImageSource images_;
     std::optional<Rect> worldClip_;
@@ -113,5 +138,10 @@ PageImage pageImageOf(GdiPicture& picture);
 
 // How many backdrops are kept as drawn (at most GdiPicture::kScaledCopies).
 std::size_t keptBackdropCopies();
+
+// How many gradient fills and translucent outlines are kept as drawn, and
+// their pixels in all.
+std::size_t keptShapeCopies();
+int64_t keptShapePixels();
 
 }  // namespace qv::canvas

@@ -191,6 +191,8 @@ struct FrameCanvas {
     explicit FrameCanvas(HDC dc) : graphics(dc) {
         graphics.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
         graphics.SetTextRenderingHint(Gdiplus::TextRenderingHintClearTypeGridFit);
+        // Its clips are rectangles: what is drawn 1:1 may be blended by GDI.
+        surface.setTargetDc(dc);
     }
 
     // The painter lays out against the window, not the repainted box:

@@ -303,6 +303,211 @@ TEST(PageGdi, GradientFillStaysInsideItsFigure) {
     EXPECT_EQ(p.at(5, 5), 0xffffffffu) << "the clip was restored";
 }
 
+// A shape straight from GDI+, as the canvas drew each one before it kept
+// them: a gradient filling its figure or cut to it, or an outline in start.
+struct Shape {
+    KeptShape shape;
+    Rect r;
+    Color start, middle, end;
+    GradientMode mode;
+    float radius;
+    float pen;
+};
+
+void drawDirectly(Gdiplus::Graphics& g, const Shape& c) {
+    Gdiplus::GraphicsPath path;
+    GdiplusPathSink sink(path);
+    PathBuilder(sink).addRoundRect(c.r, c.radius);
+    if (c.shape == KeptShape::Outline) {
+        Gdiplus::Pen pen(Gdiplus::Color(toArgb(c.start)), c.pen);
+        g.DrawPath(&pen, &path);
+        return;
+    }
+    const Gdiplus::RectF r(c.r.x, c.r.y, c.r.width, c.r.height);
+    Gdiplus::LinearGradientBrush brush(r, Gdiplus::Color(toArgb(c.start)),
+                                       Gdiplus::Color(toArgb(c.end)),
+                                       static_cast<Gdiplus::LinearGradientMode>(c.mode));
+    brush.SetWrapMode(Gdiplus::WrapModeTile);
+    Gdiplus::Color colors[3] = {Gdiplus::Color(toArgb(c.start)), Gdiplus::Color(toArgb(c.middle)),
+                                Gdiplus::Color(toArgb(c.end))};
+    Gdiplus::REAL positions[3] = {0.0f, 0.5f, 1.0f};
+    brush.SetInterpolationColors(colors, positions, 3);
+    if (c.shape == KeptShape::Clipped) {
+        Gdiplus::GraphicsState state = g.Save();
+        g.SetClip(&path, Gdiplus::CombineModeIntersect);
+        g.FillRectangle(&brush, r);
+        g.Restore(state);
+    } else {
+        g.FillPath(&brush, &path);
+    }
+}
+
+void drawOnCanvas(PageCanvas& canvas, const Shape& c, float up) {
+    const Rect r{c.r.x, c.r.y - up, c.r.width, c.r.height};
+    const PageBrush brush = PageBrush::linear(r, c.start, c.middle, c.end, c.mode);
+    switch (c.shape) {
+        case KeptShape::Fill:
+            canvas.fillRoundRect(r, brush, c.radius);
+            break;
+        case KeptShape::Clipped:
+            canvas.fillClipped(r, brush, c.radius);
+            break;
+        case KeptShape::Outline:
+            canvas.strokeRoundRect(r, c.start, c.radius, c.pen);
+            break;
+    }
+}
+
+TEST(PageGdi, AGradientOrATranslucentOutlineIsDrawnOncePerPlaceAndLooksAsDrawingItDirectly) {
+    struct Case {
+        const char* name;
+        Shape shape;
+        int edgePixels = 0;
+    };
+    const Case cases[] = {
+        {"a carousel's shade: translucent, rounded, cut to its figure",
+         {KeptShape::Clipped,
+          {228, 76, 504, 400},
+          0xe617110f,
+          0x7317110f,
+          0x0017110f,
+          GradientMode::Horizontal,
+          14,
+          0}},
+        {"a poster's band at a fraction of a pixel",
+         {KeptShape::Clipped,
+          {400.4f, 470.6f, 190.3f, 28},
+          0x00000000,
+          0x64000000,
+          0xc8000000,
+          GradientMode::Vertical,
+          0,
+          0}},
+        {"a badge: opaque, diagonal, rounded",
+         {KeptShape::Fill,
+          {410.4f, 210.6f, 32, 16},
+          0xff47e0fd,
+          0xff08b3ea,
+          0xff0c58ea,
+          GradientMode::ForwardDiagonal,
+          5,
+          0}},
+        {"a square bar in whole pixels",
+         {KeptShape::Fill,
+          {100, 600, 300, 40},
+          0xff0000ff,
+          0xff00ff00,
+          0xffff0000,
+          GradientMode::Horizontal,
+          0,
+          0}},
+        {"a badge's translucent rim",
+         {KeptShape::Outline,
+          {410.4f, 210.6f, 31, 15},
+          0x4bffffff,
+          0,
+          0,
+          GradientMode::Horizontal,
+          5,
+          1}},
+        {"a wide translucent outline",
+         {KeptShape::Outline,
+          {300, 300, 200, 120},
+          0x80ff4081,
+          0,
+          0,
+          GradientMode::Horizontal,
+          10,
+          3},
+         4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // On a background that shows through the translucent ones.
+        const Gdiplus::Color background(0xff405060);
+        GdiPage kept;
+        kept.graphics.Clear(background);
+        drawOnCanvas(kept.surface, c.shape, 0);
+        Gdiplus::Bitmap direct(1200, 756, PixelFormat32bppARGB);
+        {
+            Gdiplus::Graphics g(&direct);
+            g.Clear(background);
+            g.SetSmoothingMode(kept.graphics.GetSmoothingMode());
+            drawDirectly(g, c.shape);
+        }
+        const Rect& r = c.shape.r;
+        const Rect around{std::floor(r.x) - 4, std::floor(r.y) - 4, r.width + 9, r.height + 9};
+        const std::vector<uint32_t> first = pixelsOf(kept.bitmap, around);
+        // Premultiplied storage may round a blended channel by one, and a
+        // wide pen's curve, flattened at other coordinates, may end a pixel
+        // sooner or later.
+        const std::vector<uint32_t> want = pixelsOf(direct, around);
+        int edge = 0;
+        for (std::size_t i = 0; i < first.size() && i < want.size(); ++i) {
+            edge += largestChannelDifference({first[i]}, {want[i]}) > 1;
+        }
+        EXPECT_LE(edge, c.edgePixels);
+        Gdiplus::Bitmap blank(1200, 756, PixelFormat32bppARGB);
+        Gdiplus::Graphics(&blank).Clear(background);
+        EXPECT_NE(first, pixelsOf(blank, around)) << "something was drawn";
+        EXPECT_EQ(keptShapeCopies(), 1u);
+
+        // Scrolled by whole pixels: the same copy, the same pixels moved.
+        kept.graphics.Clear(background);
+        drawOnCanvas(kept.surface, c.shape, 40);
+        EXPECT_EQ(keptShapeCopies(), 1u);
+        EXPECT_EQ(pixelsOf(kept.bitmap, Rect{around.x, around.y - 40, around.width, around.height}),
+                  first);
+        EXPECT_EQ(kept.gdi.lastStatus, Gdiplus::Ok);
+    }
+}
+
+TEST(PageGdi, KeptGradientsAreToldApartByEveryColourAndStayWithinTheirBound) {
+    {
+        // A carousel's shade: its rows between the rounded corners are one
+        // row, kept once.
+        GdiPage q;
+        const Rect shade{100, 76, 1024, 400};
+        q.surface.fillClipped(
+            shade, PageBrush::linear(shade, 0xe617110f, 0x0017110f, GradientMode::Horizontal), 14);
+        EXPECT_EQ(keptShapeCopies(), 1u);
+        EXPECT_LE(keptShapePixels(), int64_t{1024} * 32);
+        EXPECT_NE(q.at(200, 300), kBackground);
+    }
+    GdiPage p;
+    // Apart only in their red, the lowest byte of a colour.
+    p.painter.fillRoundRectBrush(
+        Rect{10, 10, 40, 20},
+        PageBrush::linear(Rect{10, 10, 40, 20}, 0xff000010, 0xff000010, GradientMode::Horizontal),
+        0);
+    p.painter.fillRoundRectBrush(
+        Rect{100, 10, 40, 20},
+        PageBrush::linear(Rect{100, 10, 40, 20}, 0xff000070, 0xff000070, GradientMode::Horizontal),
+        0);
+    EXPECT_EQ(p.at(30, 20), 0xff100000u);
+    EXPECT_EQ(p.at(120, 20), 0xff700000u);
+    EXPECT_EQ(keptShapeCopies(), 2u);
+
+    // Ever new ones: the oldest go, the count and the pixels stay bounded.
+    for (int i = 0; i < 100; ++i) {
+        const Rect r{10, 100, 200 + static_cast<float>(i), 100};
+        p.painter.fillRoundRectBrush(
+            r, PageBrush::linear(r, 0xff000000, 0xffffffff, GradientMode::Horizontal), 0);
+    }
+    EXPECT_LE(keptShapeCopies(), 64u);
+    EXPECT_LE(keptShapePixels(), int64_t{1} << 20);
+    EXPECT_GT(keptShapeCopies(), 1u);
+
+    // Larger than a copy may be: drawn, not kept.
+    const std::size_t before = keptShapeCopies();
+    const Rect large{0, 0, 1200, 600};
+    p.painter.fillRoundRectBrush(
+        large, PageBrush::linear(large, 0xff0000ff, 0xff0000ff, GradientMode::Vertical), 0);
+    EXPECT_EQ(p.at(600, 300), 0xffff0000u);
+    EXPECT_EQ(keptShapeCopies(), before);
+    EXPECT_EQ(p.gdi.lastStatus, Gdiplus::Ok);
+}
+
 TEST(PageGdi, NavIconsStrokeAndFill) {
     GdiPage p;
     p.painter.drawNavIcon("pause", 100, 100, 50, 0xffffffff);
@@ -326,6 +531,100 @@ TEST(PageGdi, RegionsOfAScrolledPageAreClippedToTheRealClip) {
     EXPECT_EQ(retry->rect.height, 8);
     EXPECT_EQ(hitTest(p.painter.regions, 1110, 50), -1);
     EXPECT_EQ(hitTest(p.painter.regions, 1110, 60), 0);
+}
+
+// A compatible bitmap like the main window's back buffer, a graphics on
+// it clipped to box, and a page canvas that may blend into its DC by GDI.
+struct BufferPage {
+    shelltest::AppStateEnv env;
+    winutil::WindowDc screen{nullptr};
+    winutil::MemoryDc dc{CreateCompatibleDC(screen.get())};
+    winutil::GdiObject<HBITMAP> buffer{CreateCompatibleBitmap(screen.get(), 600, 400)};
+    winutil::SelectGuard select{dc.get(), buffer.get()};
+    std::map<std::string, GdiPicture*> pictures;
+
+    // What drawing draws inside box, through GDI's blend or GDI+ alone.
+    void paint(bool byGdi, const Rect& box, void (*drawing)(PagePainter& p)) {
+        Gdiplus::Graphics g(dc.get());
+        g.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
+        GdiCanvas gdi(&g);
+        GdiPageCanvas surface(gdi, [this](std::string_view a) -> GdiPicture* {
+            auto it = pictures.find(std::string(a));
+            return it == pictures.end() ? nullptr : it->second;
+        });
+        if (byGdi) surface.setTargetDc(dc.get());
+        PagePainter painter(surface, env.state);
+        painter.fillRoundRect(Rect{0, 0, 600, 400}, 0xff604020, 0);
+        g.SetClip(Gdiplus::RectF(box.x, box.y, box.width, box.height));
+        surface.setWorldClip(std::nullopt);  // the graphics' clip changed
+        drawing(painter);
+        EXPECT_EQ(gdi.lastStatus, Gdiplus::Ok);
+    }
+    std::vector<COLORREF> pixels() {
+        std::vector<COLORREF> out;
+        for (int y = 0; y < 400; ++y) {
+            for (int x = 0; x < 600; ++x) out.push_back(GetPixel(dc.get(), x, y));
+        }
+        return out;
+    }
+};
+
+TEST(PageGdi, CopiesBlendedByGdiPutWhatGdiPlusPutsAndOnlyWithinTheClip) {
+    struct Case {
+        const char* name;
+        void (*draw)(PagePainter& p);
+    };
+    const Case cases[] = {
+        {"a poster across the clip's edges",
+         [](PagePainter& p) {
+             p.drawPoster("https://img/p.png", Rect{80.4f, 60.6f, 190.3f, 286.2f}, 10);
+         }},
+        {"a translucent shade across them",
+         [](PagePainter& p) {
+             p.fillGradientRoundRect(Rect{50, 50, 504, 300}, 0xe617110f, 0x0017110f,
+                                     GradientMode::Horizontal, 14);
+         }},
+        {"a square bar in whole pixels across them",
+         [](PagePainter& p) {
+             const Rect r{40, 180, 500, 40};
+             p.fillRoundRectBrush(
+                 r, PageBrush::linear(r, 0xff0000ff, 0x80ff0000, GradientMode::Horizontal), 0);
+         }},
+        {"a badge wholly inside",
+         [](PagePainter& p) {
+             const Rect r{200.4f, 150.6f, 32, 16};
+             p.fillRoundRectBrush(
+                 r, PageBrush::linear(r, 0xff47e0fd, 0xff0c58ea, GradientMode::ForwardDiagonal), 5);
+         }},
+    };
+    GdiPicture picture(halves(240, 360));
+    const Rect box{100, 100, 300, 200};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BufferPage byGdi, byGdiPlus, nothing;
+        for (BufferPage* b : {&byGdi, &byGdiPlus, &nothing}) {
+            b->pictures["https://img/p.png"] = &picture;
+        }
+        byGdi.paint(true, box, c.draw);
+        byGdiPlus.paint(false, box, c.draw);
+        nothing.paint(false, box, [](PagePainter&) {});
+        const std::vector<COLORREF> got = byGdi.pixels(), want = byGdiPlus.pixels(),
+                                    before = nothing.pixels();
+        int outside = 0, apart = 0, drawn = 0;
+        for (int y = 0; y < 400; ++y) {
+            for (int x = 0; x < 600; ++x) {
+                const std::size_t i = static_cast<std::size_t>(y) * 600 + x;
+                const bool in =
+                    x >= box.x && x < box.x + box.width && y >= box.y && y < box.y + box.height;
+                if (!in) outside += got[i] != before[i];
+                apart += got[i] != want[i];
+                drawn += in && got[i] != before[i];
+            }
+        }
+        EXPECT_EQ(outside, 0) << "nothing outside the clip";
+        EXPECT_EQ(apart, 0) << "what GDI+ alone draws";
+        EXPECT_GT(drawn, 0);
+    }
 }
 
 TEST(PageGdi, PaintsThroughACompatibleBitmapLikeTheMainWindow) {

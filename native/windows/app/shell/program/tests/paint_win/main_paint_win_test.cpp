@@ -410,6 +410,57 @@ void showHome(AppState& state) {
         "],\"home_modules\":[{\"module_name\":\"模块\",\"vods\":[" + cards(14, 23, 4000) + "]}]}");
 }
 
+// Home with every section: slides whose shades and texts reach the strip,
+// the continue-watching strip with its link, the advertisement, the hot
+// list and three modules with subtitles, their headers passing through
+// the strip as it scrolls; the posters carry badges and episode bands.
+void showFullHome(AppState& state) {
+    state.route = Route{PageKind::Home, "", 0};
+    std::string slides, watched, modules;
+    for (int i = 0; i < 3; ++i) {
+        if (i > 0) slides += ",";
+        slides.append("{\"movie_id\":").append(std::to_string(2000 + i));
+        slides.append(",\"movie_name\":\"推荐\",\"cover\":\"").append(pictureAt(i));
+        slides.append("\",\"promo_text\":\"独播\",\"description\":\"一桩旧案牵出层层谜团。\",");
+        slides.append("\"rating\":8.6}");
+    }
+    for (int i = 0; i < 6; ++i) {
+        if (i > 0) watched += ",";
+        watched.append("{\"id\":").append(std::to_string(6000 + i));
+        watched.append(",\"title\":\"看过 ").append(std::to_string(i));
+        watched.append("\",\"cover\":\"").append(pictureAt(3 + i));
+        watched.append("\",\"episode\":").append(std::to_string(i + 1)).append("}");
+    }
+    for (int m = 0; m < 3; ++m) {
+        if (m > 0) modules += ",";
+        modules.append("{\"module_name\":\"模块 ").append(std::to_string(m));
+        modules.append("\",\"sub_name\":\"每日更新\",\"vods\":[");
+        for (int i = 0; i < 5; ++i) {
+            if (i > 0) modules += ",";
+            const int n = 9 + 5 * m + i;
+            modules.append("{\"id\":").append(std::to_string(4000 + n));
+            modules.append(",\"title\":\"影片 ").append(std::to_string(n));
+            modules.append("\",\"cover\":\"").append(pictureAt(n));
+            modules.append("\",\"year\":2024,\"rating\":\"8.1\",\"is_vip\":");
+            modules.append(i % 2 == 0 ? "1" : "0");
+            modules.append(",\"limit_free\":1,\"tags\":[\"4K\"],\"classify_id\":");
+            modules.append(i % 3 == 0 ? "1" : "2");
+            modules.append(",\"updated_episodes\":12,\"vod_total\":24}");
+        }
+        modules += "]}";
+    }
+    state.page.data1 =
+        parseJson("{\"carousel_items\":[" + slides + "],\"ads\":[{\"image\":\"" + pictureAt(24) +
+                  "\",\"link\":\"https://ad.test/\"}],\"ranking_items\":[" + cards(25, 10, 3000) +
+                  "],\"home_modules\":[" + modules + "]}");
+    state.page.data2 = parseJson("{\"list\":[" + watched + "]}");
+}
+
+void showFullHomeAtOneAndAHalf(AppState& state) {
+    showFullHome(state);
+    state.scale = 1.5f;
+}
+
 // The title page: the blurred backdrop, episodes, related titles and the
 // comment box, a named field on the page.
 void showTitle(AppState& state) {
@@ -442,6 +493,8 @@ TEST_F(PaintTest, EachWheelStepShowsWhatAWholePaintOfTheSameStateShows) {
     const Page pages[] = {
         {"forty favourites with posters", showFortyFavourites},
         {"home", showHome},
+        {"home with every section", showFullHome},
+        {"home with every section at 144 DPI", showFullHomeAtOneAndAHalf},
         {"a title with its backdrop", showTitle},
     };
     struct Step {
@@ -490,6 +543,7 @@ TEST_F(PaintTest, EachWheelStepShowsWhatAWholePaintOfTheSameStateShows) {
             }
         }
         state().scrollOffsets.clear();
+        state().scale = 1.0f;
     }
 }
 
