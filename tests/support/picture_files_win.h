@@ -1,5 +1,6 @@
-// A picture file made from a GDI+ bitmap, for tests that need the small,
-// compressed bytes a downloaded poster comes as (a PNG), not a BMP.
+// Test pictures: a picture file made from a GDI+ bitmap, for tests that need
+// the small, compressed bytes a downloaded poster comes as (a PNG), not a BMP;
+// and a two-coloured bitmap.
 #pragma once
 
 #include <windows.h>
@@ -9,6 +10,7 @@
 // clang-format on
 #include <wrl/client.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,6 +41,17 @@ inline std::string pngOf(Gdiplus::Bitmap& bitmap) {
     std::string out(static_cast<const char*>(bytes), static_cast<size_t>(stat.cbSize.QuadPart));
     GlobalUnlock(memory);
     return out;
+}
+
+// A w x h picture, red on its left half and blue on its right: which half
+// of a picture reached the target shows whether it was cropped or scaled.
+inline std::unique_ptr<Gdiplus::Bitmap> halves(int w, int h) {
+    auto b = std::make_unique<Gdiplus::Bitmap>(w, h, PixelFormat32bppARGB);
+    Gdiplus::Graphics g(b.get());
+    Gdiplus::SolidBrush red(Gdiplus::Color(0xffff0000)), blue(Gdiplus::Color(0xff0000ff));
+    g.FillRectangle(&red, 0, 0, w / 2, h);
+    g.FillRectangle(&blue, w / 2, 0, w - w / 2, h);
+    return b;
 }
 
 }  // namespace qv::testpictures

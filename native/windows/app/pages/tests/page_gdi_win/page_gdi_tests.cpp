@@ -94,15 +94,7 @@ TEST(PageGdi, StrokeIsNotInsetAndATransparentFillChangesNothing) {
     EXPECT_EQ(p.gdi.lastStatus, Gdiplus::Ok);
 }
 
-// w x h: red left half, blue right half.
-std::unique_ptr<Gdiplus::Bitmap> halves(int w, int h) {
-    auto b = std::make_unique<Gdiplus::Bitmap>(w, h, PixelFormat32bppARGB);
-    Gdiplus::Graphics g(b.get());
-    Gdiplus::SolidBrush red(Gdiplus::Color(0xffff0000)), blue(Gdiplus::Color(0xff0000ff));
-    g.FillRectangle(&red, 0, 0, w / 2, h);
-    g.FillRectangle(&blue, w / 2, 0, w - w / 2, h);
-    return b;
-}
+using qv::testpictures::halves;
 
 TEST(PageGdi, PosterCoversItsRoundedBoxAndRestoresTheClip) {
     GdiPage p;

@@ -47,15 +47,7 @@ TEST(ImageBackend, DecodesIntoArgbAndRefusesHugePictures) {
     EXPECT_EQ(backend->decode(bmp(100000, 100000, false)), nullptr);
 }
 
-// A w x h picture, red on its left half and blue on its right.
-std::unique_ptr<Gdiplus::Bitmap> halves(int w, int h) {
-    auto b = std::make_unique<Gdiplus::Bitmap>(w, h, PixelFormat32bppARGB);
-    Gdiplus::Graphics g(b.get());
-    Gdiplus::SolidBrush red(Gdiplus::Color(0xffff0000)), blue(Gdiplus::Color(0xff0000ff));
-    g.FillRectangle(&red, 0, 0, w / 2, h);
-    g.FillRectangle(&blue, w / 2, 0, w - w / 2, h);
-    return b;
-}
+using qv::testpictures::halves;
 
 uint32_t pixel(Gdiplus::Bitmap& b, int x, int y) {
     Gdiplus::Color c;
