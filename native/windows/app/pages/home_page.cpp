@@ -51,10 +51,14 @@ void paintChannelHeader(PagePainter& p, const Channel& channel) {
 
 // ---- carousel ---------------------------------------------------------------------
 
+std::string slidePicture(const JsonValue& slide) {
+    return slide.firstPresent("custom_bg", "cover", "movie_pic").asString();
+}
+
 void paintSlide(PagePainter& p, const JsonValue& slide, int32_t number, const Rect& r, bool twoUp) {
     float left = r.x + p.dip(28);
     float bottom = r.y + r.height;
-    p.drawPoster(slide.firstPresent("custom_bg", "cover", "movie_pic").asString(), r, p.dip(14));
+    p.drawPoster(slidePicture(slide), r, p.dip(14));
     p.fillGradientRoundRect(r, withAlpha(kPage, 230), withAlpha(kPage, 0), GradientMode::Horizontal,
                             p.dip(14));
     float titleY = bottom - p.dip(twoUp ? 120 : 150);
@@ -158,10 +162,21 @@ void paintCarousel(PagePainter& p, const JsonValue& data, bool isChannel) {
     if (positions > 1) {
         p.addHoverBand(p.contentRect(0, top, p.width, height), regions::kCarouselBand);
     }
+    std::vector<std::string> shown;
     for (int32_t k = 0; k < step; ++k) {
         int32_t number = (offset + k) % n;
+        shown.push_back(slidePicture(*slides[static_cast<size_t>(number)]));
         Rect r = p.contentRect(static_cast<float>(k) * (slideWidth + gap), top, slideWidth, height);
         paintSlide(p, *slides[static_cast<size_t>(number)], number, r, twoUp);
+    }
+    // A slide's picture at its drawn size is as large as the band: only the
+    // ones up now keep theirs, so a long stay on home does not hold them all.
+    const Rect resting = p.contentRect(0, top, slideWidth, height);
+    for (const JsonValue* s : slides) {
+        std::string picture = slidePicture(*s);
+        if (std::find(shown.begin(), shown.end(), picture) == shown.end()) {
+            p.restPoster(picture, resting, p.dip(14));
+        }
     }
     if (positions > 1) paintCarouselControls(p, top, height, positions, offset / step);
     p.cursorY += height + p.dip(28);

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -14,6 +15,7 @@
 
 #include "native/windows/app/canvas/toolkit/backdrop_cache.h"
 #include "native/windows/app/canvas/toolkit/frame_marks.h"
+#include "native/windows/app/canvas/toolkit/painter.h"
 #include "native/windows/app/canvas/toolkit/dib_surface_win.h"
 #include "native/windows/app/canvas/toolkit/path_builder.h"
 #include "native/windows/app/canvas/toolkit/path_sink_win.h"
@@ -405,9 +407,13 @@ PageImage pageImageOf(GdiPicture& picture) {
 
 GdiPageCanvas::GdiPageCanvas(GdiCanvas& canvas, ImageSource images)
     : canvas_(canvas), images_(std::move(images)) {
+    present_ = images_;
     if (!images_) {
         images_ = [](std::string_view address) -> GdiPicture* {
             return gdiPictureOf(imageCache().getImage(address));
+        };
+        present_ = [](std::string_view address) -> GdiPicture* {
+            return gdiPictureOf(imageCache().find(address));
         };
     }
 }
@@ -883,6 +889,22 @@ void GdiPageCanvas::drawBlurredImage(const PageImage& image, std::string_view ad
         note(g().SetClip(&figure.path, Gdiplus::CombineModeIntersect));
         note(drawSoft(g(), view, dest));
         note(g().Restore(state));
+    });
+}
+
+void GdiPageCanvas::restImage(std::string_view address, const Rect& clip, float radius) {
+    GdiPicture* picture = present_(address);
+    if (!picture || picture->width() <= 0 || picture->height() <= 0) return;
+    // The copy drawPoster made for this clip, wherever it stood: matched by
+    // its sizes and radius, not by where it sat within a pixel.
+    const Rect dest = coverFit(picture->width(), picture->height(), clip);
+    const float sizes[] = {clip.width, clip.height, dest.width, dest.height, radius};
+    const std::size_t at[] = {2, 3, 6, 7, 8};
+    picture->letCopiesGo([&](const GdiPicture::CopyKey& key) {
+        for (std::size_t i = 0; i < std::size(at); ++i) {
+            if (std::fabs(key[at[i]] - sizes[i]) >= 1e-3f) return false;
+        }
+        return true;
     });
 }
 

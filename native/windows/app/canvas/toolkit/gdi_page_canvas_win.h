@@ -63,6 +63,7 @@ class GdiPageCanvas final : public PageCanvas {
                    const Rect& dest) override;
     void drawBlurredImage(const PageImage& image, std::string_view address, const Rect& clip,
                           float radius, const Rect& dest) override;
+    void restImage(std::string_view address, const Rect& clip, float radius) override;
     void fillPath(std::string_view data, float scale, float dx, float dy,
                   const PageBrush& brush) override;
     void strokePath(std::string_view data, float scale, float dx, float dy, Color c,
@@ -127,6 +128,7 @@ class GdiPageCanvas final : public PageCanvas {
                   float pen);
     GdiCanvas& canvas_;
     ImageSource images_;
+    ImageSource present_;  // the same pictures, without starting a download
     std::optional<Rect> worldClip_;
     std::optional<Rect> visible_;  // the graphics' visible clip bounds
     std::vector<Rect> boxes_;

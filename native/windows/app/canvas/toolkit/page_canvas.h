@@ -131,6 +131,11 @@ class PageCanvas {
     // the rounded figure of clip; the state is restored afterwards.
     virtual void drawImage(const PageImage& image, const Rect& clip, float radius,
                            const Rect& dest) = 0;
+    // The drawing drawPoster(address, clip, radius) would make is off screen
+    // for a while (a carousel slide that moved on): the backend may let its
+    // scaled copy go and make it again when it is next drawn. Starts no
+    // download; other drawings of the same picture keep theirs.
+    virtual void restImage(std::string_view /*address*/, const Rect& /*clip*/, float /*radius*/) {}
 
     // A soft copy of the picture (scaled down to 20 px wide, then up to
     // kBlurredWidth, edges mirrored), made once per address and kept by the

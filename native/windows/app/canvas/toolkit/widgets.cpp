@@ -415,6 +415,11 @@ void Painter::drawPoster(std::string_view address, const Rect& r, float radius) 
     canvas->drawImage(*image, clip, radius, coverFit(image->width, image->height, r));
 }
 
+void Painter::restPoster(std::string_view address, const Rect& r, float radius) {
+    canvas->restImage(address, Rect{r.x, r.y, std::max(0.0f, r.width), std::max(0.0f, r.height)},
+                      radius);
+}
+
 // ---- helpers ---------------------------------------------------------------------------
 
 int32_t gridColumnCount(float available, float smallest, float gap, int32_t count, float largest) {

@@ -231,6 +231,56 @@ TEST(PageGdi, APosterDrawnFromItsCopyNeedsNoFullSizePicture) {
     }
 }
 
+// A carousel slide that moved on lets its copy go, and its full-size bitmap
+// with it, while another drawing of the same picture keeps its own; shown
+// again, it is made anew from the file's bytes, looks as before, and lets the
+// bitmap go again.
+TEST(PageGdi, ARestingSlideLetsItsCopyGoAndIsMadeAgainWhenShown) {
+    const std::string address = "https://img/slide.png";
+    std::unique_ptr<Gdiplus::Bitmap> full = halves(640, 250);
+    const std::string png = testpictures::pngOf(*full);
+    ASSERT_FALSE(png.empty());
+    const Rect slide{228.5f, 64.25f, 515.5f, 200};
+    const Rect elsewhere{731.75f, 64.25f, 515.5f, 200};  // the other place of two up
+    const Rect poster{300, 320, 40.5f, 60};
+    struct Case {
+        const char* name;
+        bool posterToo;
+        Rect restAt;
+        std::size_t copiesLeft;
+    };
+    const Case cases[] = {
+        {"only the slide", false, slide, 0},
+        {"rested where the other slide stands", false, elsewhere, 0},
+        {"a poster of the same picture keeps its copy", true, slide, 1},
+        {"a rest of another size drops nothing", false, Rect{228.5f, 64.25f, 400, 200}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GdiPicture kept(halves(640, 250));
+        GdiPicture resting(decodeArgbBitmap(png), png);
+        GdiPage a, b;
+        a.pictures[address] = &resting;
+        b.pictures[address] = &kept;
+        a.painter.drawPoster(address, slide, 14);
+        b.painter.drawPoster(address, slide, 14);
+        if (c.posterToo) a.painter.drawPoster(address, poster, 4);
+        a.painter.restPoster(address, c.restAt, 14);
+        a.painter.restPoster("https://img/never-loaded.png", slide, 14);
+        EXPECT_EQ(resting.copies(), c.copiesLeft);
+        EXPECT_FALSE(resting.holdsBitmap());
+
+        // Shown again in a fresh frame.
+        GdiPage again;
+        again.pictures[address] = &resting;
+        again.painter.drawPoster(address, slide, 14);
+        EXPECT_FALSE(resting.holdsBitmap());
+        Rect around{slide.x - 2, slide.y - 2, slide.width + 4, slide.height + 4};
+        EXPECT_EQ(pixelsOf(again.bitmap, around), pixelsOf(b.bitmap, around));
+        EXPECT_EQ(again.gdi.lastStatus, Gdiplus::Ok);
+    }
+}
+
 TEST(PageGdi, WhatReachesIntoTheClipIsDrawnAndWhatDoesNotIsSkipped) {
     // The clip is x 100..200; each operation lies outside it but for its
     // overhang, or wholly outside.
