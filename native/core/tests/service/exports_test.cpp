@@ -44,7 +44,7 @@ TEST(ServiceExports, BootstrapAndSealedRequest) {
     EXPECT_EQ(env["http_status"], 200);
 
     // A good bootstrap starts the online reporter, whose first report is the
-    // launch; it arrives from the reporter's own thread, so wait for it.
+    // launch; it arrives from the reporter's first pass, so wait for it.
     ASSERT_TRUE(world.waitFor("/app/v1/client/report")) << world.stats()["log"].dump(1);
     auto reports = world.log("/app/v1/client/report");
     ASSERT_EQ(reports.size(), 1u);

@@ -143,6 +143,7 @@ TickOutcome runTimerTick(AppState& state, MainWindowState& window, uint64_t now)
     if (tick % 2 == 0) purgeCooldowns(state, now, out);
     if (tick % 12 == 0) advanceCarousel(state, out);
     followPlayback(state, tick, out);
+    coreApi().qv_online_tick();
     if (out.repaintAll) out.repaintBottomStrip = false;
     return out;
 }

@@ -28,6 +28,8 @@ class WindowCore : public shelltest::FakeCore {
     std::vector<int> onlineReports;
 
     void qv_online_active(int active) override { onlineReports.push_back(active); }
+    int onlineTicks = 0;
+    void qv_online_tick() override { ++onlineTicks; }
     // The update status is the fake core's reply "qv_update_status".
     void setUpdateStatus(const std::string& text) { replies["qv_update_status"] = text; }
     int updatePolls() { return static_cast<int>(callsOf("qv_update_status").size()); }
@@ -130,6 +132,18 @@ TEST(Timer, PlaybackDutiesOverOneMinuteWhetherPausedOrNot) {
     env.state.playbackOpen = false;
     TickOutcome idle = runTimerTick(env.state, env.window, 1000);
     EXPECT_FALSE(idle.repaintBottomStrip);
+}
+
+// The reporter's 300 s come from this timer: every tick passes on, whatever
+// else the tick does.
+TEST(Timer, EveryTickGivesTheOnlineReporterItsTick) {
+    WindowEnv env;
+    for (int i = 0; i < 12; ++i) {
+        env.state.playbackOpen = i >= 6;
+        runTimerTick(env.state, env.window, 1000 + 500 * i);
+    }
+    EXPECT_EQ(env.windowCore.onlineTicks, 12);
+    EXPECT_EQ(env.windowCore.onlineReports, std::vector<int>{}) << "activity goes only on change";
 }
 
 TEST(Timer, AWholeRepaintReplacesTheBottomStrip) {
