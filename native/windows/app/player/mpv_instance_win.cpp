@@ -144,8 +144,10 @@ class PipeStream final : public MpvByteStream {
     std::string writeBuf_;
 };
 
-// Pauses between tries for mpv's pipe: from 1 ms, doubling up to this.
-constexpr DWORD kMaxConnectPauseMs = 16;
+// Pauses between tries for mpv's pipe: from 1 ms, doubling up to this. Short,
+// since mpv's start is the longest step from a click to the picture and a
+// try that finds no pipe costs little.
+constexpr DWORD kMaxConnectPauseMs = 2;
 
 // Opens mpv's pipe once it serves one: tries at once, then again after
 // pauses that grow from 1 ms, each cut short by mpv's exit or a stop (the

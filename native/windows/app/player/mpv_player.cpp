@@ -98,14 +98,19 @@ bool prestartWaiting(MpvBackend* backend) {
 
 void prestartMpv(double startArg) {
     const double start = usableMediaSeconds(startArg) ? startArg : 0.0;
-    stopMpv();
     MpvBackend* backend = mpvBackend();
     std::string directory, executable;
+    PlayerState& ps = playerState();
+    if (prestartWaiting(backend) && mpvExecutable(backend, directory, executable) &&
+        mpvLaunchFor(*backend, backend->generation().load(), directory, executable, start)
+                .commandLine == ps.prestartCommandLine) {
+        return;  // the one already waiting serves
+    }
+    stopMpv();
     if (!mpvExecutable(backend, directory, executable)) return;
     const int32_t g = backend->generation().load();
     MpvLaunch launch = mpvLaunchFor(*backend, g, directory, executable, start);
     launch.addressLater = true;
-    PlayerState& ps = playerState();
     ps.prestartGeneration = g;
     ps.prestartCommandLine = launch.commandLine;
     backend->start(std::move(launch));

@@ -208,6 +208,8 @@ TEST_F(PlayerOps, AnMpvStartedAheadIsGivenTheAddressWhenItFits) {
         {"another start position", true, nullptr, "https://a.test/1080.m3u8", 83.25, 2, false, ""},
         {"a volume changed meanwhile", true, [] { playerState().volume = 35; },
          "https://a.test/1080.m3u8", 0, 2, false, ""},
+        {"started ahead twice", true, [] { prestartMpv(0); }, "https://a.test/1080.m3u8", 0, 1,
+         true, ""},
         {"stopped meanwhile", true, [] { stopMpv(); }, "https://a.test/1080.m3u8", 0, 2, false, ""},
         {"an address mpv may not open", true, nullptr, "file:///C:/x.mp4", 0, 1, false,
          "播放地址无效"},
