@@ -344,7 +344,7 @@ class FrameRecorder final : public qv::canvas::PageCanvas {
     qv::canvas::RecordingCanvas rec_;
 };
 
-class RecordingClip final : public qv::ContentClip {
+class RecordingClip final : public qv::canvas::CanvasClip {
   public:
     explicit RecordingClip(FrameRecorder& r) : r_(r) {}
     void clipTo(const Rect& r) override { r_.clipTo(r); }

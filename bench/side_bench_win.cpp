@@ -59,13 +59,6 @@ constexpr int kWidth = 400, kHeight = 900;
 
 // ---- frame recording -----------------------------------------------------------------------
 
-Rect intersect(const Rect& a, const Rect& b) {
-    const float l = std::max(a.x, b.x), t = std::max(a.y, b.y);
-    const float r = std::min(a.x + a.width, b.x + b.width);
-    const float btm = std::min(a.y + a.height, b.y + b.height);
-    return {l, t, std::max(0.0f, r - l), std::max(0.0f, btm - t)};
-}
-
 // Records the ops with the clip each is drawn in, measuring text through a
 // real GDI+ page canvas so that the layout is exactly that of the panel's
 // paint; an op wholly outside its clip is left out, as the panel's canvas
@@ -108,7 +101,7 @@ class FrameRecorder final : public qv::canvas::RecordingCanvas {
 
   private:
     void keep(const Rect& bounds) {
-        const Rect shown = intersect(bounds, clip);
+        const Rect shown = qv::canvas::overlap(bounds, clip);
         if (shown.width <= 0 || shown.height <= 0) {
             ops.pop_back();
             return;
@@ -118,12 +111,12 @@ class FrameRecorder final : public qv::canvas::RecordingCanvas {
     qv::canvas::GdiPageCanvas& real_;
 };
 
-class RecorderClip final : public qv::player::SideClip {
+class RecorderClip final : public qv::canvas::CanvasClip {
   public:
     explicit RecorderClip(FrameRecorder& r) : r_(r) {}
     void clipTo(const Rect& c) override {
         saved_.push_back(r_.clip);
-        r_.clip = intersect(r_.clip, c);
+        r_.clip = qv::canvas::overlap(r_.clip, c);
     }
     void restore() override {
         r_.clip = saved_.back();

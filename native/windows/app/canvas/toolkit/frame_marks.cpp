@@ -110,13 +110,6 @@ Rect grown(const Rect& r, float by) {
     return Rect{r.x - by, r.y - by, r.width + 2 * by, r.height + 2 * by};
 }
 
-Rect overlap(const Rect& a, const Rect& b) {
-    const float left = std::max(a.x, b.x), top = std::max(a.y, b.y);
-    const float right = std::min(a.x + a.width, b.x + b.width);
-    const float bottom = std::min(a.y + a.height, b.y + b.height);
-    return Rect{left, top, std::max(0.0f, right - left), std::max(0.0f, bottom - top)};
-}
-
 bool empty(const Rect& r) { return r.width <= 0 || r.height <= 0; }
 
 }  // namespace

@@ -435,12 +435,6 @@ void GdiPageCanvas::drawIn(const Rect& bounds, Draw&& draw) {
         draw(visible);
         return;
     }
-    auto overlap = [](const Rect& a, const Rect& b) {
-        const float left = std::max(a.x, b.x), top = std::max(a.y, b.y);
-        const float right = std::min(a.x + a.width, b.x + b.width);
-        const float bottom = std::min(a.y + a.height, b.y + b.height);
-        return Rect{left, top, std::max(0.0f, right - left), std::max(0.0f, bottom - top)};
-    };
     const Rect b = grown(bounds, 1);
     // Wholly inside one box: the graphics' clip (the boxes' bounds) will do.
     for (const Rect& box : boxes_) {

@@ -1,6 +1,7 @@
 // Rectangles and colours as every painter of the program uses them.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 namespace qv::canvas {
@@ -16,6 +17,14 @@ struct Rect {
     }
     bool operator==(const Rect&) const = default;
 };
+
+// What a and b share; width and height 0 where they do not meet.
+inline Rect overlap(const Rect& a, const Rect& b) {
+    const float left = std::max(a.x, b.x), top = std::max(a.y, b.y);
+    const float right = std::min(a.x + a.width, b.x + b.width);
+    const float bottom = std::min(a.y + a.height, b.y + b.height);
+    return Rect{left, top, std::max(0.0f, right - left), std::max(0.0f, bottom - top)};
+}
 
 // Colours are 0xAABBGGRR: red in the low byte, alpha on top.
 using Color = uint32_t;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "native/windows/app/canvas/toolkit/canvas_clip.h"
 #include "native/windows/app/canvas/toolkit/page_canvas.h"
 
 namespace qv::canvas {
@@ -99,6 +100,28 @@ class RecordingCanvas : public PageCanvas {
   private:
     void record(DrawOp op);
     std::string name_;
+};
+
+// The clip on a recording canvas as the windows set it: each level cut to
+// the canvas's clip in force.
+class RecordingClip final : public CanvasClip {
+  public:
+    explicit RecordingClip(RecordingCanvas& c) : canvas_(c) {}
+    void clipTo(const Rect& r) override {
+        saved_.push_back(canvas_.clip);
+        canvas_.clip = overlap(canvas_.clip, r);
+        set.push_back(canvas_.clip);
+    }
+    void restore() override {
+        if (saved_.empty()) return;
+        canvas_.clip = saved_.back();
+        saved_.pop_back();
+    }
+    std::vector<Rect> set;  // every clip set, in order
+
+  private:
+    RecordingCanvas& canvas_;
+    std::vector<Rect> saved_;
 };
 
 }  // namespace qv::canvas

@@ -134,7 +134,8 @@ void paintRatingDialog(canvas::PageCanvas& c, float w, float h, float s) {
 
 // ---- playlist dialog ----------------------------------------------------------------------
 
-void paintPlaylistDialog(canvas::PageCanvas& c, SideClip& clip, float w, float h, float s) {
+void paintPlaylistDialog(canvas::PageCanvas& c, canvas::CanvasClip& clip, float w, float h,
+                         float s) {
     PlayerState& ps = playerState();
     const PlaylistListHeights heights =
         playlistListHeights(ps.playlistsLoading, ps.myPlaylists.size());
@@ -186,7 +187,7 @@ void paintPlaylistDialog(canvas::PageCanvas& c, SideClip& clip, float w, float h
 
 }  // namespace
 
-void paintPlayerDialog(canvas::PageCanvas& c, SideClip& clip, float w, float h, float s) {
+void paintPlayerDialog(canvas::PageCanvas& c, canvas::CanvasClip& clip, float w, float h, float s) {
     switch (playerState().sideDialog) {
         case kRatingDialog:
             paintRatingDialog(c, w, h, s);

@@ -27,7 +27,7 @@ PlaylistListHeights playlistListHeights(bool loading, size_t playlists);
 int32_t playlistScrollLimit(float s);
 
 // Paints the open dialog over a panel of w x h pixels and records its regions.
-void paintPlayerDialog(canvas::PageCanvas& c, SideClip& clip, float w, float h, float s);
+void paintPlayerDialog(canvas::PageCanvas& c, canvas::CanvasClip& clip, float w, float h, float s);
 
 // Sends the chosen stars and the comment; nothing while busy or without stars.
 void submitRating();

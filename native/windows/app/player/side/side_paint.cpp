@@ -336,7 +336,7 @@ void paintNothingPlaying(canvas::PageCanvas& c, float w, float h, float s) {
 
 // ---- the frame ----------------------------------------------------------------------------
 
-void paintSidePanelFrame(canvas::PageCanvas& c, SideClip& clip, float w, float h, float s,
+void paintSidePanelFrame(canvas::PageCanvas& c, canvas::CanvasClip& clip, float w, float h, float s,
                          bool maximized) {
     PlayerState& ps = playerState();
     const AppState& app = AppState::instance();
@@ -381,7 +381,7 @@ void paintSidePanelFrame(canvas::PageCanvas& c, SideClip& clip, float w, float h
     if (playing && ps.sideDialog != 0) paintPlayerDialog(c, clip, w, h, s);
 }
 
-void paintLiveChip(canvas::PageCanvas& c, SideClip& clip, float s) {
+void paintLiveChip(canvas::PageCanvas& c, canvas::CanvasClip& clip, float s) {
     const PlayerState& ps = playerState();
     const AppState& app = AppState::instance();
     const RectF& chip = ps.liveChipRect;

@@ -5,7 +5,6 @@
 // runs paintSidePanelFrame into the kept bitmap and copies it to the window.
 //
 //   colours        the panel's palette
-//   clip           SideClip: the canvas clip the tab and the dialog list draw in
 //   regions        addSideHitRegion
 //   flow           FlowItem, layoutFlow
 //   buttons        paintPlayerButton, playerButtonWidth
@@ -21,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "native/windows/app/canvas/toolkit/canvas_clip.h"
 #include "native/windows/app/canvas/toolkit/page_canvas.h"
 #include "native/windows/app/player/overlay/overlay_paint.h"
 #include "native/windows/app/player/side/side_regions.h"
@@ -52,17 +52,6 @@ inline constexpr float kSideBottomBarDip = 50;
 inline constexpr float kSideWheelStepDip = 60;
 inline constexpr float kSideCaptionDip = 32;
 inline constexpr float kSideWindowButtonsDip = 138;
-
-// ---- clip ---------------------------------------------------------------------------------
-
-// The canvas clip a part of the panel is painted in (panel pixels); restore
-// puts back the clip that was set before.
-class SideClip {
-  public:
-    virtual ~SideClip() = default;
-    virtual void clipTo(const canvas::Rect& r) = 0;
-    virtual void restore() = 0;
-};
 
 // ---- regions ------------------------------------------------------------------------------
 
@@ -119,14 +108,15 @@ int32_t shownCount(const JsonValue& value);
 
 // ---- the frame ----------------------------------------------------------------------------
 
-// The whole panel at w x h pixels and scale s: its regions recorded afresh,
-// posterPending, sideViewRect, sideContentHeight and liveChipRect updated.
-void paintSidePanelFrame(canvas::PageCanvas& c, SideClip& clip, float w, float h, float s,
+// The whole panel at w x h pixels and scale s, the tab and the dialog list
+// within clip (panel pixels): its regions recorded afresh, posterPending,
+// sideViewRect, sideContentHeight and liveChipRect updated.
+void paintSidePanelFrame(canvas::PageCanvas& c, canvas::CanvasClip& clip, float w, float h, float s,
                          bool maximized);
 
 // The playing episode's cell alone (the equaliser's step): the background
 // under it and the cell, clipped to the view, over the frame painted last.
-void paintLiveChip(canvas::PageCanvas& c, SideClip& clip, float s);
+void paintLiveChip(canvas::PageCanvas& c, canvas::CanvasClip& clip, float s);
 
 // Whether a repaint of box (panel pixels) needs only paintLiveChip: it lies
 // within the playing cell widened by a pixel right and down, the episodes tab

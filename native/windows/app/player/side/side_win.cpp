@@ -15,6 +15,7 @@
 #include "internal/winutil/wide.h"
 #include "native/windows/app/canvas/toolkit/gdi_canvas_win.h"
 #include "native/windows/app/canvas/toolkit/gdi_page_canvas_win.h"
+#include "native/windows/app/canvas/toolkit/graphics_clip_win.h"
 #include "native/windows/app/player/edit_control_win.h"
 #include "native/windows/app/player/player_objects.h"
 #include "native/windows/app/player/player_window_win.h"
@@ -45,30 +46,6 @@ struct SidePanelImage {
 };
 
 SidePanelImage& image() { return graphicsObject<SidePanelImage>(); }
-
-// The tab's and the dialog list's clip on the graphics and as the canvas's
-// world clip, one level at a time.
-class SideGraphicsClip final : public SideClip {
-  public:
-    SideGraphicsClip(Gdiplus::Graphics& g, canvas::GdiPageCanvas& canvas)
-        : g_(g), canvas_(canvas) {}
-    void clipTo(const canvas::Rect& r) override {
-        saved_ = g_.Save();
-        savedWorld_ = canvas_.worldClip();
-        g_.SetClip(Gdiplus::RectF(r.x, r.y, r.width, r.height), Gdiplus::CombineModeIntersect);
-        canvas_.setWorldClip(r);
-    }
-    void restore() override {
-        g_.Restore(saved_);
-        canvas_.setWorldClip(savedWorld_);
-    }
-
-  private:
-    Gdiplus::Graphics& g_;
-    canvas::GdiPageCanvas& canvas_;
-    Gdiplus::GraphicsState saved_ = 0;
-    std::optional<canvas::Rect> savedWorld_;
-};
 
 // ---- comment EDIT placement -----------------------------------------------------------------
 
@@ -149,7 +126,7 @@ void paintSidePanel(HWND window) {
         canvas::GdiPageCanvas page(gdi);
         page.setTargetDc(img.surface.dc());
         CachedMeasureCanvas canvas(page, p.measures);
-        SideGraphicsClip clip(g, page);
+        canvas::GraphicsClip clip(g, page);
         const float s = playerDpiScale();
         if (chipOnly) {
             paintLiveChip(canvas, clip, s);

@@ -323,7 +323,7 @@ void paintStartScreen(PagePainter& p) {
     p.cursorY = p.dip(300);
 }
 
-void paintContent(PagePainter& p, ContentClip& clip, float W, float H) {
+void paintContent(PagePainter& p, canvas::CanvasClip& clip, float W, float H) {
     AppState& app = *p.app;
     const std::string key = app.route.key();
     int32_t& offset = app.scrollOffsets[key];
@@ -430,7 +430,7 @@ void paintUserMenu(PagePainter& p, float W, float H) {
 
 // ---- layers ----------------------------------------------------------------------------------
 
-void paintMainWindow(PagePainter& p, ContentClip& clip, float W, float H,
+void paintMainWindow(PagePainter& p, canvas::CanvasClip& clip, float W, float H,
                      const std::optional<canvas::PageImage>& logo) {
     AppState& app = *p.app;
     if (app.updateInstalling || app.updateRequired()) app.modal = ModalKind::Update;

@@ -5,7 +5,6 @@
 // regions it records can be checked through a recording canvas;
 // main_paint_win.cpp has the back buffer and the GDI+ canvas of WM_PAINT.
 //
-//   clip seam            ContentClip
 //   login-dialog repaint loginDialogBox, paintsLoginDialogOnly
 //   wheel repaint        contentClipRect, ScrollRepaint, planScroll
 //   layers               paintMainWindow, paintLoginDialogLayer
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "native/windows/app/canvas/framework/page_painter.h"
+#include "native/windows/app/canvas/toolkit/canvas_clip.h"
 #include "native/windows/app/canvas/toolkit/frame_marks.h"
 #include "native/windows/app/canvas/toolkit/geometry.h"
 #include "native/windows/app/canvas/toolkit/hit_regions.h"
@@ -53,16 +53,6 @@ QV_REGION_IDS(QV_FRAME_REGIONS, kFrameRegions)
 }  // namespace qv::regions
 
 namespace qv {
-
-// ---- clip seam ---------------------------------------------------------------------
-
-// The canvas clip the content area is painted in (window pixels).
-class ContentClip {
-  public:
-    virtual ~ContentClip() = default;
-    virtual void clipTo(const canvas::Rect& r) = 0;
-    virtual void restore() = 0;
-};
 
 // ---- login-dialog repaint --------------------------------------------------------------
 
@@ -105,8 +95,9 @@ ScrollRepaint planScroll(const AppState& state, const std::vector<canvas::FrameM
 
 // A whole paint of a W x H client area, from the background to the toast; the
 // painter's regions then replace hitRegions() and the hover is tested again.
-// logo: the sidebar's picture, or nothing for the text "Lumavo".
-void paintMainWindow(canvas::PagePainter& painter, ContentClip& clip, float clientWidth,
+// clip: the content area's clip (window pixels); logo: the sidebar's
+// picture, or nothing for the text "Lumavo".
+void paintMainWindow(canvas::PagePainter& painter, canvas::CanvasClip& clip, float clientWidth,
                      float clientHeight, const std::optional<canvas::PageImage>& logo);
 
 // A repaint inside the login dialog: the named-field frame and the dialog and

@@ -26,6 +26,7 @@
 #include "native/windows/app/canvas/toolkit/frame_marks.h"
 #include "native/windows/app/canvas/toolkit/gdi_canvas_win.h"
 #include "native/windows/app/canvas/toolkit/gdi_page_canvas_win.h"
+#include "native/windows/app/canvas/toolkit/graphics_clip_win.h"
 #include "native/windows/app/shell/model/app_state.h"
 #include "native/windows/app/shell/program/main_paint.h"
 #include "native/windows/app/shell/program/main_paint_win.h"
@@ -63,7 +64,7 @@ struct MainPaintObjects {
     RECT scrolledPage{};
     std::vector<canvas::PixelRect> scrollBoxes;
     std::vector<canvas::KeptDrawing> scrollFrame;
-    ContentClip* drawingClip = nullptr;
+    canvas::CanvasClip* drawingClip = nullptr;
     void (*observer)(bool whole, bool ready) = nullptr;
 };
 
@@ -130,39 +131,13 @@ std::optional<canvas::PageImage> logoPicture() {
 
 // ---- content clip --------------------------------------------------------------------
 
-// The content clip on the graphics and as the painter's world clip.
-class GraphicsClip final : public ContentClip {
-  public:
-    GraphicsClip(Gdiplus::Graphics& g, canvas::GdiPageCanvas& canvas) : g_(g), canvas_(canvas) {}
-    void clipTo(const canvas::Rect& r) override {
-        saved_ = g_.Save();
-        savedWorld_ = canvas_.worldClip();
-        g_.SetClip(Gdiplus::RectF(r.x, r.y, r.width, r.height), Gdiplus::CombineModeIntersect);
-        canvas::Rect world = savedWorld_.value_or(r);
-        float left = std::max(world.x, r.x), top = std::max(world.y, r.y);
-        float right = std::min(world.x + world.width, r.x + r.width);
-        float bottom = std::min(world.y + world.height, r.y + r.height);
-        canvas_.setWorldClip(
-            canvas::Rect{left, top, std::max(0.0f, right - left), std::max(0.0f, bottom - top)});
-    }
-    void restore() override {
-        g_.Restore(saved_);
-        canvas_.setWorldClip(savedWorld_);
-    }
-
-  private:
-    Gdiplus::Graphics& g_;
-    canvas::GdiPageCanvas& canvas_;
-    Gdiplus::GraphicsState saved_ = 0;
-    std::optional<canvas::Rect> savedWorld_;
-};
-
 // The content clip of a frame laid out now and drawn later: each change is
 // made now (the layout asks the clip) and kept with the drawings, to be made
 // again on the clip of the paint that draws them.
-class KeepingClip final : public ContentClip {
+class KeepingClip final : public canvas::CanvasClip {
   public:
-    KeepingClip(ContentClip& now, std::vector<canvas::KeptDrawing>& keep, ContentClip** later)
+    KeepingClip(canvas::CanvasClip& now, std::vector<canvas::KeptDrawing>& keep,
+                canvas::CanvasClip** later)
         : now_(now), keep_(keep), later_(later) {}
     void clipTo(const canvas::Rect& r) override {
         now_.clipTo(r);
@@ -174,9 +149,9 @@ class KeepingClip final : public ContentClip {
     }
 
   private:
-    ContentClip& now_;
+    canvas::CanvasClip& now_;
     std::vector<canvas::KeptDrawing>& keep_;
-    ContentClip** later_;
+    canvas::CanvasClip** later_;
 };
 
 // One frame of the main window on the back buffer: the graphics, the page
@@ -200,7 +175,8 @@ struct FrameCanvas {
     // and the clip's changes are kept there instead of drawn (later: the
     // slot of the clip they will be drawn with).
     void layOut(AppState& state, int width, int height, bool dialogOnly,
-                std::vector<canvas::KeptDrawing>* keep = nullptr, ContentClip** later = nullptr) {
+                std::vector<canvas::KeptDrawing>* keep = nullptr,
+                canvas::CanvasClip** later = nullptr) {
         const auto w = static_cast<float>(width), h = static_cast<float>(height);
         surface.setWorldClip(canvas::Rect{0, 0, w, h});
         marking.keep = keep;
@@ -210,11 +186,11 @@ struct FrameCanvas {
         if (dialogOnly) {
             paintLoginDialogLayer(painter, w, h);
         } else if (keep != nullptr) {
-            GraphicsClip contentClip(graphics, surface);
+            canvas::GraphicsClip contentClip(graphics, surface);
             KeepingClip keeping(contentClip, *keep, later);
             paintMainWindow(painter, keeping, w, h, logoPicture());
         } else {
-            GraphicsClip contentClip(graphics, surface);
+            canvas::GraphicsClip contentClip(graphics, surface);
             std::optional<canvas::PageImage> logo = logoPicture();
             markStart("paint: logo");
             paintMainWindow(painter, contentClip, w, h, logo);
@@ -223,10 +199,11 @@ struct FrameCanvas {
     }
 
     // Draws a frame laid out and kept by a wheel step.
-    void draw(std::vector<canvas::KeptDrawing>& kept, int width, int height, ContentClip** slot) {
+    void draw(std::vector<canvas::KeptDrawing>& kept, int width, int height,
+              canvas::CanvasClip** slot) {
         surface.setWorldClip(
             canvas::Rect{0, 0, static_cast<float>(width), static_cast<float>(height)});
-        GraphicsClip contentClip(graphics, surface);
+        canvas::GraphicsClip contentClip(graphics, surface);
         *slot = &contentClip;
         for (canvas::KeptDrawing& drawing : kept) drawing(surface);
         *slot = nullptr;

@@ -21,30 +21,9 @@
 namespace qv::sidetest {
 
 using canvas::DrawOp;
+using canvas::RecordingClip;
 using canvas::Rect;
 using player::SideGroup;
-
-// The canvas clip as the window's clip would set it: nested, each level
-// cut to the one before.
-struct RecordingClip final : player::SideClip {
-    canvas::RecordingCanvas& canvas;
-    std::vector<Rect> saved;
-    std::vector<Rect> set;  // every clip set, in order
-    explicit RecordingClip(canvas::RecordingCanvas& c) : canvas(c) {}
-    void clipTo(const Rect& r) override {
-        saved.push_back(canvas.clip);
-        const Rect& o = canvas.clip;
-        const float left = std::max(o.x, r.x), top = std::max(o.y, r.y);
-        const float right = std::min(o.x + o.width, r.x + r.width);
-        const float bottom = std::min(o.y + o.height, r.y + r.height);
-        canvas.clip = {left, top, std::max(0.0f, right - left), std::max(0.0f, bottom - top)};
-        set.push_back(canvas.clip);
-    }
-    void restore() override {
-        canvas.clip = saved.back();
-        saved.pop_back();
-    }
-};
 
 // Episodes {"pid", "name", "num"} numbered 1 to n; names as given, else the number.
 inline std::string episodesJson(int n, int pidBase, const std::vector<std::string>& names = {}) {

@@ -30,23 +30,8 @@ using canvas::DrawOp;
 using canvas::HitRegion;
 using canvas::PagePainter;
 using canvas::RecordingCanvas;
+using canvas::RecordingClip;
 using canvas::Rect;
-
-class RecordingClip : public ContentClip {
-  public:
-    explicit RecordingClip(RecordingCanvas& c) : canvas_(c) {}
-    void clipTo(const Rect& r) override {
-        saved_ = canvas_.clip;
-        canvas_.clip = r;
-        clips.push_back(r);
-    }
-    void restore() override { canvas_.clip = saved_; }
-    std::vector<Rect> clips;
-
-  private:
-    RecordingCanvas& canvas_;
-    Rect saved_;
-};
 
 struct PaintEnv : shelltest::AppStateEnvWith<FreshProgram> {
     RecordingCanvas canvas;
@@ -292,8 +277,8 @@ TEST(MainPaint, ConnectingThenFailureScreen) {
     EXPECT_EQ(retry->action, Action(ActionKind::Retry));
     EXPECT_EQ(network->rect, (Rect{746, 304, 88, 36}));
     EXPECT_EQ(network->action, Action(ActionKind::NavItem, 13));
-    ASSERT_EQ(env.clip.clips.size(), 2u);
-    EXPECT_EQ(env.clip.clips.back(), (Rect{200, 56, 1080, 744}));
+    ASSERT_EQ(env.clip.set.size(), 2u);
+    EXPECT_EQ(env.clip.set.back(), (Rect{200, 56, 1080, 744}));
 }
 
 TEST(MainPaint, ScrollIsPulledBackToThePagesEnd) {
@@ -375,7 +360,7 @@ TEST(MainPaint, MiniPlayerBar) {
         EXPECT_EQ(r->rect, w.rect);
         EXPECT_EQ(r->action.kind, w.kind);
     }
-    EXPECT_EQ(env.clip.clips.back(), (Rect{200, 56, 1080, 688})) << "the page stops above the bar";
+    EXPECT_EQ(env.clip.set.back(), (Rect{200, 56, 1080, 688})) << "the page stops above the bar";
 
     env.state.duration = 0;
     env.paint();
