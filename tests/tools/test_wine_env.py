@@ -1,7 +1,7 @@
 """The Wine set-up's watch over the run's wineserver (scripts/wine-env.sh),
-with stand-ins for wine and wineserver on PATH: a server that dies is
-replaced by a persistent one at once and the crash is named; at the end
-nothing of the set-up is left running."""
+with stand-ins for wine and wineserver on PATH: a crash of the server is
+named, the server a program then starts is found and watched in turn, and
+at the end nothing of the set-up is left running."""
 
 import os
 import subprocess
@@ -11,17 +11,22 @@ import unittest
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 WINE_ENV = os.path.join(ROOT, "scripts", "wine-env.sh")
 
-# The stand-in server notes the pid of each persistent one it becomes; -k
-# ends those that run.
+# The stand-in server notes each start: "-f -p" from the set-up, no
+# arguments when a program starts one by itself; -k ends those that run.
 FAKE_WINESERVER = """#!/bin/sh
 case "$*" in
-  *-k*) for p in $(cat "$QV_T/servers"); do kill "$p" 2>/dev/null; done; exit 0;;
-  *-f*-p*) echo "$$ $*" >> "$QV_T/servers"; exec sleep 300;;
+  *-k*) for p in $(cut -d' ' -f1 "$QV_T/servers"); do kill -9 "$p" 2>/dev/null; done; exit 0;;
 esac
-exit 1
+echo "$$ $*" >> "$QV_T/servers"
+while :; do sleep 0.1; done
 """
-# The stand-in wine: the desktop holder says it is on the desktop.
+# The stand-in wine: a program starts a server when none runs; the desktop
+# holder says it is on the desktop.
 FAKE_WINE = """#!/bin/sh
+echo "$1" >> "$QV_T/wine-runs"
+up=
+for p in $(cut -d' ' -f1 "$QV_T/servers"); do kill -0 "$p" 2>/dev/null && up=1; done
+[ -n "$up" ] || { wineserver </dev/null >/dev/null 2>&1 & }
 [ "$1" = ./qv_desktop_holder.exe ] && : > ready
 exit 0
 """
@@ -32,7 +37,7 @@ qv_keep_wineserver || exit 1
 first=$QV_WINESERVER_PID
 kill -9 "$first"
 for i in $(seq 1 100); do
-  [ "$(wc -l < "$QV_T/servers")" -ge 2 ] && break
+  grep -q "serves the prefix" "$QV_BUILD_ROOT/wineserver-crashes.log" && break
   sleep 0.1
 done
 echo "first $first"
@@ -70,22 +75,26 @@ class WineServerWatch(unittest.TestCase):
     def tearDown(self):
         self.dir.cleanup()
 
-    def test_a_server_that_dies_is_replaced_by_a_persistent_one_and_named(self):
+    def test_a_crashed_server_is_named_and_the_next_one_is_held_up(self):
         r = subprocess.run(["bash", "-c", SCRIPT], capture_output=True, text=True,
                            env=self.env, timeout=60)
         self.assertEqual(r.returncode, 0, r.stderr)
         first = int(r.stdout.split("first ")[1].split()[0])
         with open(os.path.join(self.dir.name, "servers")) as f:
-            servers = [line.split(" ", 1) for line in f.read().splitlines()]
+            servers = [(line + " ").split(" ", 1) for line in f.read().splitlines()]
         self.assertEqual(len(servers), 2, servers)
-        self.assertEqual(int(servers[0][0]), first)
-        for pid, args in servers:
-            self.assertIn("-f -p", args, "each server is persistent")
+        self.assertEqual((int(servers[0][0]), servers[0][1].strip()), (first, "-f -p"))
+        second = int(servers[1][0])
+        with open(os.path.join(self.dir.name, "build", "wineserver-crashes.log")) as f:
+            log = f.read()
+        self.assertIn("(pid %d) crashed" % first, log)
+        self.assertIn("wineserver %d serves the prefix" % second, log)
+        self.assertIn("(pid %d) crashed" % first, r.stderr, "named on the run's output too")
+        with open(os.path.join(self.dir.name, "wine-runs")) as f:
+            self.assertEqual(f.read().split().count("./qv_desktop_holder.exe"), 2,
+                             "the desktop holder starts again on the next server")
+        for pid, _ in servers:
             self.assertFalse(alive(int(pid)), "a server outlived the set-up's end")
-        log = os.path.join(self.dir.name, "build", "wineserver-crashes.log")
-        with open(log) as f:
-            self.assertIn("(pid %d) has gone" % first, f.read())
-        self.assertIn("(pid %d) has gone" % first, r.stderr)
 
 
 if __name__ == "__main__":
