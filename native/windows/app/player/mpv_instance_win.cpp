@@ -4,6 +4,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -143,8 +144,10 @@ class PipeStream final : public MpvByteStream {
     std::string writeBuf_;
 };
 
-// Pauses between tries for mpv's pipe: from 1 ms, doubling up to this.
-constexpr DWORD kMaxConnectPauseMs = 16;
+// Pauses between tries for mpv's pipe: from 1 ms, doubling up to this. Short,
+// since mpv's start is the longest step from a click to the picture and a
+// try that finds no pipe costs little.
+constexpr DWORD kMaxConnectPauseMs = 2;
 
 // Opens mpv's pipe once it serves one: tries at once, then again after
 // pauses that grow from 1 ms, each cut short by mpv's exit or a stop (the
@@ -206,6 +209,9 @@ struct MpvConnection {
 struct MpvInstance::Control {
     MpvStopSignal stop;
     winutil::Handle wake{CreateEventW(nullptr, FALSE, FALSE, nullptr)};  // auto-reset
+    // The address of a start made without one (load).
+    std::mutex addressMu;
+    std::optional<std::string> address;
 };
 
 bool startMpvProcess(const std::wstring& commandLine, const std::wstring& directory, HANDLE job,
@@ -292,6 +298,15 @@ void MpvInstance::send(std::string_view text, int32_t generation) {
     if (connection) connection->session.send(text, generation);
 }
 
+void MpvInstance::load(int32_t generation, std::string url) {
+    if (!control_ || generation_.load() != generation) return;
+    {
+        std::lock_guard lock(control_->addressMu);
+        control_->address = std::move(url);
+    }
+    SetEvent(control_->wake.get());
+}
+
 void MpvInstance::nudge() {
     if (control_) SetEvent(control_->wake.get());
 }
@@ -320,13 +335,30 @@ void MpvInstance::run(MpvLaunch launch, std::shared_ptr<Control> control, MpvClo
     auto current = [&] { return generation_.load() == g && !stop.stopped(); };
     PlayerPostingSink reports(launch.window, generation_, g, postPlayerEvent);
     if (!current()) return;
+    // A start made before its address says nothing, not even a failure,
+    // until the address has come: the player is not playing yet.
+    auto haveAddress = [&] {
+        if (!launch.addressLater) return current();
+        for (;;) {
+            if (!current()) return false;
+            {
+                std::lock_guard lock(control->addressMu);
+                if (control->address) {
+                    launch.url = std::move(*control->address);
+                    launch.addressLater = false;
+                    return true;
+                }
+            }
+            WaitForSingleObject(control->wake.get(), INFINITE);
+        }
+    };
 
     // Read before mpv starts, so that nothing mpv does can come before it.
     const uint64_t connectFrom = clock();
     winutil::Child child;
     if (!startMpvProcess(winutil::toWide(launch.commandLine), winutil::toWide(launch.directory),
                          job_.get(), child)) {
-        reports.event(PlayerEvent::StartFailed);
+        if (haveAddress()) reports.event(PlayerEvent::StartFailed);
         return;
     }
     const HANDLE process = child.process.get();
@@ -351,13 +383,17 @@ void MpvInstance::run(MpvLaunch launch, std::shared_ptr<Control> control, MpvClo
         if (!current()) return;  // stop() ends the process and closes the handles
         if (!pipe) {
             TerminateProcess(process, 0);
-            reports.event(PlayerEvent::StartFailed);
-            return;
+        } else {
+            connection = std::make_shared<MpvConnection>(pipe.get(), control->wake.get(), process,
+                                                         launch.window, generation_, g);
+            pipe_ = std::move(pipe);
+            connection_ = connection;
         }
-        connection = std::make_shared<MpvConnection>(pipe.get(), control->wake.get(), process,
-                                                     launch.window, generation_, g);
-        pipe_ = std::move(pipe);
-        connection_ = connection;
+    }
+    if (!haveAddress()) return;
+    if (!connection) {
+        reports.event(PlayerEvent::StartFailed);
+        return;
     }
     MpvSession::End end = connection->session.run(launch.url, stop, clock,
                                                   [process] { return processRunning(process); });

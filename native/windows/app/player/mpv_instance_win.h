@@ -55,6 +55,7 @@ class MpvInstance final : public MpvBackend {
     // stop, start and send are called from the UI thread.
     void stop() override;
     void start(MpvLaunch launch) override;
+    void load(int32_t generation, std::string url) override;
     void send(std::string_view text, int32_t generation) override;
     std::string programDirectory() override;
     bool fileExists(const std::string& path) override;

@@ -17,10 +17,13 @@ namespace qv::player {
 // What a new mpv thread is given; it needs nothing else of the player.
 struct MpvLaunch {
     int32_t generation = 0;
-    std::string pipeName;           // \\.\pipe\quorvex-<pid>-<generation>
-    std::string commandLine;        // the whole command line, executable first
-    std::string directory;          // mpv's folder, its working directory
-    std::string url;                // the media address for loadfile
+    std::string pipeName;     // \\.\pipe\quorvex-<pid>-<generation>
+    std::string commandLine;  // the whole command line, executable first
+    std::string directory;    // mpv's folder, its working directory
+    std::string url;          // the media address for loadfile
+    // The address comes later (MpvBackend::load): mpv starts and its pipe is
+    // connected meanwhile, and nothing is written to it before.
+    bool addressLater = false;
     WindowHandle window = nullptr;  // where the thread posts WM_PLAYER_EVENT
 };
 

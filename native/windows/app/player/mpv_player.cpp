@@ -28,6 +28,9 @@ std::string userAgent() {
 void stopMpv() {
     if (MpvBackend* b = mpvBackend()) b->stop();
     mpvProperties().reset();
+    PlayerState& ps = playerState();
+    ps.prestartGeneration = -1;
+    ps.prestartCommandLine.clear();
 }
 
 void sendMpvCommand(std::string_view text, int32_t generation) {
@@ -53,7 +56,65 @@ void failBeforeStart(const char* text) {
     invalidateWindow(app.mainWindow);
 }
 
+// mpv's folder and executable, or nothing when it cannot start here.
+bool mpvExecutable(MpvBackend* backend, std::string& directory, std::string& executable) {
+    if (backend == nullptr || playerState().videoWindow == nullptr) return false;
+    directory = backend->programDirectory() + "\\mpv";
+    executable = directory + "\\mpv.exe";
+    return backend->fileExists(executable);
+}
+
+// The launch of instance g in the video window, from start seconds.
+MpvLaunch mpvLaunchFor(MpvBackend& backend, int32_t g, const std::string& directory,
+                       const std::string& executable, double start) {
+    PlayerState& ps = playerState();
+    MpvCommandLine cl;
+    cl.executable = executable;
+    cl.videoWindow = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(ps.videoWindow));
+    cl.pipeName = mpvPipeName(backend.processId(), g);
+    cl.hardwareDecode = AppState::instance().settingEnabled("hardware_decode");
+    cl.volume = ps.volume;
+    cl.speed = ps.speed;
+    cl.userAgent = userAgent();
+    cl.start = start;
+    MpvLaunch out;
+    out.generation = g;
+    out.pipeName = cl.pipeName;
+    out.commandLine = buildMpvCommandLine(cl);
+    out.directory = directory;
+    out.window = ps.playerWindow;
+    return out;
+}
+
+// Whether the running instance is a prestarted one still waiting for its
+// address.
+bool prestartWaiting(MpvBackend* backend) {
+    const PlayerState& ps = playerState();
+    return backend != nullptr && ps.prestartGeneration >= 0 &&
+           ps.prestartGeneration == backend->generation().load();
+}
+
 }  // namespace
+
+void prestartMpv(double startArg) {
+    const double start = usableMediaSeconds(startArg) ? startArg : 0.0;
+    MpvBackend* backend = mpvBackend();
+    std::string directory, executable;
+    PlayerState& ps = playerState();
+    if (prestartWaiting(backend) && mpvExecutable(backend, directory, executable) &&
+        mpvLaunchFor(*backend, backend->generation().load(), directory, executable, start)
+                .commandLine == ps.prestartCommandLine) {
+        return;  // the one already waiting serves
+    }
+    stopMpv();
+    if (!mpvExecutable(backend, directory, executable)) return;
+    const int32_t g = backend->generation().load();
+    MpvLaunch launch = mpvLaunchFor(*backend, g, directory, executable, start);
+    launch.addressLater = true;
+    ps.prestartGeneration = g;
+    ps.prestartCommandLine = launch.commandLine;
+    backend->start(std::move(launch));
+}
 
 void startPlayback(const std::string& url, double startArg, const std::string& title) {
     // A position from a reply or a peer that is no usable number starts at 0.
@@ -65,7 +126,15 @@ void startPlayback(const std::string& url, double startArg, const std::string& t
 
     window.create();
     resetDanmakuRenderer();
-    stopMpv();
+    // A prestarted mpv is kept while it may still be the one this start
+    // needs; any other instance goes now.
+    MpvBackend* backend = mpvBackend();
+    bool prestarted = prestartWaiting(backend);
+    if (!prestarted) stopMpv();
+    auto failBefore = [&](const char* text) {
+        if (prestarted) stopMpv();
+        failBeforeStart(text);
+    };
 
     if (app.playGeneration != ps.danmaku.generation) {
         ps.danmaku.generation = app.playGeneration;
@@ -86,7 +155,7 @@ void startPlayback(const std::string& url, double startArg, const std::string& t
 
     // mpv would open local files and other protocols too.
     if (!isPlayableAddress(url)) {
-        failBeforeStart(kAddressInvalid);
+        failBefore(kAddressInvalid);
         return;
     }
 
@@ -103,24 +172,19 @@ void startPlayback(const std::string& url, double startArg, const std::string& t
 
     if (ps.playerWindow != nullptr) window.setTitle(title.empty() ? app.playerTitle : title);
 
-    MpvBackend* backend = mpvBackend();
-    std::string directory = backend ? backend->programDirectory() + "\\mpv" : std::string();
-    std::string executable = directory + "\\mpv.exe";
-    if (backend == nullptr || ps.videoWindow == nullptr || !backend->fileExists(executable)) {
-        failBeforeStart(kPlayerMissing);
+    std::string directory, executable;
+    if (!mpvExecutable(backend, directory, executable)) {
+        failBefore(kPlayerMissing);
         return;
     }
-
-    int32_t g = backend->generation().load();
-    MpvCommandLine cl;
-    cl.executable = executable;
-    cl.videoWindow = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(ps.videoWindow));
-    cl.pipeName = mpvPipeName(backend->processId(), g);
-    cl.hardwareDecode = app.settingEnabled("hardware_decode");
-    cl.volume = ps.volume;
-    cl.speed = ps.speed;
-    cl.userAgent = userAgent();
-    cl.start = start;
+    MpvLaunch launch =
+        mpvLaunchFor(*backend, backend->generation().load(), directory, executable, start);
+    if (prestarted && launch.commandLine != ps.prestartCommandLine) {
+        // Started for another position or setting: a new one in its place.
+        stopMpv();
+        prestarted = false;
+        launch = mpvLaunchFor(*backend, backend->generation().load(), directory, executable, start);
+    }
 
     props.paused.store(false);
     props.timePos.store(std::max(start, 0.0));
@@ -132,14 +196,14 @@ void startPlayback(const std::string& url, double startArg, const std::string& t
     ps.seekPending = false;
     ps.ended = false;
 
-    MpvLaunch launch;
-    launch.generation = g;
-    launch.pipeName = cl.pipeName;
-    launch.commandLine = buildMpvCommandLine(cl);
-    launch.directory = directory;
-    launch.url = url;
-    launch.window = ps.playerWindow;
-    backend->start(std::move(launch));
+    if (prestarted) {
+        ps.prestartGeneration = -1;
+        ps.prestartCommandLine.clear();
+        backend->load(launch.generation, url);
+    } else {
+        launch.url = url;
+        backend->start(std::move(launch));
+    }
 
     window.layout();
     window.updateSpinner();

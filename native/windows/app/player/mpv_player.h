@@ -32,6 +32,9 @@ class MpvBackend {
     virtual void stop() = 0;
     // Starts the instance of launch.generation: process, pipe, session thread.
     virtual void start(MpvLaunch launch) = 0;
+    // The address of an instance started with addressLater; nothing when
+    // generation is no longer current.
+    virtual void load(int32_t generation, std::string url) = 0;
     // Writes one command line to the current instance (see sendMpvCommand).
     virtual void send(std::string_view text, int32_t generation) = 0;
     // Where the program's executable lies (no trailing backslash).
@@ -50,7 +53,14 @@ void setMpvBackend(MpvBackend* backend);
 // less, or not a usable number: from the beginning); title empty uses the
 // application's player title. An address isPlayableAddress refuses is never
 // handed to mpv: the player shows the error instead.
+// An instance started by prestartMpv whose command line is the one this
+// start would use is kept and given the address; any other is stopped.
 void startPlayback(const std::string& url, double start, const std::string& title);
+// Starts mpv in the video window for an address still on its way, so that
+// its start-up overlaps the request; the window stays as it is. Nothing when
+// mpv cannot start here (startPlayback reports that).
+void prestartMpv(double start);
+// Stops any instance, a prestarted one too.
 void stopMpv();
 // generation -1: whatever instance is current. Failures are silent.
 void sendMpvCommand(std::string_view text, int32_t generation);

@@ -258,6 +258,17 @@ void playVod(AppState& app, const JsonValue& vod, int32_t line, int32_t index,
     if (window.playerShown()) {
         showPlayerWindow(app);
     } else {
+        // mpv needs only the video window to start, and its start takes
+        // longer than the address: it starts now, hidden, and gets the
+        // address when it comes (startPlayback). Not while another episode
+        // still plays (it plays on until its successor has an address), nor
+        // when the start position is still to be asked for.
+        const bool resumeLookup =
+            start < 0 && app.settingEnabled("resume_playback") && app.isLoggedIn();
+        if (!ps.mpvActive && !resumeLookup) {
+            window.createVideo();
+            prestartMpv(start >= 0 ? start : 0);
+        }
         // Shown with the address (startAndShow), or by timer 5 if it is slow.
         window.create();
         ps.presentPending = true;
@@ -384,6 +395,8 @@ void onPlayUrlReply(AppState& app, int32_t g, int32_t number, const std::string&
 
     app.playerError = error;
     ps.fetchingAddress = false;
+    // An mpv started for this address has nothing to play.
+    if (ps.prestartGeneration >= 0) stopMpv();
     // The error is the player's to show as well.
     presentPendingPlayer(app);
     if (ps.playerWindow != nullptr) {

@@ -177,6 +177,10 @@ struct PlayerState {
     // A new playback's window waits for its address before it comes up
     // (playback_controller.h, kPresentGraceMs).
     bool presentPending = false;
+    // mpv started while the address is on its way (prestartMpv): the
+    // instance generation it runs under and its command line. Empty when none.
+    int32_t prestartGeneration = -1;
+    std::string prestartCommandLine;
     int32_t volume = 80;
     double speed = 1;
 

@@ -140,6 +140,9 @@ class PlayerWindowOps {
     virtual ~PlayerWindowOps() = default;
     // Makes every player window once (nothing when they exist).
     virtual void create() = 0;
+    // Makes, hidden, only the player window and its video window, which mpv
+    // needs to start; create() makes the rest.
+    virtual void createVideo() { create(); }
     virtual void setTitle(const std::string& text) = 0;
     // Shown when hidden, restored when minimised, brought to the foreground.
     virtual void present() = 0;

@@ -97,7 +97,7 @@ float playerDpiScale() {
     return static_cast<float>(dpi) / 96.0f;
 }
 
-void createPlayerWindow() {
+void createPlayerVideoWindow() {
     PlayerState& ps = playerState();
     if (ps.playerWindow != nullptr) return;
 
@@ -115,6 +115,24 @@ void createPlayerWindow() {
 
     const DWORD childStyle = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
     ps.videoWindow = createChild(L"QuorvexVideo", player, 0, childStyle);
+
+    // What mpv's command line takes from the settings.
+    AppState& app = AppState::instance();
+    app.playerWindow = player;
+    JsonValue volume = app.settings.member("volume");
+    ps.volume = volume.isNull() ? 80 : std::clamp(volume.asInt(), 0, 100);
+    JsonValue speed = app.settings.member("speed");
+    ps.speed = (!speed.isNull() && speed.asNumber() > 0) ? speed.asNumber() : 1.0;
+}
+
+void createPlayerWindow() {
+    createPlayerVideoWindow();
+    PlayerState& ps = playerState();
+    HWND player = hwnd(ps.playerWindow);
+    // The rest is made once, after the video window.
+    if (player == nullptr || ps.sidePanelWindow != nullptr) return;
+
+    const DWORD childStyle = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
     ps.sidePanelWindow = createChild(L"QuorvexSide", player, 0, childStyle);
     createSideCommentEdit();
     // Owned popups (a popup's parent is its owner).
@@ -129,13 +147,7 @@ void createPlayerWindow() {
                  SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     SetTimer(player, kTickTimer, 100, nullptr);
 
-    AppState& app = AppState::instance();
-    app.playerWindow = player;
-    JsonValue volume = app.settings.member("volume");
-    ps.volume = volume.isNull() ? 80 : std::clamp(volume.asInt(), 0, 100);
-    JsonValue speed = app.settings.member("speed");
-    ps.speed = (!speed.isNull() && speed.asNumber() > 0) ? speed.asNumber() : 1.0;
-    applyDanmakuSettings(app);
+    applyDanmakuSettings(AppState::instance());
     ps.viewerId = makeViewerId();
 }
 
@@ -637,6 +649,7 @@ namespace {
 class WindowsPlayerWindow final : public PlayerWindowOps {
   public:
     void create() override { createPlayerWindow(); }
+    void createVideo() override { createPlayerVideoWindow(); }
     void setTitle(const std::string& text) override {
         HWND w = hwnd(playerState().playerWindow);
         if (w != nullptr) SetWindowTextW(w, winutil::toWide(text).c_str());

@@ -34,8 +34,10 @@ void registerPlayerWindowClasses(HINSTANCE instance, WNDPROC playerProcedure = p
 // are registered.
 void installPlayerWindow();
 
-// Creates every player window once (nothing when the player window exists).
+// Creates every player window once (nothing for those that exist).
 void createPlayerWindow();
+// Creates, hidden, only the player window and its video window.
+void createPlayerVideoWindow();
 void layoutPlayerChildren();
 void placeOverlay();
 void setFullscreen(bool on);

@@ -13,7 +13,7 @@
 namespace qv::playertest {
 
 struct FakePlayerWindow final : player::PlayerWindowOps {
-    // "present", "hide", "fullscreen", "windowed", "main to front", "present
+    // "create video", "present", "hide", "fullscreen", "windowed", "main to front", "present
     // timer MS", "kill present timer", the overlay's: "capture", "release",
     // "click timer", "kill click timer", "maximize", "minimize", "close",
     // "drag caption", "drag top", and the danmaku input's: "host shown",
@@ -49,6 +49,7 @@ struct FakePlayerWindow final : player::PlayerWindowOps {
     FakePlayerWindow& operator=(const FakePlayerWindow&) = delete;
 
     void create() override { ++creates; }
+    void createVideo() override { window.push_back("create video"); }
     void setTitle(const std::string& text) override { titles.push_back(text); }
     // Called after "present" is recorded (a test looks at the world then).
     std::function<void()> onPresent;

@@ -160,7 +160,7 @@ TEST_F(PlaybackTest, PlayAddressRequestAndTitle) {
 // it down.
 TEST_F(PlaybackTest, WindowComesUpWithTheAddress) {
     const std::string addresses = ok(kAddresses);
-    const Lines waited{"present timer 150", "kill present timer", "present"};
+    const Lines waited{"create video", "present timer 150", "kill present timer", "present"};
     struct Case {
         const char* name;
         bool up;            // the player window was on screen already
@@ -168,26 +168,26 @@ TEST_F(PlaybackTest, WindowComesUpWithTheAddress) {
         bool graceEnds;
         bool closed;  // closePlayer before anything came back
         Lines window;
-        size_t starts;
+        bool plays;  // mpv was given the address
     } cases[] = {
-        {"address in time", false, addresses.c_str(), false, false, waited, 1},
+        {"address in time", false, addresses.c_str(), false, false, waited, true},
         {"slow address",
          false,
          addresses.c_str(),
          true,
          false,
-         {"present timer 150", "kill present timer", "present", "present"},
-         1},
+         {"create video", "present timer 150", "kill present timer", "present", "present"},
+         true},
         {"failed address", false, R"({"code":500,"message":"线路维护中"})", false, false, waited,
-         0},
-        {"window already up", true, addresses.c_str(), false, false, {"present", "present"}, 1},
+         false},
+        {"window already up", true, addresses.c_str(), false, false, {"present", "present"}, true},
         {"closed while waiting",
          false,
          addresses.c_str(),
          true,
          true,
-         {"present timer 150", "kill present timer", "hide"},
-         0},
+         {"create video", "present timer 150", "kill present timer", "hide"},
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -204,13 +204,117 @@ TEST_F(PlaybackTest, WindowComesUpWithTheAddress) {
         if (c.graceEnds) player::presentPendingPlayer(app);
         settle();
         EXPECT_EQ(window, c.window);
-        EXPECT_EQ(backend.starts.size(), c.starts);
+        EXPECT_EQ(lastUrl(), c.plays ? "https://cdn.test/1080.m3u8" : "");
+        EXPECT_EQ(playerState().mpvActive, c.plays);
         EXPECT_FALSE(playerState().presentPending);
         if (c.up) {
             ASSERT_FALSE(askedAtPresent.empty());
             EXPECT_EQ(askedAtPresent.front(), 1u) << "the window came up before the request";
         }
         playerWindow.onPresent = nullptr;
+    }
+}
+
+// A new player starts mpv in its video window while the address is on its
+// way; the requests and what the user sees stay as they were. mpv is not
+// started ahead while another episode still plays or when the start position
+// is still to be asked for, and an address that fails ends the early mpv
+// with the same error on screen.
+TEST_F(PlaybackTest, MpvStartsWhileTheAddressIsOnItsWay) {
+    const std::string addresses = ok(kAddresses);
+    const std::string failed = R"({"code":500,"message":"线路维护中"})";
+    struct Case {
+        const char* name;
+        bool up;        // the player window was on screen already
+        bool playing;   // an episode plays (the window hidden)
+        bool loggedIn;  // with resume on: the position is asked for
+        const std::string& reply;
+        bool early;  // mpv started before the reply came
+        Lines requests;
+        const char* error;
+    } cases[] = {
+        {"new player, logged out",
+         false,
+         false,
+         false,
+         addresses,
+         true,
+         {"GET /play/11", "POST /vods/5/play"},
+         ""},
+        {"new player, resume position to ask for",
+         false,
+         false,
+         true,
+         addresses,
+         false,
+         {"GET /play/11", "GET /watch-time", "POST /vods/5/play"},
+         ""},
+        {"player already up",
+         true,
+         false,
+         false,
+         addresses,
+         false,
+         {"GET /play/11", "POST /vods/5/play"},
+         ""},
+        {"an episode still plays",
+         false,
+         true,
+         false,
+         addresses,
+         false,
+         {"GET /play/11", "POST /vods/5/play"},
+         ""},
+        {"the address fails", false, false, false, failed, true, {"GET /play/11"}, "线路维护中"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        restart();
+        windowShown = c.up;
+        playerState().mpvActive = c.playing;
+        if (c.loggedIn) login();
+        core.routes["GET /play/11"] = c.reply;
+        core.routes["GET /watch-time"] = ok(R"({"position":42})");
+        const int createsBefore = playerWindow.creates;
+        app.playVod(parseJson(kVod), 0, 0, "", -1);
+        const int32_t earlyGen = gen();
+        if (c.early) {
+            ASSERT_EQ(backend.starts.size(), 1u);
+            EXPECT_TRUE(backend.starts[0].addressLater);
+            EXPECT_EQ(backend.starts[0].generation, earlyGen);
+            EXPECT_EQ(backend.starts[0].commandLine.find("--start"), std::string::npos);
+            EXPECT_EQ(window.front(), "create video") << "only the video window before mpv";
+            EXPECT_EQ(playerWindow.creates - createsBefore, 1) << "the rest made after mpv's start";
+        } else {
+            EXPECT_TRUE(backend.starts.empty());
+            EXPECT_EQ(std::count(window.begin(), window.end(), "create video"), 0);
+        }
+        settle();
+        Lines asked;  // the paths, without the reports that come and go with the account
+        for (const std::string& r : requests()) {
+            std::string path = r.substr(0, r.find(' ', 5));
+            if (path.rfind("GET /favorites", 0) != 0 && path.rfind("POST /watch-time", 0) != 0)
+                asked.push_back(path);
+        }
+        EXPECT_EQ(asked, c.requests);
+        EXPECT_EQ(playerState().errorText, c.error);
+        EXPECT_EQ(app.toastText, c.error);
+        if (*c.error != '\0') {
+            EXPECT_TRUE(backend.loads.empty());
+            EXPECT_GT(gen(), earlyGen) << "the early mpv is ended";
+            EXPECT_FALSE(playerState().mpvActive);
+            EXPECT_EQ(window.back(), "present") << "the player comes up with the error";
+        } else {
+            EXPECT_EQ(lastUrl(), "https://cdn.test/1080.m3u8");
+            EXPECT_EQ(backend.starts.size(), 1u) << "one mpv in all";
+            if (c.early) {
+                EXPECT_EQ(gen(), earlyGen) << "the early mpv plays";
+            }
+            if (c.loggedIn) {
+                EXPECT_NE(backend.starts.back().commandLine.find("--start=42.000"),
+                          std::string::npos);
+            }
+        }
     }
 }
 

@@ -32,10 +32,14 @@ struct FakeBackend : player::MpvBackend {
     std::atomic<int32_t> gen{0};
     std::vector<player::MpvLaunch> starts;
     std::vector<std::string> sent;
+    std::vector<std::pair<int32_t, std::string>> loads;  // (generation, address)
 
     const std::atomic<int32_t>& generation() const override { return gen; }
     void stop() override { gen += 1; }
     void start(player::MpvLaunch launch) override { starts.push_back(std::move(launch)); }
+    void load(int32_t generation, std::string url) override {
+        if (generation == gen) loads.emplace_back(generation, std::move(url));
+    }
     void send(std::string_view text, int32_t) override { sent.emplace_back(text); }
     std::string programDirectory() override { return R"(C:\Q)"; }
     bool fileExists(const std::string&) override { return true; }
@@ -175,6 +179,7 @@ struct PlaybackTest : ::testing::Test {
         window.clear();
         windowShown = true;
         backend.starts.clear();
+        backend.loads.clear();
         core.routes.clear();
         core.cdn.clear();
         core.reasonText.clear();
@@ -223,7 +228,18 @@ struct PlaybackTest : ::testing::Test {
         settle();
     }
     int32_t gen() const { return backend.gen.load(); }
-    std::string lastUrl() const { return backend.starts.empty() ? "" : backend.starts.back().url; }
+    // The address the last mpv was given: at its start, or later when it
+    // was started ahead of it.
+    std::string lastUrl() const {
+        if (backend.starts.empty()) return "";
+        const player::MpvLaunch& last = backend.starts.back();
+        if (last.addressLater) {
+            return !backend.loads.empty() && backend.loads.back().first == last.generation
+                       ? backend.loads.back().second
+                       : "";
+        }
+        return last.url;
+    }
 
   private:
     size_t forgotten_ = 0;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <sstream>
@@ -301,6 +302,53 @@ TEST_F(MpvProcess, PlaysToTheEndAndStops) {
     EXPECT_TRUE(has(R"({"command":["set_property","volume",35]})"));
     EXPECT_TRUE(has(R"({"command":["set_property","speed",1.5]})"));
     EXPECT_TRUE(has(R"({"command":["get_property","time-pos"],"request_id":1})"));
+}
+
+// mpv started ahead of its address (prestartMpv) runs and waits: nothing is
+// written to it and nothing is reported until the address comes; then the
+// same process gets the start-up lines and plays.
+TEST_F(MpvProcess, AnMpvStartedAheadWaitsForItsAddress) {
+    prestartMpv(0);
+    const int32_t g = generation();
+    pumpUntilSet(started.get(), [] { return false; });
+    Handle fake = openRunning();
+    ASSERT_TRUE(fake);
+    MSG m;
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+    EXPECT_TRUE(gReports.empty());
+    EXPECT_TRUE(received(readLines(logPath)).empty());
+
+    startPlayback("https://cdn.test/v/1080.m3u8", 0, "");
+    EXPECT_EQ(generation(), g);
+    pumpUntil([] { return count(PlayerEvent::PlaybackRestart) == 1; });
+    ASSERT_FALSE(gReports.empty());
+    EXPECT_EQ(gReports.front().code, PlayerEvent::Started);
+    for (const Report& r : gReports) EXPECT_EQ(r.generation, g);
+
+    std::vector<std::string> log = readLines(logPath);
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                            [](const std::string& l) { return l.rfind("start ", 0) == 0; }),
+              1)
+        << "one process";
+    std::vector<std::string> got = received(log);
+    ASSERT_GE(got.size(), 7u);
+    EXPECT_EQ(got[0], R"({"command":["request_log_messages","debug"]})");
+    EXPECT_EQ(got[6], R"({"command":["loadfile","https://cdn.test/v/1080.m3u8","replace"]})");
+}
+
+// An address that never comes (an error reply, a close): the stop ends the
+// waiting mpv, and it reports nothing.
+TEST_F(MpvProcess, AnMpvStartedAheadEndsWithTheStopUnheard) {
+    prestartMpv(0);
+    pumpUntilSet(started.get(), [] { return false; });
+    Handle fake = openRunning();
+    ASSERT_TRUE(fake);
+    stopMpv();
+    EXPECT_EQ(WaitForSingleObject(fake.get(), INFINITE), WAIT_OBJECT_0);
+    MSG m;
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+    EXPECT_TRUE(gReports.empty());
+    EXPECT_TRUE(received(readLines(logPath)).empty());
 }
 
 TEST_F(MpvProcess, PauseAndSeekReachMpvAndComeBack) {

@@ -38,6 +38,10 @@ struct FakeBackend : MpvBackend {
         gen += 1;
     }
     void start(MpvLaunch launch) override { starts.push_back(std::move(launch)); }
+    std::vector<std::pair<int32_t, std::string>> loads;  // (generation, address)
+    void load(int32_t g, std::string url) override {
+        if (g == gen) loads.emplace_back(g, std::move(url));
+    }
     void send(std::string_view text, int32_t g) override {
         sent.emplace_back(std::string(text), g);
         if (answer) answer(text);
@@ -183,6 +187,75 @@ TEST_F(PlayerOps, MissingPlayerIsAnErrorAndStartsNothing) {
         EXPECT_EQ(playerState().errorText, "安装包里没有播放器。");
         EXPECT_EQ(AppState::instance().playerError, "安装包里没有播放器。");
         EXPECT_FALSE(playerState().mpvActive);
+    }
+}
+
+// mpv started ahead of its address is given the address when the start it
+// was made for comes; a start it cannot serve replaces it, and a start that
+// fails before mpv takes it ends it.
+TEST_F(PlayerOps, AnMpvStartedAheadIsGivenTheAddressWhenItFits) {
+    struct Case {
+        const char* name;
+        bool haveExe;
+        std::function<void()> between;  // after the early start
+        const char* url;
+        double start;
+        size_t starts;  // launches in all
+        bool loaded;    // the early instance got the address
+        const char* error;
+    } cases[] = {
+        {"the start it was made for", true, nullptr, "https://a.test/1080.m3u8", 0, 1, true, ""},
+        {"another start position", true, nullptr, "https://a.test/1080.m3u8", 83.25, 2, false, ""},
+        {"a volume changed meanwhile", true, [] { playerState().volume = 35; },
+         "https://a.test/1080.m3u8", 0, 2, false, ""},
+        {"started ahead twice", true, [] { prestartMpv(0); }, "https://a.test/1080.m3u8", 0, 1,
+         true, ""},
+        {"stopped meanwhile", true, [] { stopMpv(); }, "https://a.test/1080.m3u8", 0, 2, false, ""},
+        {"an address mpv may not open", true, nullptr, "file:///C:/x.mp4", 0, 1, false,
+         "播放地址无效"},
+        {"no mpv.exe", false, nullptr, "https://a.test/1080.m3u8", 0, 0, false,
+         "安装包里没有播放器。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        backend.starts.clear();
+        backend.loads.clear();
+        backend.haveExe = c.haveExe;
+        PlayerState& ps = playerState();
+        ps.volume = 80;
+        ps.mpvActive = false;
+        prestartMpv(0);
+        const int32_t early = backend.gen.load();
+        if (c.haveExe) {
+            ASSERT_EQ(backend.starts.size(), 1u);
+            EXPECT_TRUE(backend.starts[0].addressLater);
+            EXPECT_EQ(backend.starts[0].url, "");
+            EXPECT_EQ(backend.starts[0].generation, early);
+            EXPECT_FALSE(ps.mpvActive) << "nothing plays before the address";
+        } else {
+            EXPECT_TRUE(backend.starts.empty());
+        }
+        if (c.between) c.between();
+
+        startPlayback(c.url, c.start, "");
+        EXPECT_EQ(backend.starts.size(), c.starts);
+        if (c.loaded) {
+            EXPECT_EQ(backend.loads,
+                      (std::vector<std::pair<int32_t, std::string>>{{early, c.url}}));
+            EXPECT_EQ(backend.gen.load(), early) << "the early instance is kept";
+        } else {
+            EXPECT_TRUE(backend.loads.empty());
+            if (c.haveExe) {
+                EXPECT_GT(backend.gen.load(), early) << "the early instance is ended";
+            }
+        }
+        if (c.starts == 2) {
+            EXPECT_FALSE(backend.starts[1].addressLater);
+            EXPECT_EQ(backend.starts[1].url, c.url);
+            EXPECT_EQ(backend.starts[1].generation, backend.gen.load());
+        }
+        EXPECT_EQ(ps.errorText, c.error);
+        EXPECT_EQ(ps.mpvActive, *c.error == '\0');
     }
 }
 
