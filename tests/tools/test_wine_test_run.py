@@ -42,6 +42,7 @@ class WineTestRun(unittest.TestCase):
         self.env = dict(os.environ, PATH=bin_dir + os.pathsep + os.environ["PATH"],
                         TMPDIR=self.dir.name)
         self.env.pop("QV_BINARY_DIR", None)
+        self.env.pop("QV_BUILD_ROOT", None)
 
     def tearDown(self):
         self.dir.cleanup()
@@ -95,6 +96,16 @@ class WineTestRun(unittest.TestCase):
         self.assertNotIn("other.exe", report)
         self.assertIn("'hung_test.exe'", report)
         self.assertEqual(lines[-1], "finished", "the rest of the output follows the report")
+        self.assertNotIn("crashed", report)
+
+    def test_a_hang_report_names_a_crash_of_the_wineserver_during_the_run(self):
+        with open(os.path.join(self.dir.name, "wineserver-crashes.log"), "w") as f:
+            f.write("wine-env: the wineserver (pid 4242) has gone at 21:43:50; a new one\n")
+        r = self.run_program("sleep 2", name="hung_test.exe", QV_WINE_HANG_REPORT="1",
+                             QV_BUILD_ROOT=self.dir.name)
+        self.assertEqual(r.returncode, 0)
+        self.assertIn("wineserver crashed during the run", r.stdout)
+        self.assertIn("(pid 4242) has gone at 21:43:50", r.stdout)
 
 
 if __name__ == "__main__":
