@@ -50,12 +50,22 @@ if [ "$what" = all ] || [ "$what" = windows ]; then
     echo "== Wine's own server crashed during the run (the tests it held timed out and ran again):"
     cat build/wineserver-crashes.log
     # A test that was talking to the server when it went down can also fail
-    # outright (a refused connection, a lost window). Those run once more,
-    # alone; a test that fails on its own fails again here.
+    # outright (a refused connection, a lost window), and the programs the
+    # crash stranded keep their windows on the display. The failed tests run
+    # once more, alone, on a fresh display and server; a test that fails on
+    # its own fails again here.
     if [ "$wine_status" != 0 ]; then
       echo "== the tests that failed while Wine's server crashed, run once more:"
+      crashes=$(cat build/wineserver-crashes.log)
+      qv_stop_wine
+      if [ -n "${QV_XVFB_PID:-}" ]; then
+        wait "$QV_XVFB_PID" 2>/dev/null || true
+        unset DISPLAY QV_XVFB_PID
+      fi
+      qv_prepare_wine
       wine_status=0
       ctest --preset windows --rerun-failed --output-on-failure 2>&1 | tee -a "$log" || wine_status=1
+      printf '%s\n' "$crashes" >>build/wineserver-crashes.log
     fi
   fi
   [ "$wine_status" = 0 ] || status=1
