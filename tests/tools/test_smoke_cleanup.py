@@ -11,6 +11,7 @@ import unittest
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 sys.path.insert(0, os.path.join(ROOT, "tests", "smoke"))
 import smoke_window as sw  # noqa: E402
+import stand_ins  # noqa: E402
 
 # The stand-in wine: the "shell" and the "program" are a sleep started in a
 # subshell that ends at once, so it belongs to no process of the test; then
@@ -24,24 +25,10 @@ exec sleep 300
 """
 
 
-def running(pid):
-    """True while the process exists and is no zombie."""
-    try:
-        with open("/proc/%d/stat" % pid, "rb") as f:
-            return f.read().rsplit(b")", 1)[1].split()[0] not in (b"Z", b"X")
-    except OSError:
-        return False
-
-
 class SmokeCleanup(unittest.TestCase):
     def setUp(self):
         self.dir = tempfile.TemporaryDirectory()
-        bin_dir = os.path.join(self.dir.name, "bin")
-        os.mkdir(bin_dir)
-        wine = os.path.join(bin_dir, "wine")
-        with open(wine, "w") as f:
-            f.write(FAKE_WINE)
-        os.chmod(wine, 0o755)
+        bin_dir = stand_ins.install(self.dir.name, [("wine", FAKE_WINE)])
         self.saved = dict(os.environ)
         os.environ["PATH"] = bin_dir + os.pathsep + os.environ["PATH"]
         os.environ["QV_TEST_DIR"] = self.dir.name
@@ -77,9 +64,9 @@ class SmokeCleanup(unittest.TestCase):
                 self.assertNotEqual(os.getppid(), orphan)
                 if launcher == "gone":
                     proc.wait()
-                self.assertTrue(running(orphan), "the stand-in program runs on its own")
+                self.assertTrue(stand_ins.alive(orphan), "the stand-in program runs on its own")
                 sw.stop_program(proc)
-                self.assertFalse(running(orphan), "the program outlived its run")
+                self.assertFalse(stand_ins.alive(orphan), "the program outlived its run")
                 self.assertIsNotNone(proc.returncode)
                 self.assertEqual(sw.marked_processes(proc.run_mark), [])
                 os.remove(os.path.join(self.dir.name, "orphan"))
@@ -93,11 +80,11 @@ class SmokeCleanup(unittest.TestCase):
         second_orphan = self.orphan()
         try:
             sw.stop_program(first)
-            self.assertFalse(running(first_orphan))
-            self.assertTrue(running(second_orphan))
+            self.assertFalse(stand_ins.alive(first_orphan))
+            self.assertTrue(stand_ins.alive(second_orphan))
         finally:
             sw.stop_program(second)
-        self.assertFalse(running(second_orphan))
+        self.assertFalse(stand_ins.alive(second_orphan))
 
     def test_a_value_the_shell_would_read_is_refused_before_anything_starts(self):
         for value in ("a&calc.exe", "a|b", "a>b", "a<b", "a^b", "%PATH%", 'a"b', "a\nb"):

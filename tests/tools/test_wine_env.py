@@ -8,6 +8,8 @@ import subprocess
 import tempfile
 import unittest
 
+import stand_ins
+
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 WINE_ENV = os.path.join(ROOT, "scripts", "wine-env.sh")
 
@@ -45,25 +47,11 @@ qv_stop_wine
 """
 
 
-def alive(pid):
-    try:
-        with open("/proc/%d/stat" % pid, "rb") as f:
-            return f.read().rsplit(b")", 1)[1].split()[0] not in (b"Z", b"X")
-    except OSError:
-        return False
-
-
 class WineServerWatch(unittest.TestCase):
     def setUp(self):
         self.dir = tempfile.TemporaryDirectory()
         d = self.dir.name
-        bin_dir = os.path.join(d, "bin")
-        os.mkdir(bin_dir)
-        for name, text in (("wineserver", FAKE_WINESERVER), ("wine", FAKE_WINE)):
-            path = os.path.join(bin_dir, name)
-            with open(path, "w") as f:
-                f.write(text)
-            os.chmod(path, 0o755)
+        bin_dir = stand_ins.install(d, [("wineserver", FAKE_WINESERVER), ("wine", FAKE_WINE)])
         # A holder newer than its source is not built again.
         holder = os.path.join(d, "build", "winedesktop", "qv_desktop_holder.exe")
         os.makedirs(os.path.dirname(holder))
@@ -94,7 +82,7 @@ class WineServerWatch(unittest.TestCase):
             self.assertEqual(f.read().split().count("./qv_desktop_holder.exe"), 2,
                              "the desktop holder starts again on the next server")
         for pid, _ in servers:
-            self.assertFalse(alive(int(pid)), "a server outlived the set-up's end")
+            self.assertFalse(stand_ins.alive(int(pid)), "a server outlived the set-up's end")
 
 
 if __name__ == "__main__":

@@ -9,6 +9,8 @@ import subprocess
 import tempfile
 import unittest
 
+import stand_ins
+
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 RUNNER = os.path.join(ROOT, "scripts", "wine-test-run.sh")
 
@@ -32,13 +34,7 @@ esac
 class WineTestRun(unittest.TestCase):
     def setUp(self):
         self.dir = tempfile.TemporaryDirectory()
-        bin_dir = os.path.join(self.dir.name, "bin")
-        os.mkdir(bin_dir)
-        for name, text in (("wine", FAKE_WINE), ("winedbg", FAKE_WINEDBG)):
-            path = os.path.join(bin_dir, name)
-            with open(path, "w") as f:
-                f.write(text)
-            os.chmod(path, 0o755)
+        bin_dir = stand_ins.install(self.dir.name, [("wine", FAKE_WINE), ("winedbg", FAKE_WINEDBG)])
         self.env = dict(os.environ, PATH=bin_dir + os.pathsep + os.environ["PATH"],
                         TMPDIR=self.dir.name)
         self.env.pop("QV_BINARY_DIR", None)
