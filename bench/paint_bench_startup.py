@@ -174,7 +174,7 @@ def one_start(exe, run_dir, title, want_page, keep_state, measure_memory, tours=
         sw.wait_exit(proc, 30)
         return frame, page, memory, toured
     finally:
-        sw.stop_program(proc, ours)
+        sw.stop_program(proc)
 
 
 def row(label, ours, floor, unit):
