@@ -5,7 +5,8 @@ measured in the same run.
 
   paint_bench_startup.py SMOKE_EXE EMPTY_EXE BINARY_DIR [rounds]   (default 8)
 
-Each round runs, one after the other (so both sides see the same machine):
+Each round runs, one after the other (so both sides see the same machine),
+each start QUIET_S after the one before has ended:
   - the floor, EMPTY_EXE (qv_bench_empty_window): a window of the main
     window's size that paints its background once;
   - the program's smoke build with a fresh profile (no state.json yet);
@@ -44,6 +45,12 @@ sys.path.insert(0, os.path.join(SOURCE_DIR, "tests", "smoke"))
 import smoke_window as sw  # noqa: E402  (shares the Wine and X helpers)
 
 SETTLE_S = 2.0  # before resident memory is read: posters and late allocations in
+# Before every start, whichever it is: the one before has ended, and Wine and
+# the X server have finished tearing it down. Without this pause the later
+# start alone followed the first start's exit (a process of 60 MiB and many
+# windows), and an empty window started at that moment took a median 211 ms
+# against 182 ms for one started after a later start's exit (6 rounds).
+QUIET_S = 1.0
 # Read once more this long after the first page: by then the threads of the
 # start-up requests have ended (Wine's pool keeps an idle thread about 5 s).
 LATE_S = 8.0
@@ -135,6 +142,7 @@ def one_start(exe, run_dir, title, want_page, keep_state, measure_memory, tours=
     os.makedirs(local, exist_ok=True)
     err = os.path.join(run_dir, "stderr.log")
     before = set(sw.windows_named(title))
+    time.sleep(QUIET_S)
     proc = sw.start_program(exe, appdata, local, err)
     ours = []
     try:
@@ -166,7 +174,7 @@ def one_start(exe, run_dir, title, want_page, keep_state, measure_memory, tours=
         sw.wait_exit(proc, 30)
         return frame, page, memory, toured
     finally:
-        sw.stop_program(proc, ours)
+        sw.stop_program(proc)
 
 
 def row(label, ours, floor, unit):

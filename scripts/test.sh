@@ -38,11 +38,36 @@ if [ "$what" = all ] || [ "$what" = windows ]; then
   trap qv_stop_wine EXIT
   qv_prepare_wine
   # Only a test that timed out is run again, up to three runs in all: under
-  # Wine a process now and then hangs before main. A test that fails fails,
+  # load Wine's own server now and then crashes, and the programs it served
+  # wait for good (see qv_keep_wineserver). A test that fails fails,
   # and so does one that timed out twice: that is a hang, not a slow start.
   # The tests that needed a retry are named at the end.
   log="$root/build/windows-ctest.log"
-  ctest --preset windows -j 6 --repeat after-timeout:3 2>&1 | tee "$log" || status=1
+  wine_status=0
+  ctest --preset windows -j 6 --repeat after-timeout:3 2>&1 | tee "$log" || wine_status=1
   python3 scripts/ctest-retries.py "$log" || status=1
+  if [ -s build/wineserver-crashes.log ]; then
+    echo "== Wine's own server crashed during the run (the tests it held timed out and ran again):"
+    cat build/wineserver-crashes.log
+    # A test that was talking to the server when it went down can also fail
+    # outright (a refused connection, a lost window), and the programs the
+    # crash stranded keep their windows on the display. The failed tests run
+    # once more, alone, on a fresh display and server; a test that fails on
+    # its own fails again here.
+    if [ "$wine_status" != 0 ]; then
+      echo "== the tests that failed while Wine's server crashed, run once more:"
+      crashes=$(cat build/wineserver-crashes.log)
+      qv_stop_wine
+      if [ -n "${QV_XVFB_PID:-}" ]; then
+        wait "$QV_XVFB_PID" 2>/dev/null || true
+        unset DISPLAY QV_XVFB_PID
+      fi
+      qv_prepare_wine
+      wine_status=0
+      ctest --preset windows --rerun-failed --output-on-failure 2>&1 | tee -a "$log" || wine_status=1
+      printf '%s\n' "$crashes" >>build/wineserver-crashes.log
+    fi
+  fi
+  [ "$wine_status" = 0 ] || status=1
 fi
 exit $status

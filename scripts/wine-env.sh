@@ -60,12 +60,78 @@ REG
     done
   fi
   qv_install_icon_font || return 1
-  # Keeps later process starts near one second.
-  wineserver -p || true
-  # Start Wine's own services now, detached from our output: started by the
-  # first test instead, they would inherit CTest's pipes and keep it waiting.
-  wine cmd /c exit </dev/null >/dev/null 2>&1 || true
-  qv_hold_desktop
+  qv_keep_wineserver || return 1
+}
+
+# The run's one wineserver, persistent (it keeps process starts near one
+# second), and watched: Wine 8's server now and then crashes under the
+# tests' load (a segmentation fault while it lists every handle of the
+# prefix for a program's NtQuerySystemInformation, which libgcrypt's entropy
+# gathering asks for). Its programs then wait for good, and the server the
+# next program starts by itself ends the moment its last program has gone
+# (Debian's wineserver asks for -p0), so programs started meanwhile race its
+# exit and can wait for good too. The watch names the crash and starts the
+# desktop holder again, whose window keeps the next server up to the end.
+qv_keep_wineserver() {
+  local log="$QV_BUILD_ROOT/wineserver-crashes.log"
+  : >"$log"
+  qv_start_wineserver || return 1
+  (
+    trap 'exit 0' TERM
+    server=$QV_WINESERVER_PID
+    while sleep 0.2; do
+      kill -0 $$ 2>/dev/null || exit 0 # the script that started the watch has gone
+      kill -0 "$server" 2>/dev/null && continue
+      echo "wine-env: the wineserver (pid $server) crashed at $(date +%T)" | tee -a "$log" >&2
+      qv_hold_desktop </dev/null >/dev/null 2>&1
+      until server=$(qv_prefix_server) && [ -n "$server" ]; do
+        kill -0 $$ 2>/dev/null || exit 0
+        sleep 0.2
+      done
+      echo "wine-env: wineserver $server serves the prefix from $(date +%T)" | tee -a "$log" >&2
+    done
+  ) </dev/null &
+  QV_WINESERVER_WATCH=$!
+}
+
+# The pid of the wineserver that serves the prefix now, if one does.
+qv_prefix_server() {
+  local e pid
+  for e in /proc/[0-9]*/comm; do
+    case "$(cat "$e" 2>/dev/null)" in wineserver*) ;; *) continue ;; esac
+    pid=${e#/proc/}
+    pid=${pid%/comm}
+    if tr '\0' '\n' 2>/dev/null <"/proc/$pid/environ" | grep -qxF "WINEPREFIX=$WINEPREFIX"; then
+      echo "$pid"
+      return 0
+    fi
+  done
+  return 1
+}
+
+# A persistent wineserver in the foreground of a background job, so its pid
+# is known (or the one that serves the prefix already); then Wine's services
+# and the desktop, started before any test.
+qv_start_wineserver() {
+  local i
+  for i in $(seq 1 50); do
+    wineserver -f -p </dev/null &
+    QV_WINESERVER_PID=$!
+    sleep 0.2
+    # It ends at once while another server holds the prefix.
+    kill -0 "$QV_WINESERVER_PID" 2>/dev/null || QV_WINESERVER_PID=$(qv_prefix_server)
+    if [ -n "$QV_WINESERVER_PID" ]; then
+      # Start Wine's own services now, detached from our output: started by
+      # the first test instead, they would inherit CTest's pipes and keep it
+      # waiting.
+      wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+      qv_hold_desktop
+      return
+    fi
+    sleep 0.3
+  done
+  echo "wine-env: no wineserver could start" >&2
+  return 1
 }
 
 # Wine's desktop process, started now and kept up for the whole run by a
@@ -111,8 +177,30 @@ qv_install_icon_font() {
 }
 
 qv_stop_wine() {
+  if [ -n "${QV_WINESERVER_WATCH:-}" ]; then
+    kill "$QV_WINESERVER_WATCH" 2>/dev/null
+    wait "$QV_WINESERVER_WATCH" 2>/dev/null
+  fi
   wineserver -k >/dev/null 2>&1 || true
+  qv_end_stranded
   if [ -n "${QV_XVFB_PID:-}" ]; then
     kill "$QV_XVFB_PID" >/dev/null 2>&1 || true
   fi
+}
+
+# Programs of the prefix left when its wineserver crashed wait for a server
+# that has gone; no later server knows them, so "wineserver -k" leaves them.
+qv_end_stranded() {
+  local e pid exe
+  for e in /proc/[0-9]*/environ; do
+    pid=${e#/proc/}
+    pid=${pid%/environ}
+    tr '\0' '\n' 2>/dev/null <"$e" | grep -qxF "WINEPREFIX=$WINEPREFIX" || continue
+    # A Wine program names itself by its Windows path; our shells and
+    # drivers, which carry the prefix too, are left alone.
+    exe=$(tr '\0' '\n' 2>/dev/null <"/proc/$pid/cmdline" | head -n 1)
+    case "${exe,,}" in
+      *.exe) kill -9 "$pid" 2>/dev/null ;;
+    esac
+  done
 }

@@ -38,6 +38,12 @@ report_hang() {
       keep' | head -c 20000
   echo "== Wine processes:"
   timeout 20 winedbg --command "info process" </dev/null 2>&1 | head -40
+  # A crashed server leaves its programs waiting, out of winedbg's sight.
+  local crashes="${QV_BUILD_ROOT:-}/wineserver-crashes.log"
+  if [ -n "${QV_BUILD_ROOT:-}" ] && [ -s "$crashes" ]; then
+    echo "== the prefix's wineserver crashed during the run:"
+    cat "$crashes"
+  fi
   local log="${QV_BINARY_DIR:-}/fakeservice/fakeservice.log"
   if [ -n "${QV_BINARY_DIR:-}" ] && [ -f "$log" ]; then
     echo "== fake service log (last lines):"

@@ -138,7 +138,7 @@ class App:
         self.wait_trace("first page ", 60)
 
     def close(self):
-        sw.stop_program(self.proc, self.windows) if self.proc else None
+        sw.stop_program(self.proc) if self.proc else None
         try:
             sw.control(self.base, "DELETE", "/__control/worlds/" + self.wid)
         except Exception:  # noqa: BLE001 - the world goes with the fixture anyway

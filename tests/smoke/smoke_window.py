@@ -98,16 +98,34 @@ def windows_path(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
+# Every process of one start carries this mark in its environment. Wine runs
+# the shell, the program and the program's own children (mpv) as processes
+# of no parent of ours, so the mark is how the end of a run finds them all.
+RUN_MARK = "QV_SMOKE_RUN"
+
+# What the Windows shell would read as its own in a "set NAME=VALUE&&" line.
+SHELL_SPECIALS = frozenset('&|<>^%"\r\n')
+
+
 def start_program(exe, appdata, localappdata, stderr_path, env=()):
-    """env: more (name, value) pairs for the program (the fake mpv's, say)."""
+    """env: more (name, value) pairs for the program (the fake mpv's, say).
+    stop_program ends what this starts."""
     # Wine takes APPDATA from the prefix's profile, not from our environment, so
     # a Windows shell sets them for the program it starts.
     pairs = [("APPDATA", windows_path(appdata)), ("LOCALAPPDATA", windows_path(localappdata))]
-    command = "".join("set %s=%s&& " % kv for kv in pairs + list(env)) + windows_path(exe)
+    pairs += list(env)
+    for name, value in pairs:
+        if SHELL_SPECIALS & set(name + value):
+            raise Failure("%s=%s would not reach the program as it is through the shell"
+                          % (name, value))
+    command = "".join("set %s=%s&& " % kv for kv in pairs) + windows_path(exe)
+    mark = "%d-%d" % (os.getpid(), time.monotonic_ns())
     err = open(stderr_path, "wb")
     proc = subprocess.Popen(["wine", "cmd", "/c", command], stdin=subprocess.DEVNULL,
-                            stdout=subprocess.DEVNULL, stderr=err)
+                            stdout=subprocess.DEVNULL, stderr=err,
+                            env=dict(os.environ, **{RUN_MARK: mark}))
     err.close()
+    proc.run_mark = mark
     return proc
 
 
@@ -206,18 +224,44 @@ def wait_exit(proc, timeout):
         return None
 
 
-def stop_program(proc, window_ids):
-    """Ends what this test started: the program behind its windows, then the shell."""
-    for w in window_ids:
-        pid = xdotool("getwindowpid", w, check=False).strip()
-        if pid.isdigit():
+def marked_processes(mark):
+    """The live processes (pids) whose environment carries the run's mark."""
+    want = ("%s=%s" % (RUN_MARK, mark)).encode()
+    found = []
+    for name in os.listdir("/proc"):
+        if not name.isdigit():
+            continue
+        try:
+            with open("/proc/%s/environ" % name, "rb") as f:
+                env = f.read().split(b"\0")
+            with open("/proc/%s/stat" % name, "rb") as f:
+                state = f.read().rsplit(b")", 1)[1].split()[0]
+        except (OSError, IndexError):
+            continue  # gone meanwhile, or not ours to read
+        if want in env and state not in (b"Z", b"X"):
+            found.append(int(name))
+    return found
+
+
+def stop_program(proc, timeout=30):
+    """Ends what start_program started and waits until all of it has gone:
+    Wine's launcher, the shell, the program and whatever they started. A
+    Windows process of the run left behind (the shell, say) would hold the
+    prefix's wineserver after the test."""
+    deadline = time.monotonic() + timeout
+    while True:
+        left = marked_processes(proc.run_mark)
+        if not left:
+            break
+        if time.monotonic() > deadline:
+            raise Failure("still running %d s after the end: %s" % (timeout, left))
+        for pid in left:
             try:
-                os.kill(int(pid), 9)
+                os.kill(pid, 9)
             except OSError:
                 pass
-    if proc.poll() is None:
-        proc.kill()
-        proc.wait()
+        time.sleep(0.1)
+    proc.wait()
 
 
 # ---- scenarios -------------------------------------------------------------------------
@@ -370,7 +414,7 @@ def run_window(exe, out, binary_dir):
             raise Failure("exit code %d after closing, want 0" % code)
         log("closed with exit code 0")
     finally:
-        stop_program(proc, ours)
+        stop_program(proc)
         try:
             control(base, "DELETE", "/__control/worlds/" + world["id"])
         except Exception:  # noqa: BLE001 - the world goes with the fixture anyway
@@ -412,7 +456,7 @@ def run_core_failure(exe, out):
             raise Failure("start-up went on after the core failed")
         log("core failure: box shown, exit code 1")
     finally:
-        stop_program(proc, boxes)
+        stop_program(proc)
 
 
 def main():

@@ -9,6 +9,8 @@ import subprocess
 import tempfile
 import unittest
 
+import stand_ins
+
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 RUNNER = os.path.join(ROOT, "scripts", "wine-test-run.sh")
 
@@ -32,16 +34,11 @@ esac
 class WineTestRun(unittest.TestCase):
     def setUp(self):
         self.dir = tempfile.TemporaryDirectory()
-        bin_dir = os.path.join(self.dir.name, "bin")
-        os.mkdir(bin_dir)
-        for name, text in (("wine", FAKE_WINE), ("winedbg", FAKE_WINEDBG)):
-            path = os.path.join(bin_dir, name)
-            with open(path, "w") as f:
-                f.write(text)
-            os.chmod(path, 0o755)
+        bin_dir = stand_ins.install(self.dir.name, [("wine", FAKE_WINE), ("winedbg", FAKE_WINEDBG)])
         self.env = dict(os.environ, PATH=bin_dir + os.pathsep + os.environ["PATH"],
                         TMPDIR=self.dir.name)
         self.env.pop("QV_BINARY_DIR", None)
+        self.env.pop("QV_BUILD_ROOT", None)
 
     def tearDown(self):
         self.dir.cleanup()
@@ -95,6 +92,16 @@ class WineTestRun(unittest.TestCase):
         self.assertNotIn("other.exe", report)
         self.assertIn("'hung_test.exe'", report)
         self.assertEqual(lines[-1], "finished", "the rest of the output follows the report")
+        self.assertNotIn("crashed", report)
+
+    def test_a_hang_report_names_a_crash_of_the_wineserver_during_the_run(self):
+        with open(os.path.join(self.dir.name, "wineserver-crashes.log"), "w") as f:
+            f.write("wine-env: the wineserver (pid 4242) has gone at 21:43:50; a new one\n")
+        r = self.run_program("sleep 2", name="hung_test.exe", QV_WINE_HANG_REPORT="1",
+                             QV_BUILD_ROOT=self.dir.name)
+        self.assertEqual(r.returncode, 0)
+        self.assertIn("wineserver crashed during the run", r.stdout)
+        self.assertIn("(pid 4242) has gone at 21:43:50", r.stdout)
 
 
 if __name__ == "__main__":

@@ -43,6 +43,9 @@ void controller::startBootstrap(AppState& s, bool manual) {
 }
 
 void bootstrapTask(AppState* state, bool manual) {
+    // The requests wait for the first frame: drawn beside them, it takes
+    // longer, and the reply is handled after it anyway.
+    awaitFirstFrame();
     BootstrapReply reply;
     reply.state = state;
     reply.manual = manual;

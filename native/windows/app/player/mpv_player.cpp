@@ -25,12 +25,19 @@ std::string userAgent() {
     return *text;
 }
 
-void stopMpv() {
-    if (MpvBackend* b = mpvBackend()) b->stop();
-    mpvProperties().reset();
+namespace {
+// No prestarted mpv is waiting for an address any more.
+void forgetPrestart() {
     PlayerState& ps = playerState();
     ps.prestartGeneration = -1;
     ps.prestartCommandLine.clear();
+}
+}  // namespace
+
+void stopMpv() {
+    if (MpvBackend* b = mpvBackend()) b->stop();
+    mpvProperties().reset();
+    forgetPrestart();
 }
 
 void sendMpvCommand(std::string_view text, int32_t generation) {
@@ -197,8 +204,7 @@ void startPlayback(const std::string& url, double startArg, const std::string& t
     ps.ended = false;
 
     if (prestarted) {
-        ps.prestartGeneration = -1;
-        ps.prestartCommandLine.clear();
+        forgetPrestart();
         backend->load(launch.generation, url);
     } else {
         launch.url = url;

@@ -14,6 +14,8 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
+#include <cstddef>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -96,6 +98,14 @@ class GraphicsObjects {
     std::vector<Owned> owned_;
 };
 
+// Start-up work held back until the first frame is on screen (workers.h).
+struct FirstFrameHold {
+    std::mutex mu;
+    std::condition_variable released;
+    bool held = false;
+    std::size_t waiting = 0;
+};
+
 struct BaseObjects {
     // The installed seams; null: the portable defaults. Read by worker threads.
     std::atomic<ShellPlatform*> platform{nullptr};
@@ -105,6 +115,7 @@ struct BaseObjects {
     // The main window; written before uiAlive is set.
     std::atomic<WindowHandle> uiWindow{nullptr};
     PostedClosures posted;
+    FirstFrameHold firstFrame;
     ShellOpen shellOpen = systemShellOpen();
     // Sent with every picture download (UTF-8); fixed at start-up.
     std::string imageUserAgent = "QuorvexPC";

@@ -33,6 +33,35 @@ bool takePending(PostedClosures& p, Closure* c) {
 
 bool runDetached(Closure task) { return shellPlatform().startThread(std::move(task)); }
 
+void holdUntilFirstFrame() {
+    FirstFrameHold& h = baseObjects().firstFrame;
+    std::lock_guard lock(h.mu);
+    h.held = true;
+}
+
+void releaseFirstFrameHold() {
+    FirstFrameHold& h = baseObjects().firstFrame;
+    {
+        std::lock_guard lock(h.mu);
+        h.held = false;
+    }
+    h.released.notify_all();
+}
+
+void awaitFirstFrame() {
+    FirstFrameHold& h = baseObjects().firstFrame;
+    std::unique_lock lock(h.mu);
+    ++h.waiting;
+    h.released.wait(lock, [&h] { return !h.held; });
+    --h.waiting;
+}
+
+std::size_t waitingForFirstFrame() {
+    FirstFrameHold& h = baseObjects().firstFrame;
+    std::lock_guard lock(h.mu);
+    return h.waiting;
+}
+
 void postToUi(Closure closure) {
     // One set throughout, so the closure is added to and taken from the same one.
     BaseObjects& o = baseObjects();

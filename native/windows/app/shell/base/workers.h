@@ -35,6 +35,17 @@ bool runDetached(Closure task);
 // tasks) start under: the same primitive, as the task is taken by value.
 inline constexpr auto& runAsync = runDetached;
 
+// Start-up work that would compete with the first frame for Wine's server
+// and loader (the bootstrap's requests) waits for it: the program holds the
+// workers before it starts them and releases them once the first frame is
+// drawn. Not held, nothing waits: every world starts released.
+void holdUntilFirstFrame();
+void releaseFirstFrameHold();
+// Worker threads: returns once the hold is released, at once when not held.
+void awaitFirstFrame();
+// Workers waiting in awaitFirstFrame now.
+std::size_t waitingForFirstFrame();
+
 // Worker threads: hands closure to the UI thread. Dropped (destroyed here,
 // never run) when the UI is not alive, there is no main window, or the post
 // fails. The caller cannot tell whether it will run.

@@ -414,6 +414,10 @@ int runUiThread(HINSTANCE instance, int showCommand, const ProgramOptions& optio
     loadStateFromCore(state);
     markStart("state");
     player::setMpvBackend(&player::programMpvInstance());
+    // The bootstrap's worker starts here; its requests go out once the first
+    // frame is drawn (a later start's stored state lets them go at once, and
+    // under Wine they then slow the window's show and first paint).
+    holdUntilFirstFrame();
     state.startBootstrap(false);
     markStart("bootstrap started");
 
@@ -424,6 +428,7 @@ int runUiThread(HINSTANCE instance, int showCommand, const ProgramOptions& optio
     ShowWindow(window, showCommand);
     markStart("shown");
     UpdateWindow(window);
+    releaseFirstFrameHold();
     canvas::textFields().creationHeld = false;
     canvas::createTextField(fields::kSearch, false);
     markStart("search field");

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 #include "native/windows/app/controller/controller.h"
+#include "native/windows/app/shell/base/workers.h"
 #include "native/windows/app/shell/model/app_state.h"
 #include "native/windows/app/shell/model/tests/fakes/app_state_env.h"
 
@@ -60,6 +62,30 @@ TEST(Bootstrap, OnlyARealBootstrapResultWithoutErrorMakesTheProgramReady) {
         EXPECT_EQ(env.state.auth.member("token").asString(), "tok");
         EXPECT_EQ(env.core.outstanding(), 0u);
     }
+}
+
+TEST(Bootstrap, ItsRequestsWaitForTheFirstFrameWhileTheConnectingScreenShows) {
+    BootstrapEnv env;
+    env.platform.realThreads = true;
+    env.answer(R"({"config":{},"version":null})");
+    holdUntilFirstFrame();
+    env.state.startBootstrap(false);
+    EXPECT_EQ(env.platform.threadsStarted(), 1) << "the worker starts before the first frame";
+    // Until the worker waits (or, did it not, has posted its reply).
+    while (waitingForFirstFrame() == 0 && env.platform.queuedPosts() == 0) {
+        std::this_thread::yield();
+    }
+    EXPECT_TRUE(env.core.callsOf("qv_bootstrap").empty());
+    EXPECT_TRUE(env.state.connecting);
+
+    releaseFirstFrameHold();
+    while (env.platform.queuedPosts() == 0) std::this_thread::yield();
+    // The page load and the profile refresh that follow run by hand.
+    env.platform.realThreads = false;
+    env.settle();
+    EXPECT_EQ(env.core.callsOf("qv_bootstrap").size(), 1u);
+    EXPECT_FALSE(env.state.connecting);
+    EXPECT_TRUE(env.state.ready);
 }
 
 TEST(Bootstrap, RetryShowsConnectingAgainAndASecondStartWhileRunningDoesNothing) {

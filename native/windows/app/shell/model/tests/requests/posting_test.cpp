@@ -6,6 +6,7 @@
 #include <latch>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "native/windows/app/shell/base/workers.h"
@@ -160,6 +161,47 @@ TEST(Workers, RealThreadsPostingAtOnceKeepEachThreadsOrder) {
         ASSERT_EQ(seen[t].size(), static_cast<size_t>(kPosts));
         for (int i = 0; i < kPosts; ++i) EXPECT_EQ(seen[t][i], i);
     }
+}
+
+TEST(FirstFrameHold, AHeldWorkerGoesOnOnlyOnceTheHoldIsReleased) {
+    ShellTestEnv env;
+    holdUntilFirstFrame();
+    std::atomic<int> through{0};
+    std::vector<std::thread> workers;
+    for (int i = 0; i < 2; ++i) {
+        workers.emplace_back([&through] {
+            awaitFirstFrame();
+            ++through;
+        });
+    }
+    while (waitingForFirstFrame() + through.load() < 2) std::this_thread::yield();
+    EXPECT_EQ(through.load(), 0);
+
+    releaseFirstFrameHold();
+    for (std::thread& w : workers) w.join();
+    EXPECT_EQ(through.load(), 2);
+    EXPECT_EQ(waitingForFirstFrame(), 0u);
+}
+
+TEST(FirstFrameHold, AWorldNeverHeldOrReleasedHoldsNobody) {
+    {
+        ShellTestEnv env;
+        awaitFirstFrame();  // returns: the hold starts released
+    }
+    {
+        ShellTestEnv env;
+        holdUntilFirstFrame();
+        releaseFirstFrameHold();
+        awaitFirstFrame();
+    }
+    {
+        // A fresh world after one that was left held.
+        ShellTestEnv held;
+        holdUntilFirstFrame();
+        ShellTestEnv env;
+        awaitFirstFrame();
+    }
+    EXPECT_EQ(waitingForFirstFrame(), 0u);
 }
 
 }  // namespace
