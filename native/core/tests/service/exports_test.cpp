@@ -50,13 +50,19 @@ TEST(ServiceExports, BootstrapAndSealedRequest) {
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_NE(reports[0].value("plaintext", "").find("\"event\":\"launch\""), std::string::npos);
 
+    // The program's timer ticks the reporter every 500 ms: before its 300 s
+    // are up a tick sends nothing.
+    for (int i = 0; i < 4; ++i) qv_online_tick();
+    EXPECT_EQ(world.log("/app/v1/client/report").size(), 1u);
+
     // The program stops the reporter at the end of the session and again on
-    // its way out: the second call is a no-op by design.
+    // its way out: the second call is a no-op by design, and so is a tick.
     qv_online_active(1);
     qv_online_stop();
     const size_t afterFirst = world.log("/app/v1/client/report").size();
     qv_online_active(1);
     qv_online_stop();
+    qv_online_tick();
     qv_online_active(0);
     EXPECT_EQ(world.log("/app/v1/client/report").size(), afterFirst);
 
