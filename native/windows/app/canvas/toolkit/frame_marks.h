@@ -68,6 +68,9 @@ class MarkingCanvas final : public PageCanvas {
     void restImage(std::string_view address, const Rect& clip, float radius) override {
         inner_.restImage(address, clip, radius);
     }
+    void expectImages(std::vector<ExpectedImage> next) override {
+        inner_.expectImages(std::move(next));
+    }
     void fillPath(std::string_view data, float scale, float dx, float dy,
                   const PageBrush& brush) override;
     void strokePath(std::string_view data, float scale, float dx, float dy, Color c,

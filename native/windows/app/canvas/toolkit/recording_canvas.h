@@ -58,6 +58,8 @@ class RecordingCanvas : public PageCanvas {
     std::set<std::string> failedImages;
     // The addresses of restImage's calls, in order.
     std::vector<std::string> rested;
+    // What the last expectImages named.
+    std::vector<ExpectedImage> expected;
     // Width of a wide (CJK) character in ems as measureText reports it; a
     // test raises it to stand for a font wider than the usual one.
     float wideCharWidth = 1.0f;
@@ -82,6 +84,7 @@ class RecordingCanvas : public PageCanvas {
     void restImage(std::string_view address, const Rect&, float) override {
         rested.emplace_back(address);
     }
+    void expectImages(std::vector<ExpectedImage> next) override { expected = std::move(next); }
     void fillPath(std::string_view data, float scale, float dx, float dy,
                   const PageBrush& brush) override;
     void strokePath(std::string_view data, float scale, float dx, float dy, Color c,

@@ -420,6 +420,14 @@ void Painter::restPoster(std::string_view address, const Rect& r, float radius) 
                       radius);
 }
 
+void Painter::expectPosters(std::vector<ExpectedImage> next) {
+    for (ExpectedImage& e : next) {
+        e.clip =
+            Rect{e.clip.x, e.clip.y, std::max(0.0f, e.clip.width), std::max(0.0f, e.clip.height)};
+    }
+    canvas->expectImages(std::move(next));
+}
+
 // ---- helpers ---------------------------------------------------------------------------
 
 int32_t gridColumnCount(float available, float smallest, float gap, int32_t count, float largest) {

@@ -47,6 +47,8 @@ class GdiPicture {
     // Of the full-size picture, also while its bitmap is let go; 0 for none.
     float width() const { return width_; }
     float height() const { return height_; }
+    // The file's bytes it was made from; empty when it keeps its bitmap.
+    const std::string& encoded() const { return encoded_; }
 
     // The copy kept for key (equal to a thousandth of a pixel); null when none.
     Gdiplus::Bitmap* copy(const CopyKey& key);

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "internal/winutil/handles.h"
@@ -279,6 +281,98 @@ TEST(PageGdi, ARestingSlideLetsItsCopyGoAndIsMadeAgainWhenShown) {
         EXPECT_EQ(pixelsOf(again.bitmap, around), pixelsOf(b.bitmap, around));
         EXPECT_EQ(again.gdi.lastStatus, Gdiplus::Ok);
     }
+}
+
+// The slide of the next view is made ahead on a worker from the picture's
+// bytes: the paint that shows it finds the copy already there (no decode on
+// the UI thread) and draws what a slide made on the spot looks like. A copy
+// kept or under way starts no second task; one whose picture went meanwhile
+// is dropped; one finished after its world ended is dropped by its worker.
+TEST(PageGdi, AnExpectedSlideIsMadeAheadAndShownWithoutADecode) {
+    const std::string address = "https://img/slide.png";
+    const std::string png = testpictures::pngOf(*halves(640, 250));
+    ASSERT_FALSE(png.empty());
+    const Rect slide{228.5f, 64.25f, 515.5f, 200};
+    const Rect around{slide.x - 2, slide.y - 2, slide.width + 4, slide.height + 4};
+    GdiPage reference;
+    GdiPicture direct(halves(640, 250));
+    reference.pictures[address] = &direct;
+    reference.painter.drawPoster(address, slide, 14);
+
+    GdiPage p;
+    GdiPicture next(decodeArgbBitmap(png), png);
+    p.pictures[address] = &next;
+    auto lookup = [&p](std::string_view a) -> GdiPicture* {
+        auto it = p.pictures.find(std::string(a));
+        return it == p.pictures.end() ? nullptr : it->second;
+    };
+    std::vector<std::function<void()>> tasks;
+    auto start = [&tasks](std::function<void()> task) {
+        tasks.push_back(std::move(task));
+        return true;
+    };
+    auto runTasks = [&tasks] {
+        for (std::function<void()>& t : tasks) std::thread(std::move(t)).join();
+        tasks.clear();
+    };
+    // A later paint over the same objects, with a canvas of its own.
+    auto paintAgain = [&](auto&& draw) {
+        GdiPageCanvas canvas(p.gdi, lookup);
+        PagePainter painter(canvas, p.state);
+        draw(canvas, painter);
+    };
+    p.painter.drawPoster(address, slide, 14);
+    p.painter.restPoster(address, slide, 14);
+    ASSERT_EQ(next.copies(), 0u);
+    ASSERT_FALSE(next.holdsBitmap());
+
+    p.painter.expectPosters({ExpectedImage{address, slide, 14}});
+    prepareExpectedImages(lookup, start);
+    prepareExpectedImages(lookup, start);
+    EXPECT_EQ(tasks.size(), 1u) << "under way: not asked twice";
+    runTasks();
+    EXPECT_EQ(next.copies(), 0u) << "the UI thread takes it, at its next paint";
+    paintAgain([&](GdiPageCanvas& canvas, PagePainter&) {
+        ASSERT_TRUE(canvas.image(address));
+        EXPECT_EQ(next.copies(), 1u);
+        EXPECT_FALSE(next.holdsBitmap()) << "decoded on the UI thread";
+    });
+    EXPECT_EQ(preparedCopiesPending(), 0u);
+    paintAgain([&](GdiPageCanvas&, PagePainter& painter) {
+        painter.drawPoster(address, slide, 14);
+        EXPECT_FALSE(next.holdsBitmap());
+        EXPECT_EQ(pixelsOf(p.bitmap, around), pixelsOf(reference.bitmap, around));
+    });
+    prepareExpectedImages(lookup, start);
+    EXPECT_TRUE(tasks.empty()) << "its copy is kept";
+
+    // Its picture leaves the cache before the copy is taken.
+    p.painter.restPoster(address, slide, 14);
+    prepareExpectedImages(lookup, start);
+    ASSERT_EQ(tasks.size(), 1u);
+    runTasks();
+    p.pictures.clear();
+    paintAgain([&](GdiPageCanvas& canvas, PagePainter&) { canvas.image(address); });
+    EXPECT_EQ(next.copies(), 0u);
+    EXPECT_EQ(preparedCopiesPending(), 0u);
+
+    // Nothing expected: nothing made.
+    p.pictures[address] = &next;
+    p.painter.expectPosters({});
+    prepareExpectedImages(lookup, start);
+    EXPECT_TRUE(tasks.empty());
+
+    // A world that ends before its worker does.
+    {
+        GdiPage gone;
+        gone.pictures[address] = &next;
+        gone.painter.expectPosters({ExpectedImage{address, slide, 14}});
+        prepareExpectedImages([&](std::string_view) { return &next; }, start);
+        ASSERT_EQ(tasks.size(), 1u);
+    }
+    runTasks();
+    EXPECT_EQ(next.copies(), 0u);
+    EXPECT_EQ(p.gdi.lastStatus, Gdiplus::Ok);
 }
 
 TEST(PageGdi, WhatReachesIntoTheClipIsDrawnAndWhatDoesNotIsSkipped) {

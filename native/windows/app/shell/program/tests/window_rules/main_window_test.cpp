@@ -259,11 +259,22 @@ TEST(Timer, CarouselAdvancesEverySixSecondsOnlyWhereItShows) {
         env.state.page.carouselCount = c.count;
         env.state.page.carouselOffset = c.offset;
         env.state.page.carouselStep = c.step;
-        for (int i = 0; i < 11; ++i) runTimerTick(env.state, env.window, 0);
+        // The next view is made ready in the 1.5 s before it turns.
+        std::vector<uint32_t> ahead;
+        for (int i = 0; i < 11; ++i) {
+            if (runTimerTick(env.state, env.window, 0).prepareCarousel) {
+                ahead.push_back(env.window.timerTick);
+            }
+        }
         EXPECT_EQ(env.state.page.carouselOffset, c.offset) << "ticks 1 to 11 leave it";
+        const bool turns = c.want != c.offset;
+        const std::vector<uint32_t> want =
+            turns ? std::vector<uint32_t>{9, 10, 11} : std::vector<uint32_t>{};
+        EXPECT_EQ(ahead, want);
         TickOutcome out = runTimerTick(env.state, env.window, 0);
         EXPECT_EQ(env.state.page.carouselOffset, c.want);
-        EXPECT_EQ(out.repaintAll, c.want != c.offset);
+        EXPECT_EQ(out.repaintAll, turns);
+        EXPECT_FALSE(out.prepareCarousel);
     }
 }
 
