@@ -110,6 +110,21 @@ void giveBackLargeBuffer() {
     if (backBuffer().bytes() > kKeptBufferBytes) backBuffer().release();
 }
 
+// Copies the w x h pixels of the buffer at (fromX, fromY) to the window at
+// (x, y), a band of rows at a time, each a moment after the one before:
+// Wine converts the buffer's pixels to the window's format in a scratch
+// block the size of what one call copies, and the C heap keeps a freed
+// block of a whole frame resident.
+void copyToWindow(HDC window, int x, int y, int w, int h, HDC buffer, int fromX, int fromY) {
+    if (w <= 0 || h <= 0) return;
+    constexpr int64_t kBandBytes = 256 * 1024;
+    const int band = static_cast<int>(std::max<int64_t>(1, kBandBytes / (int64_t{w} * 4)));
+    for (int done = 0; done < h; done += band) {
+        BitBlt(window, x, y + done, w, std::min(band, h - done), buffer, fromX, fromY + done,
+               SRCCOPY);
+    }
+}
+
 // ---- logo ----------------------------------------------------------------------------
 
 MainLogo& logo() { return paintObjects().logo; }
@@ -323,9 +338,7 @@ std::vector<canvas::PixelRect> paintOnce(HWND window) {
         objects.marked = !partial;
     }
     markStart("paint: graphics done");
-    if (boxWidth > 0 && boxHeight > 0) {
-        BitBlt(paint.dc, box.left, box.top, boxWidth, boxHeight, memory, 0, 0, SRCCOPY);
-    }
+    copyToWindow(paint.dc, box.left, box.top, boxWidth, boxHeight, memory, 0, 0);
     giveBackLargeBuffer();
     markStart("paint: copied");
     if (auto observer = paintObjects().observer) {
@@ -413,8 +426,8 @@ std::optional<Region> moveAndDraw(HWND window, HDC screen, const ScrollRepaint& 
         return all;
     }
     for (const canvas::PixelRect& b : plan.boxes) {
-        BitBlt(screen, b.left, b.top, b.right - b.left, b.bottom - b.top, memory,
-               b.left - bounds.left, b.top - bounds.top, SRCCOPY);
+        copyToWindow(screen, b.left, b.top, b.right - b.left, b.bottom - b.top, memory,
+                     b.left - bounds.left, b.top - bounds.top);
     }
     GdiFlush();
     Region rest = std::move(uncovered);
