@@ -111,18 +111,24 @@ void giveBackLargeBuffer() {
 }
 
 // Copies the w x h pixels of the buffer at (fromX, fromY) to the window at
-// (x, y), a band of rows at a time, each a moment after the one before:
-// Wine converts the buffer's pixels to the window's format in a scratch
-// block the size of what one call copies, and the C heap keeps a freed
-// block of a whole frame resident.
+// (x, y), a band of rows at a time: Wine converts the buffer's pixels to the
+// window's format in a scratch block the size of what one call copies, and
+// its C heap then keeps a freed block of a whole frame resident. The bands
+// go out back to back in one batch of GDI calls (at most 16, within
+// Windows' default batch limit of 20), so they reach the system together,
+// as one copy would.
 void copyToWindow(HDC window, int x, int y, int w, int h, HDC buffer, int fromX, int fromY) {
     if (w <= 0 || h <= 0) return;
     constexpr int64_t kBandBytes = 256 * 1024;
-    const int band = static_cast<int>(std::max<int64_t>(1, kBandBytes / (int64_t{w} * 4)));
+    constexpr int kMostBands = 16;
+    const int band = std::max(static_cast<int>(std::max<int64_t>(1, kBandBytes / (int64_t{w} * 4))),
+                              (h + kMostBands - 1) / kMostBands);
+    GdiFlush();
     for (int done = 0; done < h; done += band) {
         BitBlt(window, x, y + done, w, std::min(band, h - done), buffer, fromX, fromY + done,
                SRCCOPY);
     }
+    GdiFlush();
 }
 
 // ---- logo ----------------------------------------------------------------------------
