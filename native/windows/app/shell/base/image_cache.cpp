@@ -88,9 +88,6 @@ void ImageCache::onImageLoaded(const std::string& address, const std::string& by
                                bool fromDisk) {
     std::unique_ptr<Picture> picture;
     if (bytes.size() >= 8) picture = backend_->decode(bytes);
-    // Decoded to know it is a picture and its size; its pixels wait for its
-    // first drawing, so a burst of arrivals holds one decoded bitmap at a time.
-    if (picture) picture->rest();
     if (!picture && fromDisk) {
         // A copy that does not decode would fail every later run too.
         backend_->removeFile(pathFor(address));

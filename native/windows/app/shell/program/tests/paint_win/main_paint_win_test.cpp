@@ -566,10 +566,9 @@ std::string bandsBmp(int width, int height, int seed) {
     return b;
 }
 
-// Pictures that arrive keep only their file's bytes until a paint draws
-// them, and those a whole paint did not draw (below the fold) stay so;
-// scrolled to, they are decoded and drawn as posters that kept their pixels
-// are, and none keeps its full-size bitmap beside its copy.
+// Posters a whole paint did not draw (below the fold) keep only their
+// file's bytes; scrolled to, they are decoded and drawn as posters that kept
+// their pixels are, and none keeps its full-size bitmap beside its copy.
 TEST_F(PaintTest, PostersAWholePaintDidNotDrawKeepOnlyTheirFilesBytes) {
     constexpr int kHomePictures = 37;  // showHome's slides, ranking and module
     auto picture = [](int i) { return gdiPictureOf(imageCache().getImage(pictureAt(i))); };
@@ -579,13 +578,6 @@ TEST_F(PaintTest, PostersAWholePaintDidNotDrawKeepOnlyTheirFilesBytes) {
             std::string bytes = bandsBmp(i % 7 == 0 ? 300 : 240, 360, i);
             if (asFiles) bytes = testpictures::pngOf(*decodeArgbBitmap(bytes));
             imageCache().onImageLoaded(normalizeImageAddress(pictureAt(i)), bytes, false);
-            GdiPicture* arrived = picture(i);
-            if (arrived == nullptr) {
-                ADD_FAILURE() << i << " not cached";
-                continue;
-            }
-            EXPECT_EQ(arrived->holdsBitmap(), !asFiles) << "arrived, its pixels wait for a paint";
-            EXPECT_GT(arrived->width(), 0.0f);
         }
         state().ready = true;
         state().page = UiState();
