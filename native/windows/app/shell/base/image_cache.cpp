@@ -106,11 +106,6 @@ void ImageCache::onImageLoaded(const std::string& address, const std::string& by
     }
 }
 
-void ImageCache::restPictures() {
-    std::lock_guard lock(mu_);
-    for (Entry& e : entries_) e.picture->rest();
-}
-
 void ImageCache::clear() {
     std::lock_guard lock(mu_);
     index_.clear();

@@ -27,9 +27,6 @@ namespace qv {
 class Picture {
   public:
     virtual ~Picture() = default;
-    // After a whole paint: lets go of what that paint did not use and can
-    // be made again when drawn (pixels decoded beside the file's bytes).
-    virtual void rest() {}
 };
 
 class ImageBackend {
@@ -79,9 +76,6 @@ class ImageCache {
 
     // UI thread: the result of one download.
     void onImageLoaded(const std::string& address, const std::string& bytes, bool fromDisk);
-
-    // UI thread, after a whole paint: every picture rests (Picture::rest).
-    void restPictures();
 
     // Shut-down: disposes every picture; pending and failed sets stay.
     void clear();

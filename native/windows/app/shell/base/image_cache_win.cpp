@@ -28,18 +28,11 @@ GdiPicture::GdiPicture(std::unique_ptr<Gdiplus::Bitmap> bitmap, std::string enco
 }
 
 Gdiplus::Bitmap* GdiPicture::bitmap() {
-    asked_ = true;
     if (!bitmap_ && !encoded_.empty()) {
         bitmap_ = decodeArgbBitmap(encoded_);
-        // Without a copy it was let go by rest(), not after a drawing.
-        decodedAgain_ = !copies_.empty();
+        decodedAgain_ = true;
     }
     return bitmap_.get();
-}
-
-void GdiPicture::rest() {
-    if (!asked_ && copies_.empty() && !encoded_.empty()) bitmap_.reset();
-    asked_ = false;
 }
 
 Gdiplus::Bitmap* GdiPicture::copy(const CopyKey& key) {
@@ -77,7 +70,6 @@ class WindowsPicture final : public Picture {
   public:
     WindowsPicture(std::unique_ptr<Gdiplus::Bitmap> b, std::string encoded)
         : picture(std::move(b), std::move(encoded)) {}
-    void rest() override { picture.rest(); }
     GdiPicture picture;
 };
 

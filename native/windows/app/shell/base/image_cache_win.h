@@ -43,11 +43,6 @@ class GdiPicture {
     // The full-size bitmap, decoded again when it was let go; null when there
     // is none (or the bytes no longer decode).
     Gdiplus::Bitmap* bitmap();
-    // After a whole paint: a picture nothing was drawn from yet (a poster
-    // below the fold) lets its full-size bitmap go when that paint did not
-    // ask for it and the bytes can make it again; its first drawing decodes
-    // it, as the first decode.
-    void rest();
     // Whether the full-size bitmap is in memory now.
     bool holdsBitmap() const { return bitmap_ != nullptr; }
     // Of the full-size picture, also while its bitmap is let go; 0 for none.
@@ -68,7 +63,6 @@ class GdiPicture {
     std::unique_ptr<Gdiplus::Bitmap> bitmap_;
     std::string encoded_;
     bool decodedAgain_ = false;
-    bool asked_ = false;  // bitmap() was called since the last rest()
     float width_ = 0, height_ = 0;
     std::vector<Copy> copies_;  // the most recently used first
 };

@@ -27,7 +27,6 @@
 #include "native/windows/app/canvas/toolkit/gdi_canvas_win.h"
 #include "native/windows/app/canvas/toolkit/gdi_page_canvas_win.h"
 #include "native/windows/app/canvas/toolkit/graphics_clip_win.h"
-#include "native/windows/app/shell/base/image_cache.h"
 #include "native/windows/app/shell/model/app_state.h"
 #include "native/windows/app/shell/program/main_paint.h"
 #include "native/windows/app/shell/program/main_paint_win.h"
@@ -315,8 +314,6 @@ std::vector<canvas::PixelRect> paintOnce(HWND window) {
             objects.marked = !partial;
         }
     }
-    // What a whole paint did not draw from needs no decoded pixels.
-    if (wholeBox && !partial && !scrolled) imageCache().restPictures();
     markStart("paint: graphics done");
     if (boxWidth > 0 && boxHeight > 0) {
         BitBlt(paint.dc, box.left, box.top, boxWidth, boxHeight, memory, box.left, box.top,

@@ -122,57 +122,6 @@ TEST(ImageBackend, AFullSizePictureGoesOnceItHasACopyAndComesBackWhenAsked) {
     }
 }
 
-// After a whole paint: a picture nothing was drawn from lets its full-size
-// bitmap go unless that paint asked for it; its first drawing then decodes
-// it as a first decode, so its copy lets it go again.
-TEST(ImageBackend, APictureNothingWasDrawnFromRestsOnItsFileBytes) {
-    auto backend = qv::makeWindowsImageBackend();
-    const std::string png = qv::testpictures::pngOf(*halves(200, 100));
-    ASSERT_FALSE(png.empty());
-    struct Case {
-        const char* name;
-        bool fromFile;  // a PNG (its bytes kept) or a BMP
-        bool asked;     // the paint asked for the bitmap (scaled while drawn, blurred)
-        bool withCopy;  // a poster was drawn from it
-        bool holds;     // after the rest
-    };
-    const Case cases[] = {
-        {"below the fold", true, false, false, false},
-        {"asked for by the paint", true, true, false, true},
-        {"drawn from its copy", true, false, true, false},
-        {"a BMP keeps its pixels", false, false, false, true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::unique_ptr<qv::Picture> owned = backend->decode(c.fromFile ? png : bmp(200, 100));
-        ASSERT_NE(owned, nullptr);
-        qv::GdiPicture& p = *qv::gdiPictureOf(owned.get());
-        if (c.withCopy) {
-            p.keepCopy(qv::GdiPicture::CopyKey{1},
-                       std::make_unique<Gdiplus::Bitmap>(20, 10, PixelFormat32bppPARGB));
-        }
-        if (c.asked) ASSERT_NE(p.bitmap(), nullptr);
-        owned->rest();
-        EXPECT_EQ(p.holdsBitmap(), c.holds);
-        EXPECT_EQ(p.width(), 200.0f);
-        owned->rest();
-        EXPECT_EQ(p.holdsBitmap(), c.holds && !c.asked) << "not asked since, it goes";
-    }
-
-    // Rested, then drawn: decoded from the bytes, and let go with the copy.
-    std::unique_ptr<qv::Picture> owned = backend->decode(png);
-    qv::GdiPicture& p = *qv::gdiPictureOf(owned.get());
-    owned->rest();
-    ASSERT_FALSE(p.holdsBitmap());
-    Gdiplus::Bitmap* full = p.bitmap();
-    ASSERT_NE(full, nullptr);
-    EXPECT_EQ(pixel(*full, 10, 50), 0xffff0000u);
-    EXPECT_EQ(pixel(*full, 190, 50), 0xff0000ffu);
-    p.keepCopy(qv::GdiPicture::CopyKey{1},
-               std::make_unique<Gdiplus::Bitmap>(20, 10, PixelFormat32bppPARGB));
-    EXPECT_FALSE(p.holdsBitmap()) << "its first drawing is no second decode";
-}
-
 TEST(ImageBackend, DiskCopiesUnderAFolderWithAChineseName) {
     wchar_t tmp[MAX_PATH];
     GetTempPathW(MAX_PATH, tmp);

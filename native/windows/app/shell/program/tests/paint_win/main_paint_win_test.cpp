@@ -25,7 +25,6 @@
 #include "native/windows/app/pages/blocks.h"
 #include "native/windows/app/pages/detail_page.h"
 #include "native/windows/app/shell/base/image_cache.h"
-#include "native/windows/app/shell/base/image_cache_win.h"
 #include "native/windows/app/shell/base/tests/support/gdiplus_env_win.h"
 #include "native/windows/app/shell/base/workers.h"
 #include "native/windows/app/shell/model/app_state.h"
@@ -40,7 +39,6 @@
 #include "native/windows/app/shell/program/text_fields_win.h"
 #include "native/windows/app/shell/program/ui_thread_scope_win.h"
 #include "tests/support/picture_bytes.h"
-#include "tests/support/picture_files_win.h"
 
 namespace qv {
 namespace {
@@ -547,85 +545,6 @@ TEST_F(PaintTest, EachWheelStepShowsWhatAWholePaintOfTheSameStateShows) {
         state().scrollOffsets.clear();
         state().scale = 1.0f;
     }
-}
-
-// A 24-bit BMP of four bands of colour: as a PNG it is the few bytes a
-// downloaded poster comes as, so its picture keeps them.
-std::string bandsBmp(int width, int height, int seed) {
-    std::string b = testpictures::gradientBmp(width, height, 0);
-    const int row = (width * 3 + 3) & ~3;
-    for (int y = 0; y < height; ++y) {
-        const int band = 4 * y / height;
-        for (int x = 0; x < width; ++x) {
-            const std::size_t at = 54 + static_cast<std::size_t>(y * row + x * 3);
-            b[at] = static_cast<char>((seed * 37 + band * 60) & 0xff);
-            b[at + 1] = static_cast<char>((band * 70 + x / 60 * 20) & 0xff);
-            b[at + 2] = static_cast<char>((200 - seed * 5) & 0xff);
-        }
-    }
-    return b;
-}
-
-// Posters a whole paint did not draw (below the fold) keep only their
-// file's bytes; scrolled to, they are decoded and drawn as posters that kept
-// their pixels are, and none keeps its full-size bitmap beside its copy.
-TEST_F(PaintTest, PostersAWholePaintDidNotDrawKeepOnlyTheirFilesBytes) {
-    constexpr int kHomePictures = 37;  // showHome's slides, ranking and module
-    auto picture = [](int i) { return gdiPictureOf(imageCache().getImage(pictureAt(i))); };
-    auto screens = [&](bool asFiles) {
-        imageCache().clear();
-        for (int i = 0; i < kHomePictures; ++i) {
-            std::string bytes = bandsBmp(i % 7 == 0 ? 300 : 240, 360, i);
-            if (asFiles) bytes = testpictures::pngOf(*decodeArgbBitmap(bytes));
-            imageCache().onImageLoaded(normalizeImageAddress(pictureAt(i)), bytes, false);
-        }
-        state().ready = true;
-        state().page = UiState();
-        state().scrollOffsets.clear();
-        showHome(state());
-        paintAll();
-        std::vector<std::vector<uint32_t>> shown{windowPixels(window)};
-        if (asFiles) {
-            int drawn = 0, undrawn = 0;
-            for (int i = 0; i < kHomePictures; ++i) {
-                SCOPED_TRACE(i);
-                GdiPicture* p = picture(i);
-                if (p == nullptr) {
-                    ADD_FAILURE() << "not cached";
-                    continue;
-                }
-                (p->copies() > 0 ? drawn : undrawn) += 1;
-                EXPECT_FALSE(p->holdsBitmap());
-            }
-            EXPECT_GT(drawn, 0);
-            EXPECT_GT(undrawn, 0) << "some posters lie below the fold";
-        }
-        SendMessageW(window, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-100000)),
-                     MAKELPARAM(640, 420));
-        UpdateWindow(window);
-        shown.push_back(windowPixels(window));
-        paintAll();
-        shown.push_back(windowPixels(window));
-        if (asFiles) {
-            for (int i = 0; i < kHomePictures; ++i) {
-                GdiPicture* p = picture(i);
-                if (p != nullptr) EXPECT_FALSE(p->holdsBitmap()) << i;
-            }
-        }
-        return shown;
-    };
-    const std::vector<std::vector<uint32_t>> kept = screens(false);
-    const std::vector<std::vector<uint32_t>> files = screens(true);
-    const char* names[] = {"the first whole paint", "scrolled to the end", "painted whole there"};
-    RECT client{};
-    GetClientRect(window, &client);
-    ASSERT_EQ(kept.size(), files.size());
-    for (std::size_t i = 0; i < kept.size(); ++i) {
-        SCOPED_TRACE(names[i]);
-        ASSERT_FALSE(kept[i].empty());
-        EXPECT_EQ(differences(files[i], kept[i], client.right), "");
-    }
-    state().scrollOffsets.clear();
 }
 
 TEST_F(PaintTest, EachHoverRepaintOnTheTitlePageShowsWhatAWholePaintShows) {
