@@ -462,8 +462,9 @@ class FloorPainter {
 
     // Pictures and the backdrop scaled once into premultiplied copies with
     // the rounded corners baked in, placed at whole pixels; the finished
-    // frame (the program's back buffer after a whole paint) for the BitBlt.
-    void prepare(HDC finished) {
+    // frame (what the program's window shows after a whole paint) for the
+    // BitBlt.
+    void prepare(HWND shown) {
         scaled_.clear();
         for (const FrameOp& f : frame) {
             if (f.kind != FrameOp::Kind::Draw) continue;
@@ -500,12 +501,13 @@ class FloorPainter {
             s.dib = dibOf(*s.bitmap);
             scaled_[&f] = std::move(s);
         }
+        qv::winutil::WindowDc finished(shown);
         if (!blitDc_) {
-            blitDc_.reset(CreateCompatibleDC(finished));
-            blitBitmap_.reset(CreateCompatibleBitmap(finished, kWidth, kHeight));
+            blitDc_.reset(CreateCompatibleDC(finished.get()));
+            blitBitmap_.reset(CreateCompatibleBitmap(finished.get(), kWidth, kHeight));
             blitSelection_.emplace(blitDc_.get(), blitBitmap_.get());
         }
-        BitBlt(blitDc_.get(), 0, 0, kWidth, kHeight, finished, 0, 0, SRCCOPY);
+        BitBlt(blitDc_.get(), 0, 0, kWidth, kHeight, finished.get(), 0, 0, SRCCOPY);
     }
 
     void paint(HWND window) {
@@ -1209,9 +1211,11 @@ bool measureScene(const Scene& scene, HWND window, HWND floorWindow, FloorPainte
     SendMessageW(window, WM_MOUSEMOVE, 0, MAKELPARAM(from.x, from.y));
     dropMouseLeave(window);
     state.scrollOffsets[state.route.key()] = 240;
+    // In view: the floor's finished frame is read from the window.
+    show(window, floorWindow);
     repaint(window, nullptr);
     floor.frame = recordFrame(state);
-    floor.prepare(qv::mainBackBuffer().dc());
+    floor.prepare(window);
     const RECT strip{200, kHeight - 120, kWidth, kHeight};
     auto down = std::make_shared<bool>(true);
     std::vector<Lane> wheel = withFloors(
@@ -1295,7 +1299,7 @@ int main(int argc, char** argv) {
         show(window, floorWindow);
         repaint(window, nullptr);
         floor.frame = recordFrame(state);
-        floor.prepare(qv::mainBackBuffer().dc());
+        floor.prepare(window);
         if (!measureScene(scene, window, floorWindow, floor, paints, shots)) status = 1;
     }
     // Every picture was drawn from the cache: none went to the network.

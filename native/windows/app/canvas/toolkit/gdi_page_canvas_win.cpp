@@ -937,7 +937,8 @@ bool GdiPageCanvas::putRows(const std::function<const uint32_t*(int row)>& rowAt
             std::memcpy(bits + static_cast<std::size_t>(row) * stride, from,
                         static_cast<std::size_t>(w) * sizeof(uint32_t));
         }
-        const bool blended = byGdi && AlphaBlend(targetDc_, part.left, part.top + done, w, n,
+        const bool blended = byGdi && AlphaBlend(targetDc_, part.left - targetOrigin_.x,
+                                                 part.top + done - targetOrigin_.y, w, n,
                                                  staging.dc(), 0, 0, w, n, blend) != FALSE;
         // Done with the staging bits before they are written again, and
         // GDI+ may draw into the target's bits next.

@@ -95,8 +95,13 @@ class GdiPageCanvas final : public PageCanvas {
     // The DC whose bitmap the graphics draws into (a DibSurface's, or the
     // DC the graphics was made on), when the canvas may also draw there
     // with GDI; null: GDI+ only. The graphics' clip must then be a
-    // rectangle, with no transform.
-    void setTargetDc(HDC dc) { targetDc_ = dc; }
+    // rectangle, and its transform none, or a move by -origin when the
+    // DC's bitmap holds only a part of the window: its pixel (0, 0) is
+    // the window's pixel origin.
+    void setTargetDc(HDC dc, POINT origin = POINT{0, 0}) {
+        targetDc_ = dc;
+        targetOrigin_ = origin;
+    }
 
   private:
     void note(Gdiplus::Status s) { canvas_.note(s); }
@@ -131,6 +136,7 @@ class GdiPageCanvas final : public PageCanvas {
     std::optional<Rect> visible_;  // the graphics' visible clip bounds
     std::vector<Rect> boxes_;
     HDC targetDc_ = nullptr;
+    POINT targetOrigin_{0, 0};
 };
 
 // The page image of a picture (its handle is the GdiPicture).

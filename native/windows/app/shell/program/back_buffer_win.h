@@ -1,7 +1,13 @@
-// The main window's back buffer: a memory DC with a compatible bitmap
-// selected into it, kept from one paint to the next while the size stays.
-// A compatible bitmap rather than a 32-bit DIB section: GDI+ draws into the
-// latter through a slow software path (under Wine above all).
+// The main window's paint buffer: a memory DC with a bitmap selected into it
+// that holds the box being repainted, not the whole window (the window's
+// own surface is the only whole frame kept). A small one is kept for the
+// next paint; main_paint_win.cpp gives a large one back after its paint.
+//
+// The bitmap is a 24-bit DIB section: its pixels are mapped for it alone and
+// go back to the system when it is deleted (a compatible bitmap's come from
+// the C heap under Wine, which keeps a freed frame-sized block resident),
+// and GDI+ draws into it as fast as into a compatible bitmap (a 32-bit DIB
+// section sends it through a slow software path, under Wine above all).
 //
 // Members die in reverse order of declaration: the selection (declared last)
 // puts the DC's first bitmap back before the bitmap is deleted, and the
@@ -12,6 +18,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <optional>
 
 #include "internal/winutil/handles.h"
@@ -21,16 +28,25 @@ namespace qv {
 template <typename BitmapTraits = winutil::GdiObjectTraits<HBITMAP>>
 class BasicBackBuffer {
   public:
-    // A DC holding a width x height bitmap compatible with reference: the
-    // kept one when the size is unchanged. Null when GDI refused (the buffer
-    // is then empty and the next call tries again).
+    // A DC holding a bitmap of at least width x height: the kept one when it
+    // is as large, else a new one of just that size. Null when GDI refused
+    // (the buffer is then empty and the next call tries again).
     HDC prepare(HDC reference, int width, int height) {
         if (!dc_) dc_.reset(CreateCompatibleDC(reference));
         if (!dc_) return nullptr;
-        if (bitmap_ && width == width_ && height == height_) return dc_.get();
+        if (holds(width, height)) return dc_.get();
         selection_.reset();
-        bitmap_.reset(CreateCompatibleBitmap(reference, width, height));
+        bitmap_.reset();
         width_ = height_ = 0;
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof info.bmiHeader;
+        info.bmiHeader.biWidth = width;
+        info.bmiHeader.biHeight = -height;  // top-down
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 24;
+        info.bmiHeader.biCompression = BI_RGB;
+        void* bits = nullptr;
+        bitmap_.reset(CreateDIBSection(reference, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
         if (!bitmap_) return nullptr;
         selection_.emplace(dc_.get(), bitmap_.get());
         width_ = width;
@@ -38,7 +54,7 @@ class BasicBackBuffer {
         return dc_.get();
     }
 
-    // Gives the bitmap and the DC back (the main window's teardown).
+    // Gives the bitmap and the DC back.
     void release() {
         selection_.reset();
         bitmap_.reset();
@@ -46,11 +62,18 @@ class BasicBackBuffer {
         width_ = height_ = 0;
     }
 
-    // True when the kept bitmap is width x height: what it holds is the
-    // last frame painted at that size.
+    // True when the kept bitmap has room for width x height.
     bool holds(int width, int height) const {
-        return bitmap_ && width == width_ && height == height_;
+        return bitmap_ && width <= width_ && height <= height_;
     }
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    // What a bitmap of width x height takes (rows are padded to 4 bytes).
+    static int64_t bytesFor(int width, int height) {
+        return ((int64_t{width} * 3 + 3) / 4) * 4 * int64_t{height};
+    }
+    int64_t bytes() const { return bitmap_ ? bytesFor(width_, height_) : 0; }
 
     HDC dc() const { return dc_.get(); }
     HBITMAP bitmap() const { return bitmap_.get(); }

@@ -1,11 +1,13 @@
-// WM_PAINT of the main window: the kept back buffer (back_buffer_win.h) with
-// a GDI+ graphics on it, clipped to the box being repainted; the layers of
-// main_paint.cpp drawn into it (operations wholly outside the box are not
-// drawn, every region is still recorded); the box copied to the window. A
-// repaint inside the login dialog paints only the dialog layer. Every paint
-// marks what it draws (frame_marks.h); a wheel step lays the next frame out,
-// moves the page's pixels in the buffer, paints only where the moved frame
-// and the next differ (planScroll), then copies the page to the window.
+// WM_PAINT of the main window: a buffer the size of the box being repainted
+// (back_buffer_win.h) with a GDI+ graphics on it, moved so that everything
+// is drawn in window coordinates; the layers of main_paint.cpp drawn into it
+// (operations wholly outside the box are not drawn, every region is still
+// recorded); the box copied to the window. No whole frame is kept but the
+// window's own. A repaint inside the login dialog paints only the dialog
+// layer. Every paint marks what it draws (frame_marks.h); a wheel step lays
+// the next frame out, draws only where the moved frame and the next differ
+// (planScroll), then moves the page's pixels in the window and copies those
+// boxes there.
 //
 // Sections: owners | logo | content clip | paint | wheel
 #include <windows.h>
@@ -21,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "internal/winutil/handles.h"
 #include "internal/winutil/module_path_win.h"
 #include "native/windows/app/canvas/framework/page_painter.h"
 #include "native/windows/app/canvas/toolkit/frame_marks.h"
@@ -47,23 +50,20 @@ struct MainLogo {
 
 struct MainPaintObjects {
     BackBuffer backBuffer;
-    // The buffer holds a whole frame: a paint of the whole window at its
-    // size has happened since it was made.
+    // The window shows a whole frame of framedWidth x framedHeight: a paint
+    // of the whole window at that size has happened, and every paint since
+    // has drawn its box.
     bool framed = false;
+    int framedWidth = 0, framedHeight = 0;
     MainLogo logo;
-    // The marks of what the buffer shows, from the last paint that laid out
+    // The marks of what the window shows, from the last paint that laid out
     // the whole frame (a repaint inside the login dialog does not).
     std::vector<canvas::FrameMark> marks;
     bool marked = false;
     // A paint of what the one before found changed outside its box.
     bool followUp = false;
-    // A wheel step's paint, taken by the next WM_PAINT: the page's box that
-    // it copies to the window, the boxes within it that it draws, and the
-    // frame as the step laid it out, to be drawn without laying it out again;
-    // its content clip's changes go to the clip of the paint that draws it.
-    RECT scrolledPage{};
-    std::vector<canvas::PixelRect> scrollBoxes;
-    std::vector<canvas::KeptDrawing> scrollFrame;
+    // While a wheel step draws the frame it laid out: the clip its content
+    // clip's changes go to.
     canvas::CanvasClip* drawingClip = nullptr;
     void (*observer)(bool whole, bool ready) = nullptr;
 };
@@ -84,6 +84,52 @@ struct PaintScope {
 MainPaintObjects& paintObjects() { return graphicsObject<MainPaintObjects>(); }
 
 BackBuffer& backBuffer() { return paintObjects().backBuffer; }
+
+// A buffer kept between paints holds at most this: a hover's box or a wheel
+// step's strip, not a whole frame.
+constexpr int64_t kKeptBufferBytes = 512 * 1024;
+
+// A DC for a box of width x height: the kept buffer when it has room, else
+// one grown to hold the kept one's size too while that stays small enough
+// to keep (boxes of other shapes then share it), else one of just this size.
+HDC boxBuffer(HDC reference, int width, int height) {
+    BackBuffer& buffer = backBuffer();
+    width = std::max(1, width);
+    height = std::max(1, height);
+    if (buffer.holds(width, height)) return buffer.dc();
+    const int grownWidth = std::max(width, buffer.width());
+    const int grownHeight = std::max(height, buffer.height());
+    if (BackBuffer::bytesFor(grownWidth, grownHeight) <= kKeptBufferBytes) {
+        return buffer.prepare(reference, grownWidth, grownHeight);
+    }
+    return buffer.prepare(reference, width, height);
+}
+
+// After a paint: a buffer too large to keep goes back to the system.
+void giveBackLargeBuffer() {
+    if (backBuffer().bytes() > kKeptBufferBytes) backBuffer().release();
+}
+
+// Copies the w x h pixels of the buffer at (fromX, fromY) to the window at
+// (x, y), a band of rows at a time: Wine converts the buffer's pixels to the
+// window's format in a scratch block the size of what one call copies, and
+// its C heap then keeps a freed block of a whole frame resident. The bands
+// go out back to back in one batch of GDI calls (at most 16, within
+// Windows' default batch limit of 20), so they reach the system together,
+// as one copy would.
+void copyToWindow(HDC window, int x, int y, int w, int h, HDC buffer, int fromX, int fromY) {
+    if (w <= 0 || h <= 0) return;
+    constexpr int64_t kBandBytes = 256 * 1024;
+    constexpr int kMostBands = 16;
+    const int band = std::max(static_cast<int>(std::max<int64_t>(1, kBandBytes / (int64_t{w} * 4))),
+                              (h + kMostBands - 1) / kMostBands);
+    GdiFlush();
+    for (int done = 0; done < h; done += band) {
+        BitBlt(window, x, y + done, w, std::min(band, h - done), buffer, fromX, fromY + done,
+               SRCCOPY);
+    }
+    GdiFlush();
+}
 
 // ---- logo ----------------------------------------------------------------------------
 
@@ -154,20 +200,26 @@ class KeepingClip final : public canvas::CanvasClip {
     canvas::CanvasClip** later_;
 };
 
-// One frame of the main window on the back buffer: the graphics, the page
-// canvas over it and the canvas that marks every drawing, which the painter
-// draws through. Whoever sets the graphics' clip then sets the world clip.
+// One frame of the main window on a paint buffer whose pixel (0, 0) is the
+// window's pixel origin: the graphics, the page canvas over it and the
+// canvas that marks every drawing, which the painter draws through. All of
+// them take window coordinates. Whoever sets the graphics' clip then sets
+// the world clip.
 struct FrameCanvas {
     Gdiplus::Graphics graphics;
     canvas::GdiCanvas gdi{&graphics};
     canvas::GdiPageCanvas surface{gdi};
     canvas::MarkingCanvas marking{surface};
 
-    explicit FrameCanvas(HDC dc) : graphics(dc) {
+    FrameCanvas(HDC dc, POINT origin) : graphics(dc) {
+        // A move of GDI+'s own, the DC left as it is: GDI+ and GDI then
+        // agree on where a pixel lands, whatever GDI+ makes of a DC's
+        // viewport.
+        graphics.TranslateTransform(static_cast<float>(-origin.x), static_cast<float>(-origin.y));
         graphics.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
         graphics.SetTextRenderingHint(Gdiplus::TextRenderingHintClearTypeGridFit);
         // Its clips are rectangles: what is drawn 1:1 may be blended by GDI.
-        surface.setTargetDc(dc);
+        surface.setTargetDc(dc, origin);
     }
 
     // The painter lays out against the window, not the repainted box:
@@ -256,69 +308,44 @@ std::vector<canvas::PixelRect> paintOnce(HWND window) {
     const int boxWidth = box.right - box.left;
     const int boxHeight = box.bottom - box.top;
 
-    // A wheel step's boxes count only for the paint it asked for.
     MainPaintObjects& objects = paintObjects();
-    std::vector<canvas::PixelRect> scrollBoxes = std::move(objects.scrollBoxes);
-    objects.scrollBoxes.clear();
-    std::vector<canvas::KeptDrawing> scrollFrame = std::move(objects.scrollFrame);
-    objects.scrollFrame.clear();
-    const bool scrolled = !scrollBoxes.empty() && EqualRect(&box, &objects.scrolledPage);
-
     std::vector<canvas::PixelRect> missed;
-    const bool kept = backBuffer().holds(width, height);
-    HDC memory = backBuffer().prepare(paint.dc, width, height);
-    if (memory == nullptr) return {};
+    HDC memory = boxBuffer(paint.dc, boxWidth, boxHeight);
+    if (memory == nullptr) {
+        // The box stays as it was: the window no longer shows one frame.
+        objects.framed = false;
+        return {};
+    }
     markStart("paint: back buffer");
     const bool wholeBox = EqualRect(&box, &whole) != FALSE;
-    objects.framed = wholeBox || (kept && objects.framed);
+    const bool sameSize = objects.framedWidth == width && objects.framedHeight == height;
+    objects.framed = wholeBox || (objects.framed && sameSize);
+    objects.framedWidth = width;
+    objects.framedHeight = height;
     {
-        FrameCanvas frame(memory);
-        if (scrolled) {
-            RECT bounds{0, 0, 0, 0};
-            std::vector<canvas::Rect> boxes;
-            for (const canvas::PixelRect& b : scrollBoxes) {
-                const RECT r{b.left, b.top, b.right, b.bottom};
-                UnionRect(&bounds, &bounds, &r);
-                boxes.push_back(canvas::Rect{static_cast<float>(b.left), static_cast<float>(b.top),
-                                             static_cast<float>(b.right - b.left),
-                                             static_cast<float>(b.bottom - b.top)});
+        FrameCanvas frame(memory, POINT{box.left, box.top});
+        frame.graphics.SetClip(Gdiplus::Rect(box.left, box.top, boxWidth, boxHeight));
+        frame.layOut(state, width, height, partial);
+        markStart("paint: laid out and drawn");
+        // Only what was asked is repainted; a look that changed elsewhere
+        // (a hover that lights the stars before the one under the pointer,
+        // a toast that expired) is found by the marks and repainted next.
+        if (!partial && !wholeBox && objects.marked && !objects.followUp) {
+            const canvas::PixelRect painted{box.left, box.top, box.right, box.bottom};
+            for (const canvas::PixelRect& b :
+                 canvas::changedBoxes(objects.marks, frame.marking.marks,
+                                      canvas::PixelRect{0, 0, width, height}, 0)) {
+                const bool inside = b.left >= painted.left && b.top >= painted.top &&
+                                    b.right <= painted.right && b.bottom <= painted.bottom;
+                if (!inside) missed.push_back(b);
             }
-            // The canvas keeps each drawing within its box.
-            frame.graphics.SetClip(Gdiplus::Rect(
-                bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top));
-            frame.surface.limitTo(std::move(boxes));
-        } else {
-            frame.graphics.SetClip(Gdiplus::Rect(box.left, box.top, boxWidth, boxHeight));
         }
-        if (scrolled) {
-            // Laid out by the step, which took its marks.
-            frame.draw(scrollFrame, width, height, &objects.drawingClip);
-        } else {
-            frame.layOut(state, width, height, partial);
-            markStart("paint: laid out and drawn");
-            // Only what was asked is repainted; a look that changed elsewhere
-            // (a hover that lights the stars before the one under the pointer,
-            // a toast that expired) is found by the marks and repainted next.
-            if (!partial && !wholeBox && objects.marked && !objects.followUp) {
-                const canvas::PixelRect painted{box.left, box.top, box.right, box.bottom};
-                for (const canvas::PixelRect& b :
-                     canvas::changedBoxes(objects.marks, frame.marking.marks,
-                                          canvas::PixelRect{0, 0, width, height}, 0)) {
-                    const bool inside = b.left >= painted.left && b.top >= painted.top &&
-                                        b.right <= painted.right && b.bottom <= painted.bottom;
-                    if (!inside) missed.push_back(b);
-                }
-            }
-            objects.marks =
-                partial ? std::vector<canvas::FrameMark>() : std::move(frame.marking.marks);
-            objects.marked = !partial;
-        }
+        objects.marks = partial ? std::vector<canvas::FrameMark>() : std::move(frame.marking.marks);
+        objects.marked = !partial;
     }
     markStart("paint: graphics done");
-    if (boxWidth > 0 && boxHeight > 0) {
-        BitBlt(paint.dc, box.left, box.top, boxWidth, boxHeight, memory, box.left, box.top,
-               SRCCOPY);
-    }
+    copyToWindow(paint.dc, box.left, box.top, boxWidth, boxHeight, memory, 0, 0);
+    giveBackLargeBuffer();
     markStart("paint: copied");
     if (auto observer = paintObjects().observer) {
         observer(!partial, state.ready);
@@ -345,6 +372,92 @@ void paintMainWindowMessage(HWND window) {
 
 // ---- wheel ---------------------------------------------------------------------------
 
+namespace {
+
+using Region = winutil::GdiObject<HRGN>;
+
+Region emptyRegion() { return Region(CreateRectRgn(0, 0, 0, 0)); }
+
+// True when the window shows the whole frame a step would move: painted
+// whole at this size and since then box by box, in view, nothing left
+// undone under the player (its pixels there are older than the frame).
+bool showsWholeFrame(HWND window, int width, int height) {
+    const MainPaintObjects& objects = paintObjects();
+    return objects.framed && objects.marked && objects.framedWidth == width &&
+           objects.framedHeight == height && IsWindowVisible(window) != FALSE &&
+           IsIconic(window) == FALSE && mainWindowState().deferredUnderPlayer.empty();
+}
+
+// Draws the boxes of the frame a step laid out into one buffer of their
+// bounds, moves the content's pixels in the window by the shift and copies
+// the boxes there at once, so the window never shows the moved page
+// without them. Returns what of the window is still to be painted: what
+// was invalid before the move (a field the layout moved uncovers the page
+// where it was), moved along, and what the move could not fill from pixels
+// in view, less the boxes. Null when GDI failed before the window changed.
+std::optional<Region> moveAndDraw(HWND window, HDC screen, const ScrollRepaint& plan,
+                                  std::vector<canvas::KeptDrawing>& drawings, int width, int height,
+                                  int32_t shift) {
+    RECT bounds{0, 0, 0, 0};
+    std::vector<canvas::Rect> boxes;
+    Region drawn = emptyRegion();
+    for (const canvas::PixelRect& b : plan.boxes) {
+        const RECT r{b.left, b.top, b.right, b.bottom};
+        UnionRect(&bounds, &bounds, &r);
+        boxes.push_back(canvas::Rect{static_cast<float>(b.left), static_cast<float>(b.top),
+                                     static_cast<float>(b.right - b.left),
+                                     static_cast<float>(b.bottom - b.top)});
+        Region one(CreateRectRgnIndirect(&r));
+        if (one && drawn) CombineRgn(drawn.get(), drawn.get(), one.get(), RGN_OR);
+    }
+    const int bw = bounds.right - bounds.left, bh = bounds.bottom - bounds.top;
+    HDC memory = boxBuffer(screen, bw, bh);
+    Region invalid = emptyRegion();
+    Region uncovered = emptyRegion();
+    if (memory == nullptr || !drawn || !invalid || !uncovered) return std::nullopt;
+    {
+        FrameCanvas frame(memory, POINT{bounds.left, bounds.top});
+        // The canvas keeps each drawing within its box.
+        frame.graphics.SetClip(Gdiplus::Rect(bounds.left, bounds.top, bw, bh));
+        frame.surface.limitTo(std::move(boxes));
+        frame.draw(drawings, width, height, &paintObjects().drawingClip);
+    }
+    GdiFlush();
+    const bool wasInvalid = GetUpdateRgn(window, invalid.get(), FALSE) > NULLREGION;
+    const canvas::PixelRect& c = plan.content;
+    const RECT content{c.left, c.top, c.right, c.bottom};
+    if (ScrollDC(screen, 0, -shift, &content, &content, uncovered.get(), nullptr) == FALSE) {
+        // Nothing moved: the whole window is painted again.
+        Region all(CreateRectRgn(0, 0, width, height));
+        return all;
+    }
+    for (const canvas::PixelRect& b : plan.boxes) {
+        copyToWindow(screen, b.left, b.top, b.right - b.left, b.bottom - b.top, memory,
+                     b.left - bounds.left, b.top - bounds.top);
+    }
+    GdiFlush();
+    Region rest = std::move(uncovered);
+    if (wasInvalid) {
+        // The invalid part of the content moved with its pixels.
+        Region moved = emptyRegion();
+        Region page(CreateRectRgnIndirect(&content));
+        if (!moved || !page) return Region(CreateRectRgn(0, 0, width, height));
+        CombineRgn(moved.get(), invalid.get(), page.get(), RGN_AND);
+        OffsetRgn(moved.get(), 0, -shift);
+        CombineRgn(moved.get(), moved.get(), page.get(), RGN_AND);
+        CombineRgn(invalid.get(), invalid.get(), page.get(), RGN_DIFF);
+        CombineRgn(rest.get(), rest.get(), moved.get(), RGN_OR);
+        CombineRgn(rest.get(), rest.get(), invalid.get(), RGN_OR);
+        ValidateRgn(window, nullptr);
+    }
+    CombineRgn(rest.get(), rest.get(), drawn.get(), RGN_DIFF);
+    return rest;
+}
+
+void repaintWhole(HWND window) { InvalidateRect(window, nullptr, FALSE); }
+
+}  // namespace
+
 void scrollMainWindow(HWND window, int32_t shift) {
     if (shift == 0) return;
     AppState& state = AppState::instance();
@@ -353,44 +466,41 @@ void scrollMainWindow(HWND window, int32_t shift) {
     const int width = std::max<int>(1, client.right - client.left);
     const int height = std::max<int>(1, client.bottom - client.top);
     MainPaintObjects& objects = paintObjects();
-    HDC memory = backBuffer().dc();
     // A repaint already asked for would be moved along with the page: its
     // box would no longer be where the window paints it.
     const bool pending = GetUpdateRect(window, nullptr, FALSE) != FALSE;
-    if (pending || !objects.framed || !objects.marked || !backBuffer().holds(width, height) ||
-        memory == nullptr || mainWindowState().paintedKey != state.route.key() ||
-        IsWindowVisible(window) == FALSE) {
-        InvalidateRect(window, nullptr, FALSE);
+    if (pending || !showsWholeFrame(window, width, height) ||
+        mainWindowState().paintedKey != state.route.key()) {
+        repaintWhole(window);
+        return;
+    }
+    winutil::WindowDc screen(window);
+    HDC layout = screen.get() ? boxBuffer(screen.get(), 1, 1) : nullptr;
+    if (layout == nullptr) {
+        repaintWhole(window);
         return;
     }
     // The frame after the step, laid out and marked, its drawings kept.
     std::vector<canvas::FrameMark> next;
     std::vector<canvas::KeptDrawing> drawings;
     {
-        FrameCanvas frame(memory);
+        FrameCanvas frame(layout, POINT{0, 0});
         frame.layOut(state, width, height, false, &drawings, &objects.drawingClip);
         next = std::move(frame.marking.marks);
     }
     ScrollRepaint plan = planScroll(state, objects.marks, next, static_cast<float>(width),
                                     static_cast<float>(height), shift);
-    if (!plan.moves) {
-        InvalidateRect(window, nullptr, FALSE);
+    std::optional<Region> rest;
+    if (plan.moves) rest = moveAndDraw(window, screen.get(), plan, drawings, width, height, shift);
+    giveBackLargeBuffer();
+    if (!rest) {
+        repaintWhole(window);
         return;
     }
-    const canvas::PixelRect& c = plan.content;
-    const int w = c.right - c.left;
-    const int kept = c.bottom - c.top - std::abs(shift);
-    if (shift > 0) {
-        BitBlt(memory, c.left, c.top, w, kept, memory, c.left, c.top + shift, SRCCOPY);
-    } else {
-        BitBlt(memory, c.left, c.top - shift, w, kept, memory, c.left, c.top, SRCCOPY);
-    }
-    objects.scrolledPage = RECT{c.left, c.top, c.right, c.bottom};
-    objects.scrollBoxes = std::move(plan.boxes);
-    objects.scrollFrame = std::move(drawings);
-    // What the buffer shows once the step's paint has drawn its boxes.
+    // What the window shows once what is left is painted.
     objects.marks = std::move(next);
-    InvalidateRect(window, &objects.scrolledPage, FALSE);
+    InvalidateRgn(window, rest->get(), FALSE);
+    if (auto observer = objects.observer) observer(true, state.ready);
     // Painted now, so that the next step finds nothing pending.
     UpdateWindow(window);
 }

@@ -1,8 +1,9 @@
-// WM_PAINT of the main window under Wine: the back buffer's owners give
+// WM_PAINT of the main window under Wine: the paint buffer's owners give
 // their bitmap back in the right order, a repaint of part of the window
 // (a hover over the login dialog's button, over one card) draws what a whole
 // paint draws there while the fields and regions outside stay as they were,
-// and a wheel step that moves the kept frame shows what a whole paint shows.
+// a wheel step that moves the window's pixels shows what a whole paint
+// shows, and no whole frame is kept but the window's own.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -57,6 +58,8 @@ TEST(BackBuffer, AResizeDeletesTheOldBitmapWhileTheDcLives) {
     EXPECT_EQ(GetCurrentObject(dc, OBJ_BITMAP), first);
     EXPECT_EQ(buffer.prepare(screen.get(), 300, 200), dc);
     EXPECT_EQ(buffer.bitmap(), first) << "kept while the size stays";
+    EXPECT_EQ(buffer.prepare(screen.get(), 120, 200), dc);
+    EXPECT_EQ(buffer.bitmap(), first) << "kept for a smaller box";
 
     EXPECT_EQ(buffer.prepare(screen.get(), 400, 200), dc) << "the same DC";
     HBITMAP second = buffer.bitmap();
@@ -65,11 +68,11 @@ TEST(BackBuffer, AResizeDeletesTheOldBitmapWhileTheDcLives) {
     // (Windows): either way it would still be an object here.
     EXPECT_EQ(GetObjectType(first), 0u) << "deselected, then really deleted";
 
-    BITMAP info{};
-    ASSERT_NE(GetObject(second, sizeof info, &info), 0);
-    EXPECT_EQ(info.bmWidth, 400);
-    EXPECT_EQ(info.bmBitsPixel, GetDeviceCaps(screen.get(), BITSPIXEL))
-        << "compatible with the window, not a 32-bit DIB section";
+    DIBSECTION info{};
+    ASSERT_EQ(GetObject(second, sizeof info, &info), static_cast<int>(sizeof info))
+        << "a DIB section: its pixels go back to the system with it";
+    EXPECT_EQ(info.dsBm.bmWidth, 400);
+    EXPECT_EQ(info.dsBm.bmBitsPixel, 24) << "not 32 bits, which GDI+ draws into slowly";
 
     buffer.release();
     EXPECT_EQ(GetObjectType(second), 0u);
@@ -182,23 +185,26 @@ class PaintTest : public ::testing::Test {
         }
         return nullptr;
     }
-    // The back buffer's pixels in r, row by row.
+    // The window's pixels in r, row by row.
     std::vector<COLORREF> pixels(const Rect& r) {
         std::vector<COLORREF> out;
-        HDC dc = mainBackBuffer().dc();
+        winutil::WindowDc dc(window);
         for (int y = static_cast<int>(r.y); y < static_cast<int>(r.y + r.height); y += 3) {
             for (int x = static_cast<int>(r.x); x < static_cast<int>(r.x + r.width); x += 3) {
-                out.push_back(GetPixel(dc, x, y));
+                out.push_back(GetPixel(dc.get(), x, y));
             }
         }
         return out;
     }
-    // Paints r of the back buffer over in one colour.
+    // Paints r of the window over in one colour, as if what it shows there
+    // were stale.
     void scribble(const Rect& r) {
         winutil::GdiObject<HBRUSH> brush(CreateSolidBrush(RGB(0, 255, 0)));
         RECT box{static_cast<LONG>(r.x), static_cast<LONG>(r.y), static_cast<LONG>(r.x + r.width),
                  static_cast<LONG>(r.y + r.height)};
-        FillRect(mainBackBuffer().dc(), &box, brush.get());
+        winutil::WindowDc dc(window);
+        FillRect(dc.get(), &box, brush.get());
+        GdiFlush();
     }
 };
 
@@ -532,6 +538,8 @@ TEST_F(PaintTest, EachWheelStepShowsWhatAWholePaintOfTheSameStateShows) {
                          MAKELPARAM(640, 420));
             UpdateWindow(window);
             const bool untouched = pixels(outside).front() == RGB(0, 255, 0);
+            // The scribble's own repaint, apart from the step's.
+            paintPart(outside);
             std::vector<uint32_t> scrolled = windowPixels(window);
             paintAll();
             std::vector<uint32_t> whole = windowPixels(window);
@@ -541,6 +549,19 @@ TEST_F(PaintTest, EachWheelStepShowsWhatAWholePaintOfTheSameStateShows) {
             if (step.onlyThePage) {
                 EXPECT_TRUE(untouched) << "only the page was painted";
             }
+            EXPECT_LE(mainBackBuffer().bytes(), int64_t{512} * 1024)
+                << "no frame-sized buffer stays between paints";
+            // The pointer moves on: the hover's repaint of part of the
+            // scrolled page.
+            const int x = (&step - steps) % 2 == 0 ? 460 : 820;
+            SendMessageW(window, WM_MOUSEMOVE, 0, MAKELPARAM(x, 420));
+            UpdateWindow(window);
+            std::vector<uint32_t> hovered = windowPixels(window);
+            paintAll();
+            EXPECT_EQ(differences(hovered, windowPixels(window), client.right), "")
+                << "a hover after the step";
+            SendMessageW(window, WM_MOUSEMOVE, 0, MAKELPARAM(640, 420));
+            UpdateWindow(window);
         }
         state().scrollOffsets.clear();
         state().scale = 1.0f;
@@ -582,6 +603,51 @@ TEST_F(PaintTest, EachHoverRepaintOnTheTitlePageShowsWhatAWholePaintShows) {
         std::vector<uint32_t> hovered = windowPixels(window);
         paintAll();
         EXPECT_EQ(differences(hovered, windowPixels(window), client.right), "");
+    }
+}
+
+TEST_F(PaintTest, AWheelStepRepaintsTheWholeWindowWhenItsPixelsCannotBeMoved) {
+    // The window's pixels are moved only when they are the frame the step
+    // moves; else the step paints everything, stale pixels included.
+    cachePictures(40);
+    struct Case {
+        const char* name;
+        void (*before)(HWND window);
+        void (*after)();
+    };
+    const Case cases[] = {
+        {"a repaint already pending",
+         [](HWND window) {
+             const RECT r{900, 500, 940, 540};
+             InvalidateRect(window, &r, FALSE);
+         },
+         [] {}},
+        {"a repaint left undone under the player",
+         [](HWND) {
+             mainWindowState().deferredUnderPlayer = PixelBox{600, 300, 700, 400};
+         },
+         [] { mainWindowState().deferredUnderPlayer = PixelBox{}; }},
+    };
+    const Rect stale{20, 720, 20, 20};
+    RECT client{};
+    GetClientRect(window, &client);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        state().ready = true;
+        state().page = UiState();
+        showFortyFavourites(state());
+        state().scrollOffsets.clear();
+        paintAll();
+        scribble(stale);
+        c.before(window);
+        SendMessageW(window, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)),
+                     MAKELPARAM(640, 420));
+        UpdateWindow(window);
+        EXPECT_NE(pixels(stale).front(), RGB(0, 255, 0)) << "the whole window was painted";
+        std::vector<uint32_t> scrolled = windowPixels(window);
+        c.after();
+        paintAll();
+        EXPECT_EQ(differences(scrolled, windowPixels(window), client.right), "");
     }
 }
 
