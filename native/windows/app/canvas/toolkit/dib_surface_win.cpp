@@ -25,14 +25,14 @@ bool DibSurface::prepare(int w, int h) {
     return true;
 }
 
-winutil::GdiObject<HBITMAP> topDownDib(HDC dc, int w, int h, void** bits) {
+winutil::GdiObject<HBITMAP> topDownDib(HDC dc, int w, int h, void** bits, int bitsPerPixel) {
     *bits = nullptr;
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof info.bmiHeader;
     info.bmiHeader.biWidth = w;
     info.bmiHeader.biHeight = -h;  // top-down
     info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biBitCount = static_cast<WORD>(bitsPerPixel);
     info.bmiHeader.biCompression = BI_RGB;
     winutil::GdiObject<HBITMAP> dib(CreateDIBSection(dc, &info, DIB_RGB_COLORS, bits, nullptr, 0));
     if (!dib) *bits = nullptr;

@@ -42,9 +42,10 @@ class DibSurface {
     int width_ = 0, height_ = 0;
 };
 
-// A top-down 32-bit DIB section of w x h pixels for dc (null: the screen),
-// its pixels in *bits; empty, with *bits null, when GDI could not make it.
-winutil::GdiObject<HBITMAP> topDownDib(HDC dc, int w, int h, void** bits);
+// A top-down DIB section of w x h pixels (32 or 24 bits each) for dc (null:
+// the screen), its pixels in *bits; empty, with *bits null, when GDI could
+// not make it.
+winutil::GdiObject<HBITMAP> topDownDib(HDC dc, int w, int h, void** bits, int bitsPerPixel = 32);
 
 // Shows surface on a layered window at dst (screen pixels) with per-pixel
 // alpha and one constant alpha for the whole layer.

@@ -22,6 +22,7 @@
 #include <optional>
 
 #include "internal/winutil/handles.h"
+#include "native/windows/app/canvas/toolkit/dib_surface_win.h"
 
 namespace qv {
 
@@ -38,15 +39,8 @@ class BasicBackBuffer {
         selection_.reset();
         bitmap_.reset();
         width_ = height_ = 0;
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof info.bmiHeader;
-        info.bmiHeader.biWidth = width;
-        info.bmiHeader.biHeight = -height;  // top-down
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 24;
-        info.bmiHeader.biCompression = BI_RGB;
         void* bits = nullptr;
-        bitmap_.reset(CreateDIBSection(reference, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+        bitmap_.reset(canvas::topDownDib(reference, width, height, &bits, 24).release());
         if (!bitmap_) return nullptr;
         selection_.emplace(dc_.get(), bitmap_.get());
         width_ = width;
