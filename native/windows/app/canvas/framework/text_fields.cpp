@@ -131,11 +131,10 @@ void holdField(PagePainter& painter, const Rect& r, const std::string& name, boo
     held.colorref = colorref;
     if (!placeholder.empty()) {
         const PixelRect& t = held.target;
-        painter.drawText(Rect{static_cast<float>(t.left) + kHeldCueDx,
-                              static_cast<float>(t.top) + kHeldCueDy,
-                              static_cast<float>(t.right - t.left),
-                              static_cast<float>(t.bottom - t.top)},
-                         placeholder, kHeldCueColor, kHeldCueSize);
+        painter.drawText(
+            Rect{static_cast<float>(t.left) + kHeldCueDx, static_cast<float>(t.top) + kHeldCueDy,
+                 static_cast<float>(t.right - t.left), static_cast<float>(t.bottom - t.top)},
+            placeholder, kHeldCueColor, kHeldCueSize);
     }
     std::vector<HeldField>& list = textFields().held;
     std::erase_if(list, [&](const HeldField& h) { return h.name == name; });
