@@ -50,9 +50,12 @@ Gdiplus::Bitmap* GdiPicture::copy(const CopyKey& key) {
 
 Gdiplus::Bitmap* GdiPicture::keepCopy(const CopyKey& key, std::unique_ptr<Gdiplus::Bitmap> copy) {
     if (!copy) return nullptr;
-    if (copies_.size() >= kScaledCopies) copies_.pop_back();
+    const bool pushedOut = copies_.size() >= kScaledCopies;
+    if (pushedOut) copies_.pop_back();
     copies_.insert(copies_.begin(), Copy{key, std::move(copy)});
-    if (!decodedAgain_ && !encoded_.empty()) bitmap_.reset();
+    // A new size that fits beside the others (a slide and its thumbnail)
+    // needs the bitmap no longer; one that pushed a size out is a resize.
+    if ((!decodedAgain_ || !pushedOut) && !encoded_.empty()) bitmap_.reset();
     return copies_.front().bitmap.get();
 }
 

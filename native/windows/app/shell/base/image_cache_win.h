@@ -26,8 +26,10 @@ namespace qv {
 // A picture made from its file's bytes lets its full-size bitmap go once it
 // has a copy, as only the copies are drawn: the bytes are a small part of
 // the decoded pixels. The bitmap is decoded again from them when it is asked
-// for (a new size to scale for, a backdrop to blur), and is kept from then
-// on, so a picture that keeps changing size is decoded twice at most.
+// for (a new size to scale for, a backdrop to blur). A copy of a new size
+// that fits beside the kept ones lets it go again; once a new size pushes a
+// kept one out (a window being resized), it is kept from then on, so a
+// picture that keeps changing size is decoded three times at most.
 class GdiPicture {
   public:
     // The card size, and the previous one while a window is resized.

@@ -198,7 +198,8 @@ TEST(PageGdi, APosterIsScaledOncePerSizeAndDrawnAsScalingItEachTimeWould) {
 
 // A picture made from its file lets its full-size bitmap go once a poster
 // has its copy: repaints and whole-pixel scrolls draw the copy without
-// decoding it again, a new size decodes it, and the pixels are those of a
+// decoding it again, a new size decodes it (and lets it go while the sizes
+// fit the kept copies; a resize keeps it), and the pixels are those of a
 // picture that kept it.
 TEST(PageGdi, APosterDrawnFromItsCopyNeedsNoFullSizePicture) {
     std::unique_ptr<Gdiplus::Bitmap> full = halves(240, 360);
@@ -214,7 +215,10 @@ TEST(PageGdi, APosterDrawnFromItsCopyNeedsNoFullSizePicture) {
         {"first drawn", Rect{400.4f, 200.6f, 190.3f, 286.2f}, false},
         {"repainted", Rect{400.4f, 200.6f, 190.3f, 286.2f}, false},
         {"scrolled by whole pixels", Rect{400.4f, 150.6f, 190.3f, 286.2f}, false},
-        {"another size", Rect{400, 200, 150, 225}, true},
+        {"another size, beside the first", Rect{400, 200, 150, 225}, false},
+        {"the first size again", Rect{400.4f, 200.6f, 190.3f, 286.2f}, false},
+        {"a third size, which pushes one out", Rect{400, 200, 120, 180}, true},
+        {"and a fourth", Rect{400, 200, 100, 150}, true},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.name);

@@ -101,8 +101,23 @@ TEST(ImageBackend, AFullSizePictureGoesOnceItHasACopyAndComesBackWhenAsked) {
 
             p->keepCopy(qv::GdiPicture::CopyKey{2},
                         std::make_unique<Gdiplus::Bitmap>(30, 15, PixelFormat32bppPARGB));
-            EXPECT_TRUE(p->holdsBitmap()) << "asked for again, it stays";
+            EXPECT_EQ(p->holdsBitmap(), !letGo) << "a second size fits beside the first";
             EXPECT_EQ(p->copies(), 2u);
+            ASSERT_NE(p->copy(qv::GdiPicture::CopyKey{1}), nullptr);
+
+            // A third size pushes the least recently used (the second) out:
+            // a resize, so it stays.
+            full = p->bitmap();
+            ASSERT_NE(full, nullptr);
+            EXPECT_EQ(pixel(*full, 10, 50), left);
+            p->keepCopy(qv::GdiPicture::CopyKey{3},
+                        std::make_unique<Gdiplus::Bitmap>(40, 20, PixelFormat32bppPARGB));
+            EXPECT_TRUE(p->holdsBitmap()) << "a size pushed out, it stays";
+            EXPECT_EQ(p->copies(), 2u);
+            EXPECT_EQ(p->copy(qv::GdiPicture::CopyKey{2}), nullptr);
+            p->keepCopy(qv::GdiPicture::CopyKey{4},
+                        std::make_unique<Gdiplus::Bitmap>(50, 25, PixelFormat32bppPARGB));
+            EXPECT_TRUE(p->holdsBitmap()) << "and for every size after it";
         }
     }
 }
