@@ -101,6 +101,12 @@ void qv_online_active(int active) {
     e->reporter.setActive(active != 0);
 }
 
+void qv_online_tick(void) {
+    core::Engine* e = core::engine();
+    if (e == nullptr) return;
+    e->reporter.tick();
+}
+
 void qv_online_stop(void) {
     core::Engine* e = core::engine();
     if (e == nullptr) return;

@@ -1,8 +1,10 @@
 // The online-time reporter: one "launch" event per process after the first
 // good bootstrap, then "heartbeat" events carrying the active seconds gathered
 // since the last report, every 300 s, as soon as the user turns inactive and
-// once more at shut-down. The reports are sent by its own loop thread, never
-// by the caller of setActive or stop.
+// once more at shut-down. The reports are sent by a pass on a thread of its
+// own, never by the caller of setActive, tick or stop; between passes no
+// thread waits (under Wine every thread keeps about 1 MiB of its stack), so
+// the 300 s come from tick, which the program's timer calls.
 #pragma once
 
 #include <chrono>
@@ -12,7 +14,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 
 namespace qv::config {
 class Store;
@@ -49,6 +50,11 @@ struct ReporterTiming {
     int64_t maxHeartbeatSeconds = 1800;
 };
 
+// Runs one pass on a new thread that ends with it; false when no thread
+// could be had. Tests substitute one that counts the passes.
+using ReporterSpawn = std::function<bool(std::function<void()> pass)>;
+ReporterSpawn detachedReporterSpawn();
+
 class OnlineReporter {
   public:
     // Sends one event with its duration in whole seconds; true when the
@@ -56,32 +62,37 @@ class OnlineReporter {
     using ReportFn = std::function<bool(const std::string& event, int64_t seconds)>;
 
     explicit OnlineReporter(std::shared_ptr<ReporterClock> clock = realReporterClock(),
-                            ReporterTiming timing = ReporterTiming());
-    // Stops and waits for the loop to end. The process's reporter lives in the
-    // engine, which is never destroyed, so only tests wait here.
+                            ReporterTiming timing = ReporterTiming(),
+                            ReporterSpawn spawn = detachedReporterSpawn());
+    // Stops and waits for a pass under way to end. The process's reporter
+    // lives in the engine, which is never destroyed, so only tests wait here.
     ~OnlineReporter();
     OnlineReporter(const OnlineReporter&) = delete;
     OnlineReporter& operator=(const OnlineReporter&) = delete;
 
-    // Starts the loop once; later calls, and any call after stop, do nothing.
+    // Starts once: the first pass sends the launch. Later calls, and any
+    // call after stop, do nothing.
     void start(ReportFn report);
     void setActive(bool active);
-    // Final heartbeat: waits for the loop to end, at most ReporterTiming::stopWait.
+    // Called often (the program's 500 ms timer): starts a pass when the
+    // next 300 s tick has come on the clock. Cheap when it has not.
+    void tick();
+    // Final heartbeat: waits for its pass to end, at most ReporterTiming::stopWait.
     // Only the first call reports and waits; later calls return at once, even
     // while the first one's report still hangs.
     void stop();
 
-    // For tests: blocks until the loop has nothing left to do now (no wake
-    // signal waiting, the next tick not yet due on the clock) or has ended.
-    // Returns at once when the loop was never started.
+    // For tests: blocks until no pass is under way (nor due to go on with a
+    // wake signal) or the reporter has ended. Returns at once when it was
+    // never started.
     void waitIdle();
 
   private:
     struct Shared;
-    static void run(std::shared_ptr<Shared> sh, ReportFn report);
+    static void launchPass(const std::shared_ptr<Shared>& sh);
+    static void runPass(const std::shared_ptr<Shared>& sh, bool sendLaunch);
 
     std::shared_ptr<Shared> sh_;
-    std::thread loop_;
 };
 
 // The engine's report function: POST "/client/report" through the client's

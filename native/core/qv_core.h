@@ -1,4 +1,4 @@
-// The core library's whole boundary: 33 C functions. Texts are NUL-terminated
+// The core library's whole boundary: 34 C functions. Texts are NUL-terminated
 // UTF-8 (a null pointer reads as ""); every returned text is a new buffer the
 // caller releases with qv_free exactly once.
 #pragma once
@@ -12,6 +12,9 @@ extern "C" {
 char* qv_init(void);
 char* qv_bootstrap(void);
 void qv_online_active(int active);
+// Called often (the program's 500 ms timer): the online-time reporter's
+// 300 s tick comes from here, so no thread of its own waits for it.
+void qv_online_tick(void);
 // Sends the last active time and waits at most 1.5 s. Only the first call
 // does anything: the program calls it at the session's end and on its way out.
 void qv_online_stop(void);

@@ -70,7 +70,7 @@ TEST(OnlineReport, SentSealedWithItsSixMembers) {
     }
 }
 
-// The whole road: the reporter's own thread sends the launch through the
+// The whole road: the reporter's first pass sends the launch through the
 // client as soon as it is started.
 TEST(OnlineReport, ReporterLaunchReachesTheService) {
     FakeWorld world;

@@ -1,5 +1,5 @@
-// The reporter's launch and heartbeat rules, driven through its own loop
-// thread by a clock that moves only when the test says so.
+// The reporter's launch and heartbeat rules, driven through its passes by a
+// clock that moves only when the test says so and ticks after each move.
 #include "native/core/online_reporter.h"
 
 #include <gtest/gtest.h>
@@ -177,6 +177,7 @@ TEST(OnlineReporter, LaunchAndHeartbeatRules) {
                     break;
                 case Op::Advance:
                     clock->advance(s.by);
+                    reporter.tick();  // as the program's timer does
                     break;
                 case Op::ServiceDown:
                     service.setUp(false);
@@ -192,6 +193,99 @@ TEST(OnlineReporter, LaunchAndHeartbeatRules) {
         }
         EXPECT_EQ(service.sent(), c.want);
     }
+}
+
+// Passes on threads the test counts: one runs only while there is something
+// to send, and none waits between them.
+class CountedSpawn {
+  public:
+    ReporterSpawn spawn() {
+        return [this](std::function<void()> pass) {
+            std::lock_guard g(m_);
+            if (failing_) return false;
+            ++started_;
+            threads_.emplace_back(std::move(pass));
+            return true;
+        };
+    }
+    void setFailing(bool failing) {
+        std::lock_guard g(m_);
+        failing_ = failing;
+    }
+    int started() {
+        std::lock_guard g(m_);
+        return started_;
+    }
+    // Returns once every pass's thread has ended; a thread left waiting for
+    // a tick would keep it from returning.
+    void joinAll() {
+        std::vector<std::thread> threads;
+        {
+            std::lock_guard g(m_);
+            threads.swap(threads_);
+        }
+        for (std::thread& t : threads) t.join();
+    }
+    ~CountedSpawn() { joinAll(); }
+
+  private:
+    std::mutex m_;
+    bool failing_ = false;
+    int started_ = 0;
+    std::vector<std::thread> threads_;
+};
+
+TEST(OnlineReporter, APassRunsOnlyWhenSomethingIsDueAndNoneWaitsBetween) {
+    auto clock = std::make_shared<FakeClock>();
+    Service service;
+    CountedSpawn passes;
+    OnlineReporter reporter(clock, ReporterTiming(), passes.spawn());
+    reporter.start([&](const std::string& e, int64_t n) { return service.report(e, n); });
+    reporter.waitIdle();
+    EXPECT_EQ(passes.started(), 1) << "the launch";
+    passes.joinAll();  // returns: the launch's pass ended, nothing waits for a tick
+
+    reporter.setActive(true);
+    clock->advance(299s);
+    for (int i = 0; i < 5; ++i) reporter.tick();
+    EXPECT_EQ(passes.started(), 1) << "no tick due yet";
+    clock->advance(1s);
+    reporter.tick();
+    reporter.waitIdle();
+    reporter.tick();
+    EXPECT_EQ(passes.started(), 2) << "one pass for the tick";
+    passes.joinAll();
+    reporter.setActive(false);  // under 1 s since the last report: nothing to send
+    EXPECT_EQ(passes.started(), 2);
+    EXPECT_EQ(service.sent(), (std::vector<std::string>{"launch 0", "heartbeat 300"}));
+}
+
+// Without a thread for a pass nothing is lost: the launch and the gathered
+// time go with the next pass that gets one, and stop does not wait for a
+// pass that never started.
+TEST(OnlineReporter, APassWithoutAThreadIsTakenUpByTheNextOne) {
+    auto clock = std::make_shared<FakeClock>();
+    Service service;
+    CountedSpawn passes;
+    OnlineReporter reporter(clock, ReporterTiming(), passes.spawn());
+    passes.setFailing(true);
+    reporter.start([&](const std::string& e, int64_t n) { return service.report(e, n); });
+    reporter.setActive(true);
+    clock->advance(40s);
+    reporter.setActive(false);
+    reporter.waitIdle();
+    EXPECT_TRUE(service.sent().empty());
+    passes.setFailing(false);
+    reporter.setActive(true);
+    clock->advance(260s);
+    reporter.tick();
+    reporter.waitIdle();
+    EXPECT_EQ(service.sent(), (std::vector<std::string>{"launch 0", "heartbeat 300"}));
+
+    passes.setFailing(true);
+    clock->advance(5s);
+    reporter.stop();  // returns though no pass could start
+    EXPECT_EQ(service.sent().size(), 2u);
 }
 
 // Shut-down must not hang on a slow service: stop gives the final report

@@ -44,19 +44,25 @@ TEST(ServiceExports, BootstrapAndSealedRequest) {
     EXPECT_EQ(env["http_status"], 200);
 
     // A good bootstrap starts the online reporter, whose first report is the
-    // launch; it arrives from the reporter's own thread, so wait for it.
+    // launch; it arrives from the reporter's first pass, so wait for it.
     ASSERT_TRUE(world.waitFor("/app/v1/client/report")) << world.stats()["log"].dump(1);
     auto reports = world.log("/app/v1/client/report");
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_NE(reports[0].value("plaintext", "").find("\"event\":\"launch\""), std::string::npos);
 
+    // The program's timer ticks the reporter every 500 ms: before its 300 s
+    // are up a tick sends nothing.
+    for (int i = 0; i < 4; ++i) qv_online_tick();
+    EXPECT_EQ(world.log("/app/v1/client/report").size(), 1u);
+
     // The program stops the reporter at the end of the session and again on
-    // its way out: the second call is a no-op by design.
+    // its way out: the second call is a no-op by design, and so is a tick.
     qv_online_active(1);
     qv_online_stop();
     const size_t afterFirst = world.log("/app/v1/client/report").size();
     qv_online_active(1);
     qv_online_stop();
+    qv_online_tick();
     qv_online_active(0);
     EXPECT_EQ(world.log("/app/v1/client/report").size(), afterFirst);
 

@@ -1,7 +1,7 @@
 # cmake -DNM=<nm> -DLIB=<libqv_core.a> -DHEADER=<qv_core.h> -P check_symbols.cmake
 # Every function the exported header declares must be defined in the library
 # under its plain C name (a mangled or missing name is a link failure for the
-# GUI program), and the header declares the 33 functions of the boundary.
+# GUI program), and the header declares the 34 functions of the boundary.
 file(READ ${HEADER} header)
 string(REGEX MATCHALL "\n[a-z][a-z0-9_]*[ *]+(qv_[a-z_]+)\\(" decls "${header}")
 set(names "")
@@ -11,8 +11,8 @@ foreach(d ${decls})
 endforeach()
 list(REMOVE_DUPLICATES names)
 list(LENGTH names count)
-if(NOT count EQUAL 33)
-  message(FATAL_ERROR "${HEADER} declares ${count} functions, not 33: ${names}")
+if(NOT count EQUAL 34)
+  message(FATAL_ERROR "${HEADER} declares ${count} functions, not 34: ${names}")
 endif()
 execute_process(COMMAND ${NM} --defined-only -g ${LIB}
   OUTPUT_VARIABLE out RESULT_VARIABLE rc ERROR_VARIABLE err)

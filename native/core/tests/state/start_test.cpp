@@ -44,6 +44,7 @@ TEST_F(StartScenario, BeforeInitThenFirstStart) {
     qv_free(nullptr);
     qv_online_active(1);
     qv_online_active(0);
+    qv_online_tick();
     qv_online_stop();
     EXPECT_EQ(take(qv_user_agent()), "Lumavo PC App/1.0.6 (windows; amd64)");
     EXPECT_EQ(qv_auth_field_error("username", "abcd", ""), nullptr);
@@ -75,6 +76,7 @@ TEST_F(StartScenario, BeforeInitThenFirstStart) {
     EXPECT_EQ(take(qv_settings()), kDefaultSettingsText);
     EXPECT_EQ(take(qv_auth()), kLoggedOutText);
     EXPECT_EQ(take(qv_search_history()), "[]");
+    qv_online_tick();  // no bootstrap yet: nothing to tick
     qv_online_active(1);
     qv_online_stop();
 }

@@ -51,10 +51,14 @@ void paintChannelHeader(PagePainter& p, const Channel& channel) {
 
 // ---- carousel ---------------------------------------------------------------------
 
+std::string slidePicture(const JsonValue& slide) {
+    return slide.firstPresent("custom_bg", "cover", "movie_pic").asString();
+}
+
 void paintSlide(PagePainter& p, const JsonValue& slide, int32_t number, const Rect& r, bool twoUp) {
     float left = r.x + p.dip(28);
     float bottom = r.y + r.height;
-    p.drawPoster(slide.firstPresent("custom_bg", "cover", "movie_pic").asString(), r, p.dip(14));
+    p.drawPoster(slidePicture(slide), r, p.dip(14));
     p.fillGradientRoundRect(r, withAlpha(kPage, 230), withAlpha(kPage, 0), GradientMode::Horizontal,
                             p.dip(14));
     float titleY = bottom - p.dip(twoUp ? 120 : 150);
@@ -158,11 +162,39 @@ void paintCarousel(PagePainter& p, const JsonValue& data, bool isChannel) {
     if (positions > 1) {
         p.addHoverBand(p.contentRect(0, top, p.width, height), regions::kCarouselBand);
     }
+    std::vector<std::string> shown;
     for (int32_t k = 0; k < step; ++k) {
         int32_t number = (offset + k) % n;
+        shown.push_back(slidePicture(*slides[static_cast<size_t>(number)]));
         Rect r = p.contentRect(static_cast<float>(k) * (slideWidth + gap), top, slideWidth, height);
         paintSlide(p, *slides[static_cast<size_t>(number)], number, r, twoUp);
     }
+    // The view the timer turns to next, each slide in the place of the one it
+    // follows: its pictures are made ahead, off the UI thread, so the change
+    // itself decodes nothing.
+    std::vector<ExpectedImage> next;
+    if (positions > 1) {
+        const int32_t nextOffset = (offset / step + 1) % positions * step;
+        for (int32_t k = 0; k < step; ++k) {
+            Rect r =
+                p.contentRect(static_cast<float>(k) * (slideWidth + gap), top, slideWidth, height);
+            next.push_back(ExpectedImage{
+                slidePicture(*slides[static_cast<size_t>((nextOffset + k) % n)]), r, p.dip(14)});
+        }
+    }
+    // A slide's picture at its drawn size is as large as the band: only the
+    // ones up now and those of the next view keep theirs, so a long stay on
+    // home does not hold them all.
+    const Rect resting = p.contentRect(0, top, slideWidth, height);
+    for (const JsonValue* s : slides) {
+        std::string picture = slidePicture(*s);
+        auto isNext = [&](const ExpectedImage& e) { return e.address == picture; };
+        if (std::find(shown.begin(), shown.end(), picture) == shown.end() &&
+            std::none_of(next.begin(), next.end(), isNext)) {
+            p.restPoster(picture, resting, p.dip(14));
+        }
+    }
+    p.expectPosters(std::move(next));
     if (positions > 1) paintCarouselControls(p, top, height, positions, offset / step);
     p.cursorY += height + p.dip(28);
 }

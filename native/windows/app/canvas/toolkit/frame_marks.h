@@ -64,6 +64,13 @@ class MarkingCanvas final : public PageCanvas {
                    const Rect& dest) override;
     void drawBlurredImage(const PageImage& image, std::string_view address, const Rect& clip,
                           float radius, const Rect& dest) override;
+    // Draws nothing, so it marks nothing; it always reaches the other canvas.
+    void restImage(std::string_view address, const Rect& clip, float radius) override {
+        inner_.restImage(address, clip, radius);
+    }
+    void expectImages(std::vector<ExpectedImage> next) override {
+        inner_.expectImages(std::move(next));
+    }
     void fillPath(std::string_view data, float scale, float dx, float dy,
                   const PageBrush& brush) override;
     void strokePath(std::string_view data, float scale, float dx, float dy, Color c,

@@ -4,8 +4,10 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -14,17 +16,64 @@
 
 #include "native/windows/app/canvas/toolkit/backdrop_cache.h"
 #include "native/windows/app/canvas/toolkit/frame_marks.h"
+#include "native/windows/app/canvas/toolkit/painter.h"
 #include "native/windows/app/canvas/toolkit/dib_surface_win.h"
 #include "native/windows/app/canvas/toolkit/path_builder.h"
 #include "native/windows/app/canvas/toolkit/path_sink_win.h"
 #include "native/windows/app/canvas/toolkit/toolkit_objects.h"
+#include "native/windows/app/shell/base/gdiplus_session_win.h"
 #include "native/windows/app/shell/base/image_cache_win.h"
+#include "native/windows/app/shell/base/workers.h"
 
 namespace qv::canvas {
+
+// Copies of drawings made ahead on workers, waiting for the UI thread to
+// take them. The workers hold it with the set's objects; once those end it
+// is closed and a late copy is dropped by its worker.
+struct PreparedCopies {
+    struct Ready {
+        std::string address;
+        GdiPicture::CopyKey key{};
+        float width = 0, height = 0;            // of the full-size picture it was made from
+        std::unique_ptr<Gdiplus::Bitmap> copy;  // null when the bytes did not decode
+    };
+    std::mutex mu;
+    bool closed = false;
+    std::vector<Ready> ready;
+
+    // Worker: false (ready left with the caller) once closed.
+    bool put(Ready& r) {
+        std::lock_guard lock(mu);
+        if (closed) return false;
+        ready.push_back(std::move(r));
+        return true;
+    }
+    std::vector<Ready> take() {
+        std::lock_guard lock(mu);
+        return std::exchange(ready, {});
+    }
+    // UI thread, GDI+ still up: the copies not taken go now.
+    void close() {
+        std::vector<Ready> gone;
+        std::lock_guard lock(mu);
+        closed = true;
+        gone.swap(ready);
+    }
+};
 
 // GDI+ objects that do not depend on a Graphics, made on first use and kept
 // between paints (UI thread only).
 struct GdiPageObjects {
+    GdiPageObjects() = default;
+    GdiPageObjects(const GdiPageObjects&) = delete;
+    GdiPageObjects& operator=(const GdiPageObjects&) = delete;
+    ~GdiPageObjects() { prepared->close(); }
+
+    // The drawings the last paint expects at its next planned change, the
+    // ones being made ahead, and those made and not yet taken.
+    std::vector<ExpectedImage> expected;
+    std::vector<std::pair<std::string, GdiPicture::CopyKey>> preparing;
+    std::shared_ptr<PreparedCopies> prepared = std::make_shared<PreparedCopies>();
     std::map<std::pair<float, bool>, std::unique_ptr<Gdiplus::Font>> fonts;
     std::map<std::pair<bool, int>, std::unique_ptr<Gdiplus::StringFormat>> textFormats;
     std::unique_ptr<Gdiplus::StringFormat> measureFormat, glyphFormat;
@@ -289,40 +338,65 @@ Rect grown(const Rect& r, float by) {
 
 namespace {
 
+// Where a picture's copy for a drawing stands: the whole pixels the clip
+// touches, from (x, y), w x h; clip and dest relative to that corner, so a
+// scrolled card finds its copy; the key its picture keeps it under.
+struct CopyPlace {
+    int x = 0, y = 0, w = 0, h = 0;
+    Rect clip, dest;
+    float radius = 0;
+    GdiPicture::CopyKey key{};
+};
+
+std::optional<CopyPlace> copyPlace(const Rect& clip, float radius, const Rect& dest) {
+    CopyPlace at;
+    at.x = static_cast<int>(std::floor(clip.x));
+    at.y = static_cast<int>(std::floor(clip.y));
+    at.w = static_cast<int>(std::ceil(clip.x + clip.width)) - at.x;
+    at.h = static_cast<int>(std::ceil(clip.y + clip.height)) - at.y;
+    if (at.w < 1 || at.h < 1) return std::nullopt;
+    const auto fx = static_cast<float>(at.x), fy = static_cast<float>(at.y);
+    at.clip = Rect{clip.x - fx, clip.y - fy, clip.width, clip.height};
+    at.dest = Rect{dest.x - fx, dest.y - fy, dest.width, dest.height};
+    at.radius = radius;
+    at.key =
+        GdiPicture::CopyKey{at.clip.x, at.clip.y,     at.clip.width,  at.clip.height, at.dest.x,
+                            at.dest.y, at.dest.width, at.dest.height, radius};
+    return at;
+}
+
+// full drawn into the place (bicubic), cut to its rounded figure, as a
+// premultiplied copy. Uses no kept object, so a worker may make it too.
+std::unique_ptr<Gdiplus::Bitmap> drawScaledCopy(Gdiplus::Bitmap& full, const CopyPlace& at) {
+    auto copy = std::make_unique<Gdiplus::Bitmap>(at.w, at.h, PixelFormat32bppPARGB);
+    if (copy->GetLastStatus() != Gdiplus::Ok) return nullptr;
+    Gdiplus::Graphics g(copy.get());
+    if (g.GetLastStatus() != Gdiplus::Ok) return nullptr;
+    Gdiplus::Status status = Gdiplus::Ok;
+    RoundPath figure(at.clip, at.radius, status);
+    if (status != Gdiplus::Ok || g.SetClip(&figure.path) != Gdiplus::Ok) return nullptr;
+    g.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic);
+    if (g.DrawImage(&full, rectF(at.dest)) != Gdiplus::Ok) return nullptr;
+    return copy;
+}
+
 // The picture drawn into dest (bicubic), cut to the rounded figure of clip,
 // as a premultiplied copy of the whole pixels the clip touches, placed at
 // (x, y) to be drawn 1:1: the picture's kept copy for this geometry up to a
 // shift by whole pixels, or a new one. Null when GDI+ could not make it.
 Gdiplus::Bitmap* scaledCopy(GdiPicture& picture, const Rect& clip, float radius, const Rect& dest,
                             int& x, int& y) {
-    x = static_cast<int>(std::floor(clip.x));
-    y = static_cast<int>(std::floor(clip.y));
-    const int w = static_cast<int>(std::ceil(clip.x + clip.width)) - x;
-    const int h = static_cast<int>(std::ceil(clip.y + clip.height)) - y;
-    if (w < 1 || h < 1) return nullptr;
-    // Relative to the copy's corner, so a scrolled card finds its copy.
-    const auto fx = static_cast<float>(x), fy = static_cast<float>(y);
-    Rect relClip{clip.x - fx, clip.y - fy, clip.width, clip.height};
-    Rect relDest{dest.x - fx, dest.y - fy, dest.width, dest.height};
-    const GdiPicture::CopyKey key{relClip.x,      relClip.y,      relClip.width,
-                                  relClip.height, relDest.x,      relDest.y,
-                                  relDest.width,  relDest.height, radius};
-    if (Gdiplus::Bitmap* kept = picture.copy(key)) return kept;
+    std::optional<CopyPlace> at = copyPlace(clip, radius, dest);
+    if (!at) return nullptr;
+    x = at->x;
+    y = at->y;
+    if (Gdiplus::Bitmap* kept = picture.copy(at->key)) return kept;
     // Only now the full-size picture, which may have to be decoded again.
     Gdiplus::Bitmap* full = picture.bitmap();
     if (!full) return nullptr;
-    auto copy = std::make_unique<Gdiplus::Bitmap>(w, h, PixelFormat32bppPARGB);
-    if (copy->GetLastStatus() != Gdiplus::Ok) return nullptr;
-    {
-        Gdiplus::Graphics g(copy.get());
-        if (g.GetLastStatus() != Gdiplus::Ok) return nullptr;
-        Gdiplus::Status status = Gdiplus::Ok;
-        RoundPath figure(relClip, radius, status);
-        if (status != Gdiplus::Ok || g.SetClip(&figure.path) != Gdiplus::Ok) return nullptr;
-        g.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic);
-        if (g.DrawImage(full, rectF(relDest)) != Gdiplus::Ok) return nullptr;
-    }
-    return picture.keepCopy(key, std::move(copy));
+    std::unique_ptr<Gdiplus::Bitmap> copy = drawScaledCopy(*full, *at);
+    if (!copy) return nullptr;
+    return picture.keepCopy(at->key, std::move(copy));
 }
 
 // Equal to a thousandth of a pixel, as the pictures' copies are matched.
@@ -392,6 +466,71 @@ Gdiplus::Bitmap* drawnBackdrop(const BlurredBitmap& soft, std::string_view addre
 
 }  // namespace
 
+// ---- drawings made ahead -------------------------------------------------------------
+
+namespace {
+
+bool isPreparing(const GdiPageObjects& kept, const std::string& address,
+                 const GdiPicture::CopyKey& key) {
+    return std::any_of(kept.preparing.begin(), kept.preparing.end(),
+                       [&](const auto& p) { return p.first == address && sameKey(p.second, key); });
+}
+
+// UI thread: the copies made ahead join their pictures, unless the picture
+// went (or is another now) or a paint made the copy itself meanwhile.
+void adoptPreparedCopies(const GdiPageCanvas::ImageSource& present) {
+    GdiPageObjects* kept = baseObjects().graphics.find<GdiPageObjects>();
+    if (!kept || kept->preparing.empty()) return;
+    for (PreparedCopies::Ready& r : kept->prepared->take()) {
+        std::erase_if(kept->preparing, [&](const auto& p) {
+            return p.first == r.address && sameKey(p.second, r.key);
+        });
+        if (!r.copy) continue;
+        GdiPicture* picture = present(r.address);
+        if (!picture || picture->width() != r.width || picture->height() != r.height) continue;
+        if (picture->copy(r.key)) continue;
+        picture->keepCopy(r.key, std::move(r.copy));
+    }
+}
+
+}  // namespace
+
+void prepareExpectedImages(const GdiPageCanvas::ImageSource& images,
+                           const std::function<bool(std::function<void()>)>& start) {
+    GdiPageObjects* kept = baseObjects().graphics.find<GdiPageObjects>();
+    if (!kept) return;
+    for (const ExpectedImage& e : kept->expected) {
+        GdiPicture* picture =
+            images ? images(e.address) : gdiPictureOf(imageCache().getImage(e.address));
+        if (!picture || picture->width() <= 0 || picture->height() <= 0) continue;
+        const Rect dest = coverFit(picture->width(), picture->height(), e.clip);
+        std::optional<CopyPlace> at = copyPlace(e.clip, e.radius, dest);
+        // A picture without its bytes keeps its bitmap: its copy costs no decode.
+        if (!at || picture->encoded().empty() || picture->copy(at->key) ||
+            isPreparing(*kept, e.address, at->key)) {
+            continue;
+        }
+        auto task = [prepared = kept->prepared, bytes = picture->encoded(), place = *at,
+                     address = e.address, width = picture->width(), height = picture->height()] {
+            GdiplusWorkerUse gdiplus;
+            if (!gdiplus.ok()) return;  // the program is past its GDI+
+            PreparedCopies::Ready r{address, place.key, width, height, nullptr};
+            if (std::unique_ptr<Gdiplus::Bitmap> full = decodeArgbBitmap(bytes)) {
+                r.copy = drawScaledCopy(*full, place);
+            }
+            // Not taken: dropped here, while GDI+ is sure to be up.
+            if (!prepared->put(r)) r.copy.reset();
+        };
+        const bool started = start ? start(std::move(task)) : runDetached(std::move(task));
+        if (started) kept->preparing.emplace_back(e.address, at->key);
+    }
+}
+
+std::size_t preparedCopiesPending() {
+    const GdiPageObjects* kept = baseObjects().graphics.find<GdiPageObjects>();
+    return kept ? kept->preparing.size() : 0;
+}
+
 std::size_t keptBackdropCopies() {
     const GdiPageObjects* kept = baseObjects().graphics.find<GdiPageObjects>();
     return kept ? kept->backdrops.size() : 0;
@@ -405,9 +544,13 @@ PageImage pageImageOf(GdiPicture& picture) {
 
 GdiPageCanvas::GdiPageCanvas(GdiCanvas& canvas, ImageSource images)
     : canvas_(canvas), images_(std::move(images)) {
+    present_ = images_;
     if (!images_) {
         images_ = [](std::string_view address) -> GdiPicture* {
             return gdiPictureOf(imageCache().getImage(address));
+        };
+        present_ = [](std::string_view address) -> GdiPicture* {
+            return gdiPictureOf(imageCache().find(address));
         };
     }
 }
@@ -819,6 +962,11 @@ void GdiPageCanvas::strokePath(std::string_view data, float scale, float dx, flo
 }
 
 std::optional<PageImage> GdiPageCanvas::image(std::string_view address) {
+    // Once a paint, before its first picture: the copies made ahead since.
+    if (!adopted_) {
+        adopted_ = true;
+        adoptPreparedCopies(present_);
+    }
     GdiPicture* picture = images_(address);
     if (!picture || picture->width() <= 0 || picture->height() <= 0) return std::nullopt;
     return pageImageOf(*picture);
@@ -878,6 +1026,27 @@ void GdiPageCanvas::drawBlurredImage(const PageImage& image, std::string_view ad
         note(drawSoft(g(), view, dest));
         note(g().Restore(state));
     });
+}
+
+void GdiPageCanvas::restImage(std::string_view address, const Rect& clip, float radius) {
+    GdiPicture* picture = present_(address);
+    if (!picture || picture->width() <= 0 || picture->height() <= 0) return;
+    // The copy drawPoster made for this clip, wherever it stood: matched by
+    // its sizes and radius, not by where it sat within a pixel.
+    const Rect dest = coverFit(picture->width(), picture->height(), clip);
+    const float sizes[] = {clip.width, clip.height, dest.width, dest.height, radius};
+    const std::size_t at[] = {2, 3, 6, 7, 8};
+    picture->letCopiesGo([&](const GdiPicture::CopyKey& key) {
+        for (std::size_t i = 0; i < std::size(at); ++i) {
+            if (std::fabs(key[at[i]] - sizes[i]) >= 1e-3f) return false;
+        }
+        return true;
+    });
+}
+
+void GdiPageCanvas::expectImages(std::vector<ExpectedImage> next) {
+    std::vector<ExpectedImage>& expected = objects().expected;
+    if (expected != next) expected = std::move(next);
 }
 
 void GdiPageCanvas::drawOneToOne(Gdiplus::Bitmap& copy, int x, int y, const Rect& area) {

@@ -63,6 +63,8 @@ class GdiPageCanvas final : public PageCanvas {
                    const Rect& dest) override;
     void drawBlurredImage(const PageImage& image, std::string_view address, const Rect& clip,
                           float radius, const Rect& dest) override;
+    void restImage(std::string_view address, const Rect& clip, float radius) override;
+    void expectImages(std::vector<ExpectedImage> next) override;
     void fillPath(std::string_view data, float scale, float dx, float dy,
                   const PageBrush& brush) override;
     void strokePath(std::string_view data, float scale, float dx, float dy, Color c,
@@ -132,6 +134,8 @@ class GdiPageCanvas final : public PageCanvas {
                   float pen);
     GdiCanvas& canvas_;
     ImageSource images_;
+    ImageSource present_;   // the same pictures, without starting a download
+    bool adopted_ = false;  // the copies made ahead were taken this paint
     std::optional<Rect> worldClip_;
     std::optional<Rect> visible_;  // the graphics' visible clip bounds
     std::vector<Rect> boxes_;
@@ -141,6 +145,17 @@ class GdiPageCanvas final : public PageCanvas {
 
 // The page image of a picture (its handle is the GdiPicture).
 PageImage pageImageOf(GdiPicture& picture);
+
+// Has the copies of the drawings the last paint expected (expectImages) made
+// on worker threads (start, runDetached in the program), from the pictures'
+// file bytes, for the next paint to take: a planned change then decodes and
+// scales nothing on the UI thread. Asks images for each picture (the image
+// cache's getImage unless a test gives one, so one not yet loaded starts
+// coming); a drawing whose copy is kept or under way starts nothing.
+void prepareExpectedImages(const GdiPageCanvas::ImageSource& images = {},
+                           const std::function<bool(std::function<void()>)>& start = {});
+// Copies made ahead and not yet taken by a paint, or under way.
+std::size_t preparedCopiesPending();
 
 // How many backdrops are kept as drawn (at most GdiPicture::kScaledCopies).
 std::size_t keptBackdropCopies();

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -97,6 +98,15 @@ inline constexpr int32_t kBlurredWidth = 160;
 inline constexpr int32_t kBlurredTallest = 4;
 int32_t blurredHeight(int32_t width, float imageWidth, float imageHeight);
 
+// What drawPoster(address, clip, radius) will draw (clip as drawPoster
+// clamps it).
+struct ExpectedImage {
+    std::string address;
+    Rect clip;
+    float radius = 0;
+    bool operator==(const ExpectedImage&) const = default;
+};
+
 class PageCanvas {
   public:
     virtual ~PageCanvas() = default;
@@ -131,6 +141,16 @@ class PageCanvas {
     // the rounded figure of clip; the state is restored afterwards.
     virtual void drawImage(const PageImage& image, const Rect& clip, float radius,
                            const Rect& dest) = 0;
+    // The drawing drawPoster(address, clip, radius) would make is off screen
+    // for a while (a carousel slide that moved on): the backend may let its
+    // scaled copy go and make it again when it is next drawn. Starts no
+    // download; other drawings of the same picture keep theirs.
+    virtual void restImage(std::string_view /*address*/, const Rect& /*clip*/, float /*radius*/) {}
+    // The drawings drawPoster would make at the page's next planned change (a
+    // carousel's next view), replacing the ones named before; empty: none.
+    // The backend may make them ahead, off the UI thread, when it is told the
+    // change is near. Draws nothing and starts no download.
+    virtual void expectImages(std::vector<ExpectedImage> /*next*/) {}
 
     // A soft copy of the picture (scaled down to 20 px wide, then up to
     // kBlurredWidth, edges mirrored), made once per address and kept by the

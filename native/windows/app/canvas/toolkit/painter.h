@@ -155,6 +155,11 @@ class Painter {
     // ---- widgets: icons and pictures ------------------------------------------------
     void drawNavIcon(std::string_view name, float x, float y, float size, Color c);
     void drawPoster(std::string_view address, const Rect& r, float radius);
+    // What drawPoster(address, r, radius) would draw is not shown for now.
+    void restPoster(std::string_view address, const Rect& r, float radius);
+    // The posters the page draws at its next planned change (drawPoster's
+    // address, rect and radius), replacing those named before.
+    void expectPosters(std::vector<ExpectedImage> next);
 };
 
 // Names what the painter draws while it lives (a card, a ring, the toast), so

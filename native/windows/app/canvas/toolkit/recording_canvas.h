@@ -56,6 +56,10 @@ class RecordingCanvas : public PageCanvas {
     std::map<std::string, PageImage> images;
     // Addresses whose pictures failed for good.
     std::set<std::string> failedImages;
+    // The addresses of restImage's calls, in order.
+    std::vector<std::string> rested;
+    // What the last expectImages named.
+    std::vector<ExpectedImage> expected;
     // Width of a wide (CJK) character in ems as measureText reports it; a
     // test raises it to stand for a font wider than the usual one.
     float wideCharWidth = 1.0f;
@@ -77,6 +81,10 @@ class RecordingCanvas : public PageCanvas {
                    const Rect& dest) override;
     void drawBlurredImage(const PageImage& image, std::string_view address, const Rect& clip,
                           float radius, const Rect& dest) override;
+    void restImage(std::string_view address, const Rect&, float) override {
+        rested.emplace_back(address);
+    }
+    void expectImages(std::vector<ExpectedImage> next) override { expected = std::move(next); }
     void fillPath(std::string_view data, float scale, float dx, float dy,
                   const PageBrush& brush) override;
     void strokePath(std::string_view data, float scale, float dx, float dy, Color c,

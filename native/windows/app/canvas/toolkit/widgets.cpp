@@ -415,6 +415,19 @@ void Painter::drawPoster(std::string_view address, const Rect& r, float radius) 
     canvas->drawImage(*image, clip, radius, coverFit(image->width, image->height, r));
 }
 
+void Painter::restPoster(std::string_view address, const Rect& r, float radius) {
+    canvas->restImage(address, Rect{r.x, r.y, std::max(0.0f, r.width), std::max(0.0f, r.height)},
+                      radius);
+}
+
+void Painter::expectPosters(std::vector<ExpectedImage> next) {
+    for (ExpectedImage& e : next) {
+        e.clip =
+            Rect{e.clip.x, e.clip.y, std::max(0.0f, e.clip.width), std::max(0.0f, e.clip.height)};
+    }
+    canvas->expectImages(std::move(next));
+}
+
 // ---- helpers ---------------------------------------------------------------------------
 
 int32_t gridColumnCount(float available, float smallest, float gap, int32_t count, float largest) {

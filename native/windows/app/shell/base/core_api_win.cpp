@@ -12,6 +12,7 @@ class LinkedCoreApi final : public CoreApi {
     char* qv_init() override { return ::qv_init(); }
     char* qv_bootstrap() override { return ::qv_bootstrap(); }
     void qv_online_active(int active) override { ::qv_online_active(active); }
+    void qv_online_tick() override { ::qv_online_tick(); }
     void qv_online_stop() override { ::qv_online_stop(); }
     char* qv_request(const char* method, const char* path, const char* queryJSON,
                      const char* bodyJSON) override {

@@ -70,6 +70,13 @@ Picture* ImageCache::getImage(std::string_view raw) {
     return nullptr;
 }
 
+Picture* ImageCache::find(std::string_view raw) {
+    std::string address = normalizeImageAddress(raw);
+    std::lock_guard lock(mu_);
+    auto it = index_.find(address);
+    return it == index_.end() ? nullptr : it->second->picture.get();
+}
+
 void ImageCache::fetchImageTask(const std::string& address) {
     std::string path = pathFor(address);
     std::string bytes = backend_->readFile(path);

@@ -73,6 +73,9 @@ class ImageCache {
     // UI thread. The picture belongs to the cache and stays valid for the
     // rest of the current paint; null while not (or never) available.
     Picture* getImage(std::string_view address);
+    // UI thread. The picture when the table holds it; unlike getImage it
+    // starts no download and leaves the least-recently-used order alone.
+    Picture* find(std::string_view address);
 
     // UI thread: the result of one download.
     void onImageLoaded(const std::string& address, const std::string& bytes, bool fromDisk);

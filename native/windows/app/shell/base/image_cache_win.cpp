@@ -30,7 +30,8 @@ GdiPicture::GdiPicture(std::unique_ptr<Gdiplus::Bitmap> bitmap, std::string enco
 Gdiplus::Bitmap* GdiPicture::bitmap() {
     if (!bitmap_ && !encoded_.empty()) {
         bitmap_ = decodeArgbBitmap(encoded_);
-        decodedAgain_ = true;
+        decodedAgain_ = !rested_;
+        rested_ = false;
     }
     return bitmap_.get();
 }

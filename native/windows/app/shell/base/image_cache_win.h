@@ -9,6 +9,7 @@
 #include <gdiplus.h>
 // clang-format on
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <string>
@@ -48,12 +49,28 @@ class GdiPicture {
     // Of the full-size picture, also while its bitmap is let go; 0 for none.
     float width() const { return width_; }
     float height() const { return height_; }
+    // The file's bytes it was made from; empty when it keeps its bitmap.
+    const std::string& encoded() const { return encoded_; }
 
     // The copy kept for key (equal to a thousandth of a pixel); null when none.
     Gdiplus::Bitmap* copy(const CopyKey& key);
     // Keeps copy for key, dropping the least recently used beyond the limit.
     Gdiplus::Bitmap* keepCopy(const CopyKey& key, std::unique_ptr<Gdiplus::Bitmap> copy);
     std::size_t copies() const { return copies_.size(); }
+    // Drops the copies that match (nothing draws them for a while). When one
+    // went, a picture with its file's bytes lets its full-size bitmap go too
+    // and starts afresh: the decode for its next copy does not keep it.
+    template <typename Match>
+    void letCopiesGo(Match&& match) {
+        auto kept = std::remove_if(copies_.begin(), copies_.end(),
+                                   [&](const Copy& c) { return match(c.key); });
+        if (kept == copies_.end()) return;
+        copies_.erase(kept, copies_.end());
+        if (encoded_.empty()) return;
+        bitmap_.reset();
+        decodedAgain_ = false;
+        rested_ = true;
+    }
 
   private:
     struct Copy {
@@ -63,6 +80,7 @@ class GdiPicture {
     std::unique_ptr<Gdiplus::Bitmap> bitmap_;
     std::string encoded_;
     bool decodedAgain_ = false;
+    bool rested_ = false;  // let go by letCopiesGo, not yet decoded since
     float width_ = 0, height_ = 0;
     std::vector<Copy> copies_;  // the most recently used first
 };

@@ -70,6 +70,7 @@ void setCoreApi(CoreApi* core) { baseObjects().core.store(core, std::memory_orde
 char* CoreApi::qv_init() { return nullptr; }
 char* CoreApi::qv_bootstrap() { return nullptr; }
 void CoreApi::qv_online_active(int) {}
+void CoreApi::qv_online_tick() {}
 void CoreApi::qv_online_stop() {}
 char* CoreApi::qv_request(const char*, const char*, const char*, const char*) { return nullptr; }
 char* CoreApi::qv_auth_field_error(const char*, const char*, const char*) { return nullptr; }

@@ -70,6 +70,7 @@ class CoreApi {
     virtual char* qv_init();
     virtual char* qv_bootstrap();
     virtual void qv_online_active(int active);
+    virtual void qv_online_tick();
     virtual void qv_online_stop();
     virtual char* qv_request(const char* method, const char* path, const char* queryJSON,
                              const char* bodyJSON);

@@ -113,11 +113,15 @@ void purgeCooldowns(AppState& state, uint64_t now, TickOutcome& out) {
     if (state.modal == ModalKind::Login && countingDown) out.repaintAll = true;
 }
 
+bool carouselTurns(const AppState& state) {
+    if (state.modal != ModalKind::None) return false;
+    if (state.route.page != PageKind::Home && state.route.page != PageKind::Channel) return false;
+    return state.page.carouselCount >= 2;
+}
+
 void advanceCarousel(AppState& state, TickOutcome& out) {
-    if (state.modal != ModalKind::None) return;
-    if (state.route.page != PageKind::Home && state.route.page != PageKind::Channel) return;
+    if (!carouselTurns(state)) return;
     UiState& page = state.page;
-    if (page.carouselCount < 2) return;
     page.carouselOffset =
         nextCarouselOffset(page.carouselCount, page.carouselOffset, page.carouselStep);
     out.repaintAll = true;
@@ -142,7 +146,10 @@ TickOutcome runTimerTick(AppState& state, MainWindowState& window, uint64_t now)
     expireToast(state, now, out);
     if (tick % 2 == 0) purgeCooldowns(state, now, out);
     if (tick % 12 == 0) advanceCarousel(state, out);
+    // Asked again on the ticks after: a picture that arrived since is made too.
+    if (tick % 12 >= 9) out.prepareCarousel = carouselTurns(state);
     followPlayback(state, tick, out);
+    coreApi().qv_online_tick();
     if (out.repaintAll) out.repaintBottomStrip = false;
     return out;
 }

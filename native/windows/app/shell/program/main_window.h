@@ -115,6 +115,9 @@ struct TickOutcome {
     bool closeWindow = false;  // the update is ready: post WM_CLOSE
     bool repaintAll = false;
     bool repaintBottomStrip = false;  // only when nothing asked for repaintAll
+    // The carousel turns within 1.5 s: the window code has the pictures of
+    // its next view made ahead (off the UI thread).
+    bool prepareCarousel = false;
 };
 
 // Steps 1 to 5 of a tick at time now (milliseconds); the window code then

@@ -11,6 +11,7 @@
 
 #include "native/windows/app/canvas/framework/page_painter.h"
 #include "native/windows/app/canvas/framework/text_fields.h"
+#include "native/windows/app/canvas/toolkit/gdi_page_canvas_win.h"
 #include "native/windows/app/canvas/toolkit/hit_regions.h"
 #include "native/windows/app/controller/actions.h"
 #include "native/windows/app/player/mpv_player.h"
@@ -174,6 +175,7 @@ void trackMouseLeave(HWND window) {
 void onTimer(HWND window, AppState& state) {
     TickOutcome out = runTimerTick(state, mainWindowState(), GetTickCount64());
     if (out.closeWindow) PostMessageW(window, WM_CLOSE, 0, 0);
+    if (out.prepareCarousel) canvas::prepareExpectedImages();
     if (out.repaintAll) {
         repaintAll(window);
     } else if (out.repaintBottomStrip) {

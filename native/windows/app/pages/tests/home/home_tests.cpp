@@ -172,6 +172,10 @@ TEST(HomePage, CarouselModesAndItsStoredState) {
         int32_t storedOffset;
         int32_t step, positions, offset;
         std::vector<int32_t> shown;
+        // The slides of the view the timer turns to next, place by place.
+        std::vector<int32_t> next;
+        // The slides whose pictures may let their drawn copies go.
+        std::vector<int32_t> resting;
     };
     const Case cases[] = {
         {"two up: the second position shows slides 3 and 1",
@@ -182,14 +186,48 @@ TEST(HomePage, CarouselModesAndItsStoredState) {
          2,
          2,
          2,
-         {2, 0}},
-        {"two up rounds an odd offset down", PageKind::Home, 1200, 4, 3, 2, 2, 2, {2, 3}},
-        {"an offset beyond the slides resets", PageKind::Home, 1200, 3, 7, 2, 2, 0, {0, 1}},
-        {"narrower than 1120: one at a time", PageKind::Home, 1000, 3, 1, 1, 3, 1, {1}},
-        {"a stale offset resets (one up)", PageKind::Home, 1000, 3, 3, 1, 3, 0, {0}},
-        {"channels never show two", PageKind::Channel, 1200, 3, 2, 1, 3, 2, {2}},
-        {"a single slide", PageKind::Home, 1200, 1, 0, 1, 1, 0, {0}},
-        {"no slides", PageKind::Home, 1200, 0, 5, 1, 1, 0, {}},
+         {2, 0},
+         {0, 1},
+         {}},
+        {"two up rounds an odd offset down",
+         PageKind::Home,
+         1200,
+         4,
+         3,
+         2,
+         2,
+         2,
+         {2, 3},
+         {0, 1},
+         {}},
+        {"two up, six slides", PageKind::Home, 1200, 6, 2, 2, 3, 2, {2, 3}, {4, 5}, {0, 1}},
+        {"two up, the last view turns to the first",
+         PageKind::Home,
+         1200,
+         6,
+         4,
+         2,
+         3,
+         4,
+         {4, 5},
+         {0, 1},
+         {2, 3}},
+        {"an offset beyond the slides resets",
+         PageKind::Home,
+         1200,
+         3,
+         7,
+         2,
+         2,
+         0,
+         {0, 1},
+         {2, 0},
+         {}},
+        {"narrower than 1120: one at a time", PageKind::Home, 1000, 3, 1, 1, 3, 1, {1}, {2}, {0}},
+        {"a stale offset resets (one up)", PageKind::Home, 1000, 3, 3, 1, 3, 0, {0}, {1}, {2}},
+        {"channels never show two", PageKind::Channel, 1200, 3, 2, 1, 3, 2, {2}, {0}, {1}},
+        {"a single slide", PageKind::Home, 1200, 1, 0, 1, 1, 0, {0}, {}, {}},
+        {"no slides", PageKind::Home, 1200, 0, 5, 1, 1, 0, {}, {}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -204,6 +242,20 @@ TEST(HomePage, CarouselModesAndItsStoredState) {
         EXPECT_EQ(env.state.page.carouselCount, c.positions);
         EXPECT_EQ(env.state.page.carouselOffset, c.offset);
         EXPECT_EQ(env.slideIds(), c.shown);
+        std::vector<std::string> resting;
+        for (int32_t i : c.resting)
+            resting.push_back("https://img.test/" + numbered("S", i) + ".jpg");
+        EXPECT_EQ(env.canvas.rested, resting);
+        ASSERT_EQ(env.canvas.expected.size(), c.next.size());
+        for (size_t k = 0; k < c.next.size(); ++k) {
+            // Where the slide it follows stands now, as drawPoster draws it.
+            const ExpectedImage& e = env.canvas.expected[k];
+            EXPECT_EQ(e.address, "https://img.test/" + numbered("S", c.next[k]) + ".jpg");
+            const HitRegion* place = env.regionWithId(regions::kCarouselSlides[c.shown[k]]);
+            ASSERT_NE(place, nullptr);
+            EXPECT_EQ(e.clip, place->rect);
+            EXPECT_FLOAT_EQ(e.radius, 14);
+        }
         bool controls = c.positions > 1;
         EXPECT_EQ(env.regionWithId(regions::kCarouselPrevious) != nullptr, controls);
         EXPECT_EQ(env.regionWithId(regions::kCarouselDots[0]) != nullptr, controls);
@@ -219,6 +271,18 @@ TEST(HomePage, CarouselModesAndItsStoredState) {
             EXPECT_FLOAT_EQ(name->rect.y, top + height - (c.step == 2 ? 120 : 150));
         }
     }
+}
+
+// A picture two slides share is not put to rest while one of them is up.
+TEST(HomePage, APictureOfTheSlideUpIsNotPutToRest) {
+    HomeEnv env;
+    env.setWidth(1000);
+    std::string again = slide(4, "S0");  // another title with the first one's picture
+    env.setData(R"({"carousel_items":)" +
+                arrayOf({slide(1, "S0"), slide(2, "S1"), slide(3, "S2"), again}) + "}");
+    env.paint();
+    // S1 is next; S2 alone rests.
+    EXPECT_EQ(env.canvas.rested, std::vector<std::string>{"https://img.test/S2.jpg"});
 }
 
 TEST(HomePage, SlidesWithoutAnIdSearchAndEmptyOnesAreSkipped) {

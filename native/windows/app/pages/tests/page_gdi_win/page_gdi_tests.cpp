@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "internal/winutil/handles.h"
@@ -233,6 +235,148 @@ TEST(PageGdi, APosterDrawnFromItsCopyNeedsNoFullSizePicture) {
         EXPECT_EQ(pixelsOf(a.bitmap, around), pixelsOf(b.bitmap, around));
         EXPECT_EQ(a.gdi.lastStatus, Gdiplus::Ok);
     }
+}
+
+// A carousel slide that moved on lets its copy go, and its full-size bitmap
+// with it, while another drawing of the same picture keeps its own; shown
+// again, it is made anew from the file's bytes, looks as before, and lets the
+// bitmap go again.
+TEST(PageGdi, ARestingSlideLetsItsCopyGoAndIsMadeAgainWhenShown) {
+    const std::string address = "https://img/slide.png";
+    std::unique_ptr<Gdiplus::Bitmap> full = halves(640, 250);
+    const std::string png = testpictures::pngOf(*full);
+    ASSERT_FALSE(png.empty());
+    const Rect slide{228.5f, 64.25f, 515.5f, 200};
+    const Rect elsewhere{731.75f, 64.25f, 515.5f, 200};  // the other place of two up
+    const Rect poster{300, 320, 40.5f, 60};
+    struct Case {
+        const char* name;
+        bool posterToo;
+        Rect restAt;
+        std::size_t copiesLeft;
+    };
+    const Case cases[] = {
+        {"only the slide", false, slide, 0},
+        {"rested where the other slide stands", false, elsewhere, 0},
+        {"a poster of the same picture keeps its copy", true, slide, 1},
+        {"a rest of another size drops nothing", false, Rect{228.5f, 64.25f, 400, 200}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GdiPicture kept(halves(640, 250));
+        GdiPicture resting(decodeArgbBitmap(png), png);
+        GdiPage a, b;
+        a.pictures[address] = &resting;
+        b.pictures[address] = &kept;
+        a.painter.drawPoster(address, slide, 14);
+        b.painter.drawPoster(address, slide, 14);
+        if (c.posterToo) a.painter.drawPoster(address, poster, 4);
+        a.painter.restPoster(address, c.restAt, 14);
+        a.painter.restPoster("https://img/never-loaded.png", slide, 14);
+        EXPECT_EQ(resting.copies(), c.copiesLeft);
+        EXPECT_FALSE(resting.holdsBitmap());
+
+        // Shown again in a fresh frame.
+        GdiPage again;
+        again.pictures[address] = &resting;
+        again.painter.drawPoster(address, slide, 14);
+        EXPECT_FALSE(resting.holdsBitmap());
+        Rect around{slide.x - 2, slide.y - 2, slide.width + 4, slide.height + 4};
+        EXPECT_EQ(pixelsOf(again.bitmap, around), pixelsOf(b.bitmap, around));
+        EXPECT_EQ(again.gdi.lastStatus, Gdiplus::Ok);
+    }
+}
+
+// The slide of the next view is made ahead on a worker from the picture's
+// bytes: the paint that shows it finds the copy already there (no decode on
+// the UI thread) and draws what a slide made on the spot looks like. A copy
+// kept or under way starts no second task; one whose picture went meanwhile
+// is dropped; one finished after its world ended is dropped by its worker.
+TEST(PageGdi, AnExpectedSlideIsMadeAheadAndShownWithoutADecode) {
+    const std::string address = "https://img/slide.png";
+    const std::string png = testpictures::pngOf(*halves(640, 250));
+    ASSERT_FALSE(png.empty());
+    const Rect slide{228.5f, 64.25f, 515.5f, 200};
+    const Rect around{slide.x - 2, slide.y - 2, slide.width + 4, slide.height + 4};
+    GdiPage reference;
+    GdiPicture direct(halves(640, 250));
+    reference.pictures[address] = &direct;
+    reference.painter.drawPoster(address, slide, 14);
+
+    GdiPage p;
+    GdiPicture next(decodeArgbBitmap(png), png);
+    p.pictures[address] = &next;
+    auto lookup = [&p](std::string_view a) -> GdiPicture* {
+        auto it = p.pictures.find(std::string(a));
+        return it == p.pictures.end() ? nullptr : it->second;
+    };
+    std::vector<std::function<void()>> tasks;
+    auto start = [&tasks](std::function<void()> task) {
+        tasks.push_back(std::move(task));
+        return true;
+    };
+    auto runTasks = [&tasks] {
+        for (std::function<void()>& t : tasks) std::thread(std::move(t)).join();
+        tasks.clear();
+    };
+    // A later paint over the same objects, with a canvas of its own.
+    auto paintAgain = [&](auto&& draw) {
+        GdiPageCanvas canvas(p.gdi, lookup);
+        PagePainter painter(canvas, p.state);
+        draw(canvas, painter);
+    };
+    p.painter.drawPoster(address, slide, 14);
+    p.painter.restPoster(address, slide, 14);
+    ASSERT_EQ(next.copies(), 0u);
+    ASSERT_FALSE(next.holdsBitmap());
+
+    p.painter.expectPosters({ExpectedImage{address, slide, 14}});
+    prepareExpectedImages(lookup, start);
+    prepareExpectedImages(lookup, start);
+    EXPECT_EQ(tasks.size(), 1u) << "under way: not asked twice";
+    runTasks();
+    EXPECT_EQ(next.copies(), 0u) << "the UI thread takes it, at its next paint";
+    paintAgain([&](GdiPageCanvas& canvas, PagePainter&) {
+        ASSERT_TRUE(canvas.image(address));
+        EXPECT_EQ(next.copies(), 1u);
+        EXPECT_FALSE(next.holdsBitmap()) << "decoded on the UI thread";
+    });
+    EXPECT_EQ(preparedCopiesPending(), 0u);
+    paintAgain([&](GdiPageCanvas&, PagePainter& painter) {
+        painter.drawPoster(address, slide, 14);
+        EXPECT_FALSE(next.holdsBitmap());
+        EXPECT_EQ(pixelsOf(p.bitmap, around), pixelsOf(reference.bitmap, around));
+    });
+    prepareExpectedImages(lookup, start);
+    EXPECT_TRUE(tasks.empty()) << "its copy is kept";
+
+    // Its picture leaves the cache before the copy is taken.
+    p.painter.restPoster(address, slide, 14);
+    prepareExpectedImages(lookup, start);
+    ASSERT_EQ(tasks.size(), 1u);
+    runTasks();
+    p.pictures.clear();
+    paintAgain([&](GdiPageCanvas& canvas, PagePainter&) { canvas.image(address); });
+    EXPECT_EQ(next.copies(), 0u);
+    EXPECT_EQ(preparedCopiesPending(), 0u);
+
+    // Nothing expected: nothing made.
+    p.pictures[address] = &next;
+    p.painter.expectPosters({});
+    prepareExpectedImages(lookup, start);
+    EXPECT_TRUE(tasks.empty());
+
+    // A world that ends before its worker does.
+    {
+        GdiPage gone;
+        gone.pictures[address] = &next;
+        gone.painter.expectPosters({ExpectedImage{address, slide, 14}});
+        prepareExpectedImages([&](std::string_view) { return &next; }, start);
+        ASSERT_EQ(tasks.size(), 1u);
+    }
+    runTasks();
+    EXPECT_EQ(next.copies(), 0u);
+    EXPECT_EQ(p.gdi.lastStatus, Gdiplus::Ok);
 }
 
 TEST(PageGdi, WhatReachesIntoTheClipIsDrawnAndWhatDoesNotIsSkipped) {

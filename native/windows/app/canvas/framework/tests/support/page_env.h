@@ -28,6 +28,7 @@ struct PageEnv : shelltest::AppStateEnvWith<FreshFramework> {
     // A fresh painter and canvas for the state as it is now.
     void repaint() {
         canvas.ops.clear();
+        canvas.rested.clear();
         painter = PagePainter(canvas, state);
         painter.setContentArea(Rect{200, 56, 1000, 700}, 0);
     }

@@ -108,5 +108,23 @@ TEST(FrameMarks, MarkingAloneDrawsNothing) {
     EXPECT_EQ(marks.marks[0].bounds, (Rect{-3, -3, 42, 42})) << "a glyph may reach past its box";
 }
 
+// A picture put to rest is no drawing: it leaves the frame's marks alone and
+// reaches the canvas below however the marking canvas draws.
+TEST(FrameMarks, ARestReachesTheCanvasBelowAndMarksNothing) {
+    enum class Mode { Draws, MarksOnly, Keeps };
+    for (Mode mode : {Mode::Draws, Mode::MarksOnly, Mode::Keeps}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        RecordingCanvas drawn;
+        MarkingCanvas marks(drawn);
+        std::vector<KeptDrawing> kept;
+        marks.draws = mode == Mode::Draws;
+        if (mode == Mode::Keeps) marks.keep = &kept;
+        marks.restImage("https://img/slide.jpg", Rect{228, 64, 1016, 400}, 14);
+        EXPECT_EQ(drawn.rested, std::vector<std::string>{"https://img/slide.jpg"});
+        EXPECT_TRUE(marks.marks.empty());
+        EXPECT_TRUE(kept.empty());
+    }
+}
+
 }  // namespace
 }  // namespace qv::canvas

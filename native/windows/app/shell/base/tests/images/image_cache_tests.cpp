@@ -190,6 +190,29 @@ TEST(ImageCache, KeepsAtMost180LeastRecentlyUsedAndReloadsFromDisk) {
     }
 }
 
+// find only looks: it fetches nothing and leaves the eviction order as it was.
+TEST(ImageCache, FindNeitherFetchesNorKeepsAPictureInUse) {
+    auto url = [](int i) { return "https://a/" + std::to_string(i) + ".png"; };
+    Harness h;
+    for (int i = 0; i < 180; ++i) {
+        h.backend->web[url(i)] = kPng;
+        h.cache.getImage(url(i));
+        h.runAll();
+    }
+    EXPECT_EQ(h.cache.find(" https://a/nowhere.png "), nullptr);
+    EXPECT_EQ(h.cache.find(""), nullptr);
+    h.runAll();
+    EXPECT_EQ(h.backend->downloads.size(), 180u) << "find fetched something";
+    EXPECT_EQ(h.cache.find(" " + url(7) + " "), h.cache.find(url(7)));
+    // The first one loaded, though just found, is still the one that goes.
+    ASSERT_NE(h.cache.find(url(0)), nullptr);
+    h.backend->web[url(180)] = kPng;
+    h.cache.getImage(url(180));
+    h.runAll();
+    EXPECT_EQ(h.cache.find(url(0)), nullptr);
+    EXPECT_NE(h.cache.find(url(1)), nullptr);
+}
+
 TEST(ImageCache, OutOfRangeDiskCopyIsFetchedAgain) {
     // The backend reports a 0-byte or 20 MiB file as no bytes at all.
     Harness h;

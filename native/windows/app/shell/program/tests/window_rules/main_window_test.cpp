@@ -28,6 +28,8 @@ class WindowCore : public shelltest::FakeCore {
     std::vector<int> onlineReports;
 
     void qv_online_active(int active) override { onlineReports.push_back(active); }
+    int onlineTicks = 0;
+    void qv_online_tick() override { ++onlineTicks; }
     // The update status is the fake core's reply "qv_update_status".
     void setUpdateStatus(const std::string& text) { replies["qv_update_status"] = text; }
     int updatePolls() { return static_cast<int>(callsOf("qv_update_status").size()); }
@@ -130,6 +132,18 @@ TEST(Timer, PlaybackDutiesOverOneMinuteWhetherPausedOrNot) {
     env.state.playbackOpen = false;
     TickOutcome idle = runTimerTick(env.state, env.window, 1000);
     EXPECT_FALSE(idle.repaintBottomStrip);
+}
+
+// The reporter's 300 s come from this timer: every tick passes on, whatever
+// else the tick does.
+TEST(Timer, EveryTickGivesTheOnlineReporterItsTick) {
+    WindowEnv env;
+    for (int i = 0; i < 12; ++i) {
+        env.state.playbackOpen = i >= 6;
+        runTimerTick(env.state, env.window, 1000 + 500 * i);
+    }
+    EXPECT_EQ(env.windowCore.onlineTicks, 12);
+    EXPECT_EQ(env.windowCore.onlineReports, std::vector<int>{}) << "activity goes only on change";
 }
 
 TEST(Timer, AWholeRepaintReplacesTheBottomStrip) {
@@ -245,11 +259,22 @@ TEST(Timer, CarouselAdvancesEverySixSecondsOnlyWhereItShows) {
         env.state.page.carouselCount = c.count;
         env.state.page.carouselOffset = c.offset;
         env.state.page.carouselStep = c.step;
-        for (int i = 0; i < 11; ++i) runTimerTick(env.state, env.window, 0);
+        // The next view is made ready in the 1.5 s before it turns.
+        std::vector<uint32_t> ahead;
+        for (int i = 0; i < 11; ++i) {
+            if (runTimerTick(env.state, env.window, 0).prepareCarousel) {
+                ahead.push_back(env.window.timerTick);
+            }
+        }
         EXPECT_EQ(env.state.page.carouselOffset, c.offset) << "ticks 1 to 11 leave it";
+        const bool turns = c.want != c.offset;
+        const std::vector<uint32_t> want =
+            turns ? std::vector<uint32_t>{9, 10, 11} : std::vector<uint32_t>{};
+        EXPECT_EQ(ahead, want);
         TickOutcome out = runTimerTick(env.state, env.window, 0);
         EXPECT_EQ(env.state.page.carouselOffset, c.want);
-        EXPECT_EQ(out.repaintAll, c.want != c.offset);
+        EXPECT_EQ(out.repaintAll, turns);
+        EXPECT_FALSE(out.prepareCarousel);
     }
 }
 
