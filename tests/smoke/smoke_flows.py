@@ -92,6 +92,11 @@ def in_range(region, ids):
     return ids[0] <= region["id"] < ids[1]
 
 
+
+# Fields whose control is made on the first click in their box, and a point
+# of that box in client pixels (until then the trace places no field).
+BOXES_WITHOUT_CONTROL = {"search": (500, 28)}
+
 class App:
     """One run of the program against one world, with its stderr as the trace."""
 
@@ -263,8 +268,12 @@ class App:
                           lambda r: r["kind"] == 1 and r["arg1"] == entry and r["id"] < 30)
 
     def type_into(self, name, text, clear=True):
-        f = self.wait_field(name)
-        self.click_at((f["x"] + f["r"]) / 2, (f["y"] + f["b"]) / 2)
+        if name in BOXES_WITHOUT_CONTROL and not self.field(name):
+            # Its control is made by the first click in its painted box.
+            self.click_at(*BOXES_WITHOUT_CONTROL[name])
+        else:
+            f = self.wait_field(name)
+            self.click_at((f["x"] + f["r"]) / 2, (f["y"] + f["b"]) / 2)
         # A click on the field that has the focus already writes nothing.
         sw.wait_for("the focus in the field " + name, 10, lambda: self.focused() == name,
                     interval=0.05)

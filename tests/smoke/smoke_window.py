@@ -267,36 +267,87 @@ def stop_program(proc, timeout=30):
 # ---- scenarios -------------------------------------------------------------------------
 
 
-def check_search_field_after_first_frame(stderr_path):
-    """The first frame is drawn before the search field's control is made;
-    the control is made right after it and a later paint places it."""
-    def placed():
-        with open(stderr_path, "rb") as f:
-            lines = f.read().decode("utf-8", "replace").splitlines()
+def trace_lines(stderr_path):
+    with open(stderr_path, "rb") as f:
+        return f.read().decode("utf-8", "replace").splitlines()
+
+
+def last_regions(lines):
+    """The last complete regions line of the trace, as JSON; None when none."""
+    for line in reversed(lines):
+        if line.startswith("regions {"):
+            try:
+                return json.loads(line[len("regions "):])
+            except ValueError:
+                continue  # still being written
+    return None
+
+
+# The search box's cue text in client pixels: the canvas draws it until the
+# box is wanted, then the control does; the two must look the same. The
+# caret's columns at the control's left edge are left out.
+CUE_BOX = (343, 19, 560, 39)
+
+
+def cue_difference(before, after):
+    """The largest channel difference over the cue box, and how many pixels
+    differ by more than 48."""
+    x0, y0, x1, y1 = CUE_BOX
+    worst, far = 0, 0
+    for y in range(y0, y1):
+        for x in range(x0, x1):
+            d = max(abs(a - b) for a, b in zip(before.pixel(x, y), after.pixel(x, y)))
+            worst = max(worst, d)
+            far += d > 48
+    return worst, far
+
+
+def check_search_field_not_made(stderr_path):
+    """Home with no interaction: the search box is drawn by the canvas, no
+    control is placed, and the common controls' library is not loaded."""
+    def painted():
+        lines = trace_lines(stderr_path)
         if not any(line.startswith("first page ") for line in lines):
             return None
-        for line in lines:
-            if line.startswith("regions {"):
-                try:
-                    fields = json.loads(line[len("regions "):])["fields"]
-                except ValueError:
-                    continue  # still being written
-                if any(f["name"] == "search" for f in fields):
-                    return lines
-        return None
+        return last_regions(lines)
 
-    lines = wait_for("the search field placed", 20, placed)
-    phases = {}
-    for line in lines:
-        parts = line.rsplit(" ", 2)
-        if line.startswith("phase ") and len(parts) == 3 and parts[2] == "ms":
-            phases.setdefault(parts[0][len("phase "):], float(parts[1]))
-    frame = [float(line.split()[2]) for line in lines if line.startswith("first frame ")]
-    if not frame or "search field" not in phases or "paint" not in phases:
-        raise Failure("no first frame or start-up phases in the trace")
-    if not phases["paint"] < frame[0] <= phases["search field"]:
-        raise Failure("the search field was made before the first frame: paint %.1f, frame %.1f, "
-                      "field %.1f ms" % (phases["paint"], frame[0], phases["search field"]))
+    regions = wait_for("a paint after the first page", 20, painted)
+    if any(f["name"] == "search" for f in regions["fields"]):
+        raise Failure("the search field's control was made without being wanted")
+    if regions.get("comctl32") is not False:
+        raise Failure("the common controls' library is loaded on home: %s"
+                      % regions.get("comctl32"))
+
+
+def check_search_field_made_by_click(stderr_path, origin, ready, out):
+    """A click in the search box makes its control there with the focus; the
+    library comes with it and the cue text looks as the canvas drew it."""
+    xdotool("mousemove", origin[0] + 500, origin[1] + 28)
+    xdotool("click", "1")
+    wait_for("the search field focused", 10,
+             lambda: "focus search" in trace_lines(stderr_path))
+    # The pointer leaves the box: a repaint traces the fields again.
+    xdotool("mousemove", origin[0] + 1265, origin[1] + 700)
+
+    def placed():
+        regions = last_regions(trace_lines(stderr_path))
+        if not regions:
+            return None
+        search = [f for f in regions["fields"] if f["name"] == "search"]
+        return (search[0], regions) if search else None
+
+    field, regions = wait_for("the search field placed", 20, placed)
+    if (field["x"], field["y"]) != (340, 19):
+        raise Failure("the search field's control at %s, want (340, 19)" % field)
+    if regions.get("comctl32") is not True:
+        raise Failure("the search field's control came without the common controls' library")
+    shot = Shot(os.path.join(out, "04-search-made.png"), origin)
+    worst, far = cue_difference(ready, shot)
+    log("search cue: canvas against control, largest difference %d, %d pixels over 48"
+        % (worst, far))
+    if far > 40:
+        raise Failure("the search box's cue changed when its control was made: %d pixels "
+                      "differ (%s, %s)" % (far, ready.path, shot.path))
 
 
 def run_window(exe, out, binary_dir):
@@ -361,7 +412,8 @@ def run_window(exe, out, binary_dir):
                     last[0].expect(x, y, want, what)
             raise
 
-        check_search_field_after_first_frame(stderr_path)
+        check_search_field_not_made(stderr_path)
+        check_search_field_made_by_click(stderr_path, origin, shot, out)
 
         with open(state_file, encoding="utf-8") as f:
             state = json.load(f)

@@ -81,6 +81,7 @@ void releaseTextFields() {
     }
     reg.fields.clear();
     reg.loginTabOrder.clear();
+    reg.held.clear();
     reg.lastFocusedLoginMode = -1;
 }
 
@@ -89,7 +90,121 @@ void releaseTextFields() {
 void beginFieldFrame() {
     TextFieldRegistry& reg = textFields();
     reg.loginTabOrder.clear();
+    reg.held.clear();
     for (TextField& f : reg.fields) f.used = false;
+}
+
+namespace {
+
+// The cue text of a field without a control, drawn where and as the EDIT
+// control draws its cue banner (measured against the control under Wine):
+// grey ink, the fields' 16 px font, from the control's top-left corner.
+constexpr Color kHeldCueColor = rgb(0xA6A6A6);
+constexpr float kHeldCueSize = 16;
+constexpr float kHeldCueDx = -2;
+constexpr float kHeldCueDy = -1;
+
+PixelRect controlRect(PagePainter& painter, const Rect& r, bool password, bool login) {
+    // Login password fields leave room for the dialog's show-password button.
+    float inner = (password && login) ? painter.dip(52) : painter.dip(20);
+    int32_t w = std::max(10, static_cast<int32_t>(r.width - inner));
+    auto h = static_cast<int32_t>(painter.dip(20));
+    auto x = static_cast<int32_t>(r.x + painter.dip(10));
+    auto y = static_cast<int32_t>(r.y + (r.height - painter.dip(18)) / 2);
+    return PixelRect{x, y, x + w, y + h};
+}
+
+PixelRect outerPixels(const Rect& r) {
+    return PixelRect{static_cast<int32_t>(std::floor(r.x)), static_cast<int32_t>(std::floor(r.y)),
+                     static_cast<int32_t>(std::ceil(r.x + r.width)),
+                     static_cast<int32_t>(std::ceil(r.y + r.height))};
+}
+
+void holdField(PagePainter& painter, const Rect& r, const std::string& name, bool password,
+               std::string_view placeholder, uint32_t colorref) {
+    HeldField held;
+    held.name = name;
+    held.password = password;
+    held.box = outerPixels(r);
+    held.target = controlRect(painter, r, password, isLoginField(name));
+    held.placeholder = std::string(placeholder);
+    held.colorref = colorref;
+    if (!placeholder.empty()) {
+        const PixelRect& t = held.target;
+        painter.drawText(
+            Rect{static_cast<float>(t.left) + kHeldCueDx, static_cast<float>(t.top) + kHeldCueDy,
+                 static_cast<float>(t.right - t.left), static_cast<float>(t.bottom - t.top)},
+            placeholder, kHeldCueColor, kHeldCueSize);
+    }
+    std::vector<HeldField>& list = textFields().held;
+    std::erase_if(list, [&](const HeldField& h) { return h.name == name; });
+    list.push_back(std::move(held));
+}
+
+// Gives an existing control its place for this paint: colours, cue banner,
+// position, shown.
+void putField(FieldBackend& b, TextField& f, const PixelRect& target, std::string_view placeholder,
+              uint32_t colorref) {
+    if (f.background && f.backgroundColor != colorref) {
+        b.deleteBrush(f.background);
+        f.background = nullptr;
+    }
+    if (!f.background) f.background = b.makeBrush(colorref);
+    f.backgroundColor = colorref;
+
+    if (f.placeholder != placeholder) {
+        f.placeholder = std::string(placeholder);
+        b.setCueBanner(f.window, f.placeholder);
+    }
+
+    bool moved;
+    if (!b.isVisible(f.window)) {
+        moved = b.move(f.window, target, true);
+    } else if (f.placed && f.placedRect == target) {
+        return;
+    } else {
+        moved = b.move(f.window, target, false);
+    }
+    if (moved) {
+        f.placedRect = target;
+        f.placed = true;
+    }
+}
+
+}  // namespace
+
+bool madeWhenWanted(std::string_view name) {
+    const std::vector<std::string>& names = textFields().madeWhenWanted;
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+TextField* wantField(const std::string& name) {
+    TextFieldRegistry& reg = textFields();
+    if (TextField* existing = findField(name)) return existing;
+    auto it = std::find_if(reg.held.begin(), reg.held.end(),
+                           [&](const HeldField& h) { return h.name == name; });
+    bool password = it != reg.held.end() && it->password;
+    TextField* f = createTextField(name, password);
+    if (!f || it == reg.held.end()) return f;
+    HeldField held = std::move(*it);
+    reg.held.erase(it);
+    f->used = true;
+    putField(*reg.backend, *f, held.target, held.placeholder, held.colorref);
+    return f;
+}
+
+bool wantFieldAt(int32_t x, int32_t y) {
+    TextFieldRegistry& reg = textFields();
+    for (const HeldField& h : reg.held) {
+        if (x < h.box.left || x >= h.box.right || y < h.box.top || y >= h.box.bottom) continue;
+        std::string name = h.name;
+        TextField* f = wantField(name);
+        if (!f) return false;
+        // Empty until now: the caret goes to the start, as a click there puts it.
+        reg.backend->focus(f->window, false);
+        return true;
+    }
+    return false;
 }
 
 void placeField(PagePainter& painter, const Rect& r, const std::string& name, bool password,
@@ -101,8 +216,14 @@ void placeField(PagePainter& painter, const Rect& r, const std::string& name, bo
         Rect clip = painter.canvas->clipBounds();
         if (r.y < clip.y || r.y + r.height > clip.y + clip.height) return;
     }
-    TextField* f = textFields().creationHeld ? findField(name) : createTextField(name, password);
-    if (!f) return;
+    TextField* f = findField(name);
+    if (!f && !textFields().creationHeld && !madeWhenWanted(name)) {
+        f = createTextField(name, password);
+    }
+    if (!f) {
+        holdField(painter, r, name, password, placeholder, colorref);
+        return;
+    }
     f->used = true;
     AppState& state = *painter.app;
 
@@ -119,38 +240,8 @@ void placeField(PagePainter& painter, const Rect& r, const std::string& name, bo
         }
     }
 
-    if (f->background && f->backgroundColor != colorref) {
-        b->deleteBrush(f->background);
-        f->background = nullptr;
-    }
-    if (!f->background) f->background = b->makeBrush(colorref);
-    f->backgroundColor = colorref;
-
-    // Login password fields leave room for the dialog's show-password button.
-    float inner = (f->password && isLoginField(name)) ? painter.dip(52) : painter.dip(20);
-    int32_t w = std::max(10, static_cast<int32_t>(r.width - inner));
-    auto h = static_cast<int32_t>(painter.dip(20));
-
-    if (f->placeholder != placeholder) {
-        f->placeholder = std::string(placeholder);
-        b->setCueBanner(f->window, f->placeholder);
-    }
-
-    auto x = static_cast<int32_t>(r.x + painter.dip(10));
-    auto y = static_cast<int32_t>(r.y + (r.height - painter.dip(18)) / 2);
-    PixelRect target{x, y, x + w, y + h};
-    bool moved;
-    if (!b->isVisible(f->window)) {
-        moved = b->move(f->window, target, true);
-    } else if (f->placed && f->placedRect == target) {
-        return;
-    } else {
-        moved = b->move(f->window, target, false);
-    }
-    if (moved) {
-        f->placedRect = target;
-        f->placed = true;
-    }
+    putField(*b, *f, controlRect(painter, r, f->password, isLoginField(name)), placeholder,
+             colorref);
 }
 
 void endFieldFrame() {
@@ -198,6 +289,7 @@ void setFieldText(const std::string& name, const std::string& utf8) {
         (name == fields::kLoginUser || name == fields::kLoginEmail)) {
         createTextField(name, false);
     }
+    if (b->mainWindow() && !utf8.empty() && madeWhenWanted(name)) wantField(name);
     for (TextField& f : textFields().fields) {
         if (f.name == name) b->setText(f.window, utf8);
     }
@@ -206,6 +298,11 @@ void setFieldText(const std::string& name, const std::string& utf8) {
 void focusField(std::string_view name) {
     FieldBackend* b = backend();
     if (!b) return;
+    TextFieldRegistry& reg = textFields();
+    if (std::any_of(reg.held.begin(), reg.held.end(),
+                    [&](const HeldField& h) { return h.name == name; })) {
+        wantField(std::string(name));
+    }
     for (TextField& f : textFields().fields) {
         if (f.name == name && b->isVisible(f.window)) {
             b->focus(f.window, true);
@@ -266,6 +363,11 @@ FieldKeyResult handleFieldKey(FieldHandle window, int32_t key, int64_t keyData) 
         return FieldKeyResult{true, Action(ActionKind::Forward)};
     }
     if (key == kVkF && b->keyDown(kVkControl)) {
+        // A search box the page shows without its control yet gets it now.
+        if (std::any_of(reg.held.begin(), reg.held.end(),
+                        [](const HeldField& h) { return h.name == fields::kSearch; })) {
+            wantField(std::string(fields::kSearch));
+        }
         for (TextField& f : reg.fields) {
             if (f.name == fields::kSearch && b->isVisible(f.window)) b->focus(f.window, false);
         }

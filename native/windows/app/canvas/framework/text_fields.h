@@ -99,6 +99,18 @@ struct TextField {
     void* previousProc = nullptr;  // the control's procedure before ours (Windows)
 };
 
+// A field the last paint placed whose control is not made yet: the paint drew
+// its cue text itself, and the control is made where it would stand once the
+// field is wanted (wantField).
+struct HeldField {
+    std::string name;
+    bool password = false;
+    PixelRect box;     // the painted box, window pixels: a click in it wants the field
+    PixelRect target;  // where the control goes
+    std::string placeholder;
+    uint32_t colorref = kInitialFieldColor;
+};
+
 struct TextFieldRegistry {
     // Records in creation order; a deque never moves them, so a control can
     // keep a pointer to its record.
@@ -114,6 +126,12 @@ struct TextFieldRegistry {
     // While set, a paint places only the fields that exist and makes none:
     // start-up's first frame, whose fields are made right after it.
     bool creationHeld = false;
+    // The fields of the last paint that have no control yet.
+    std::vector<HeldField> held;
+    // Fields whose control is made only when first wanted; start-up names the
+    // header's search box, whose control would load the common controls'
+    // library on every start.
+    std::vector<std::string> madeWhenWanted;
 };
 
 TextFieldRegistry& textFields();
@@ -127,6 +145,21 @@ TextField* findFieldByWindow(FieldHandle window);
 // applies; login_code takes digits only, at most 6). Null without a backend
 // or when the control cannot be made.
 TextField* createTextField(const std::string& name, bool password);
+
+// Whether a field's control waits until the field is first wanted (a click in
+// its box, a focus, a text set in it) rather than being made when a paint
+// shows it (TextFieldRegistry::madeWhenWanted).
+bool madeWhenWanted(std::string_view name);
+
+// The record of a field, its control made when missing; a field the last
+// paint placed without a control is put at its place and shown. Null without
+// a backend or when the control cannot be made.
+TextField* wantField(const std::string& name);
+
+// A click at window pixels (x, y): when it is in the box of a field the last
+// paint placed without a control, the control is made there and gets the
+// focus. True when the click was taken so.
+bool wantFieldAt(int32_t x, int32_t y);
 
 // Releases the fields' brushes and forgets every record; the controls
 // themselves go with the main window. Called when it is destroyed.

@@ -105,14 +105,6 @@ void registerPlayerClasses(HINSTANCE instance) {
                                  nullptr);
 }
 
-// Asks for a repaint of a box of the last paint, rounded out to pixels.
-void invalidateBox(HWND window, const canvas::Rect& box) {
-    const RECT r{static_cast<LONG>(std::floor(box.x)), static_cast<LONG>(std::floor(box.y)),
-                 static_cast<LONG>(std::ceil(box.x + box.width)),
-                 static_cast<LONG>(std::ceil(box.y + box.height))};
-    InvalidateRect(window, &r, FALSE);
-}
-
 void setDarkTitleBar(HWND window) {
     // DWMWA_USE_IMMERSIVE_DARK_MODE; older headers lack the name.
     constexpr DWORD kImmersiveDarkMode = 20;
@@ -204,7 +196,11 @@ void traceRegionsOfPaint() {
                       f.placedRect.top, f.placedRect.right, f.placedRect.bottom);
         line += box;
     }
-    line += "]}\n";
+    // Whether the common controls' library is in: the search box's control
+    // brings it, and home without a wanted field should not.
+    line += "],\"comctl32\":";
+    line += GetModuleHandleW(L"comctl32.dll") ? "true" : "false";
+    line += "}\n";
     writeTraceLineOnce(line, objects().lastRegionsLine);
 }
 
@@ -421,18 +417,16 @@ int runUiThread(HINSTANCE instance, int showCommand, const ProgramOptions& optio
     state.startBootstrap(false);
     markStart("bootstrap started");
 
-    // The first frame is drawn without the search field: its control (and,
-    // under Wine, the common controls' library behind it, about 20 ms) is
-    // made right after, and a repaint of its box places it.
+    // The first frame makes no field control: the search box's control (and
+    // the common controls' library behind it) waits until the box is wanted,
+    // and another page's fields are made by the next paint.
+    canvas::textFields().madeWhenWanted = {fields::kSearch};
     canvas::textFields().creationHeld = true;
     ShowWindow(window, showCommand);
     markStart("shown");
     UpdateWindow(window);
     releaseFirstFrameHold();
     canvas::textFields().creationHeld = false;
-    canvas::createTextField(fields::kSearch, false);
-    markStart("search field");
-    invalidateBox(window, state.searchBoxRect);
     SetTimer(window, kMainTimerId, kMainTimerMs, nullptr);
     coreApi().qv_update_ready();
 

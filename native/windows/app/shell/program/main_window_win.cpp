@@ -122,6 +122,9 @@ void dispatchSliderValue(int32_t x) {
 }
 
 bool onButtonDown(HWND window, AppState& state, int32_t x, int32_t y) {
+    // A click in a field's box whose control is not made yet lands in the
+    // control, made there now.
+    if (canvas::wantFieldAt(x, y)) return true;
     int32_t i = canvas::hitTest(x, y);
     const auto& regions = canvas::hitRegions();
     if (i < 0 || static_cast<std::size_t>(i) >= regions.size()) return false;

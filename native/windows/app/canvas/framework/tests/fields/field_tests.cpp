@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <set>
 
 #include "native/windows/app/canvas/framework/tests/support/page_env.h"
@@ -175,6 +176,109 @@ TEST(PlaceField, WhileCreationIsHeldAPaintPlacesOnlyTheFieldsThatExist) {
     ASSERT_NE(env.control(fields::kSearch), nullptr);
     EXPECT_TRUE(env.control(fields::kSearch)->visible);
     EXPECT_EQ(env.control(fields::kSearch)->cue, "提示");
+}
+
+// A field made when wanted: painted by the canvas until then, its control
+// made at its place by the first want.
+struct WantedFieldEnv : FieldEnv {
+    static constexpr PixelRect kTarget{410, 209, 410 + 360, 209 + 20};
+
+    WantedFieldEnv() { textFields().madeWhenWanted = {fields::kSearch}; }
+
+    // The cue text the last paint drew itself; null when none.
+    const DrawOp* drawnCue() const {
+        for (const DrawOp* op : canvas.texts()) {
+            if (op->text == "提示") return op;
+        }
+        return nullptr;
+    }
+};
+
+TEST(WantedField, APaintDrawsTheCueWhereTheControlWouldShowIt) {
+    WantedFieldEnv env;
+    env.paintFields({{fields::kSearch, false}, {fields::kComment, false}});
+    EXPECT_EQ(findField(fields::kSearch), nullptr) << "no control until wanted";
+    ASSERT_NE(env.control(fields::kComment), nullptr) << "other fields are made when shown";
+    EXPECT_EQ(env.backend.controls.size(), 1u);
+
+    const DrawOp* cue = env.drawnCue();
+    ASSERT_NE(cue, nullptr);
+    EXPECT_EQ(cue->brush.color, rgb(0xA6A6A6));
+    EXPECT_EQ(cue->size, 16);
+    EXPECT_EQ(cue->rect.x, 408) << "the control's cue banner, measured under Wine";
+    EXPECT_EQ(cue->rect.y, 208);
+
+    env.paintFields({});
+    EXPECT_TRUE(textFields().held.empty()) << "a paint without the box forgets it";
+    EXPECT_EQ(env.drawnCue(), nullptr);
+}
+
+TEST(WantedField, TheFirstWantMakesTheControlAtItsPlace) {
+    struct Case {
+        const char* what;
+        std::function<void(WantedFieldEnv&)> want;
+        bool focused;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"a click in the box", [](WantedFieldEnv&) { EXPECT_TRUE(wantFieldAt(600, 230)); }, true,
+         ""},
+        {"a click in the box's margin", [](WantedFieldEnv&) { EXPECT_TRUE(wantFieldAt(401, 201)); },
+         true, ""},
+        {"Ctrl+F",
+         [](WantedFieldEnv& env) {
+             env.backend.held = {kVkControl};
+             EXPECT_TRUE(env.key(fields::kSearch, kVkF));
+         },
+         true, ""},
+        {"a focus by code", [](WantedFieldEnv&) { focusField(fields::kSearch); }, true, ""},
+        {"a text set", [](WantedFieldEnv&) { setFieldText(fields::kSearch, "星际"); }, false,
+         "星际"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WantedFieldEnv env;
+        env.paintFields({{fields::kSearch, false}});
+        ASSERT_EQ(findField(fields::kSearch), nullptr);
+        c.want(env);
+        FakeControl* made = env.control(fields::kSearch);
+        ASSERT_NE(made, nullptr);
+        EXPECT_TRUE(made->visible);
+        EXPECT_EQ(made->rect, WantedFieldEnv::kTarget);
+        EXPECT_EQ(made->cue, "提示");
+        EXPECT_EQ(findField(fields::kSearch)->backgroundColor, 0x0017110Fu);
+        EXPECT_EQ(env.backend.focused == findField(fields::kSearch)->window, c.focused);
+        EXPECT_EQ(made->text, c.text);
+
+        // Made once: the next paint places it and draws no cue of its own.
+        env.paintFields({{fields::kSearch, false}});
+        EXPECT_EQ(env.backend.controls.size(), 1u);
+        EXPECT_EQ(made->moves, 1);
+        EXPECT_EQ(env.drawnCue(), nullptr);
+    }
+}
+
+TEST(WantedField, WhatDoesNotWantIt) {
+    WantedFieldEnv env;
+    env.paintFields({{fields::kSearch, false}});
+    EXPECT_FALSE(wantFieldAt(399, 210)) << "left of the box";
+    EXPECT_FALSE(wantFieldAt(600, 236)) << "below the box";
+    setFieldText(fields::kSearch, "");
+    env.backend.held = {kVkControl};
+    EXPECT_FALSE(env.key(fields::kSearch, kVkLeft)) << "another key";
+    EXPECT_EQ(findField(fields::kSearch), nullptr);
+    EXPECT_TRUE(fieldText(fields::kSearch).empty());
+
+    // A text set while no paint shows the box keeps it, hidden until one does.
+    env.paintFields({});
+    focusField(fields::kSearch);
+    EXPECT_EQ(findField(fields::kSearch), nullptr) << "a focus of a box not shown makes nothing";
+    setFieldText(fields::kSearch, "星际");
+    ASSERT_NE(env.control(fields::kSearch), nullptr);
+    EXPECT_FALSE(env.control(fields::kSearch)->visible);
+    EXPECT_EQ(fieldText(fields::kSearch), "星际");
+    env.paintFields({{fields::kSearch, false}});
+    EXPECT_TRUE(env.control(fields::kSearch)->visible);
 }
 
 TEST(PlaceField, SizesAndTheLoginPasswordButton) {
