@@ -2,8 +2,10 @@
 """Reads the output of a `ctest --repeat after-timeout:N` run and says which
 tests needed a retry after a time-out. A test that timed out twice is a
 hang, not a slow start, even when a later run passed: exit status 1 then.
+With HUNG, the names of those tests are written there, one a line (an empty
+file when there are none).
 
-  ctest-retries.py LOG
+  ctest-retries.py LOG [HUNG]
 """
 import re
 import sys
@@ -21,6 +23,11 @@ def timeouts(lines):
     return counts
 
 
+def hung(counts):
+    """The tests that timed out more than once."""
+    return [name for name, n in counts.items() if n >= 2]
+
+
 def report(counts):
     """The lines to print and whether the run fails."""
     if not counts:
@@ -28,19 +35,23 @@ def report(counts):
     lines = ['== tests retried after a time-out:']
     lines += ['   %s (%d time-out%s)' % (name, n, '' if n == 1 else 's')
               for name, n in counts.items()]
-    hung = [name for name, n in counts.items() if n >= 2]
-    if hung:
+    names = hung(counts)
+    if names:
         lines.append('FAILED: timed out more than once, a hang and not a slow start: ' +
-                     ', '.join(hung))
-    return lines, bool(hung)
+                     ', '.join(names))
+    return lines, bool(names)
 
 
 def main(argv):
-    if len(argv) != 2:
+    if len(argv) not in (2, 3):
         print(__doc__, file=sys.stderr)
         return 2
     with open(argv[1], encoding='utf-8', errors='replace') as f:
-        lines, failed = report(timeouts(f))
+        counts = timeouts(f)
+    lines, failed = report(counts)
+    if len(argv) == 3:
+        with open(argv[2], 'w', encoding='utf-8') as out:
+            out.writelines(name + '\n' for name in hung(counts))
     for line in lines:
         print(line)
     return 1 if failed else 0

@@ -45,17 +45,18 @@ if [ "$what" = all ] || [ "$what" = windows ]; then
   log="$root/build/windows-ctest.log"
   wine_status=0
   ctest --preset windows -j 6 --repeat after-timeout:3 2>&1 | tee "$log" || wine_status=1
-  python3 scripts/ctest-retries.py "$log" || status=1
+  hung="$root/build/hung-tests.txt"
+  retries_status=0
+  python3 scripts/ctest-retries.py "$log" "$hung" || retries_status=1
   if [ -s build/wineserver-crashes.log ]; then
     echo "== Wine's own server crashed during the run (the tests it held timed out and ran again):"
     cat build/wineserver-crashes.log
     # A test that was talking to the server when it went down can also fail
-    # outright (a refused connection, a lost window), and the programs the
-    # crash stranded keep their windows on the display. The failed tests run
-    # once more, alone, on a fresh display and server; a test that fails on
-    # its own fails again here.
-    if [ "$wine_status" != 0 ]; then
-      echo "== the tests that failed while Wine's server crashed, run once more:"
+    # outright (a refused connection, a lost window), or time out on its retry
+    # as well, and the programs the crash stranded keep their windows on the
+    # display. Those tests run once more, alone, on a fresh display and
+    # server; a test that fails or hangs on its own fails again here.
+    if [ "$wine_status" != 0 ] || [ "$retries_status" != 0 ]; then
       crashes=$(cat build/wineserver-crashes.log)
       qv_stop_wine
       if [ -n "${QV_XVFB_PID:-}" ]; then
@@ -63,11 +64,21 @@ if [ "$what" = all ] || [ "$what" = windows ]; then
         unset DISPLAY QV_XVFB_PID
       fi
       qv_prepare_wine
-      wine_status=0
-      ctest --preset windows --rerun-failed --output-on-failure 2>&1 | tee -a "$log" || wine_status=1
+      if [ "$wine_status" != 0 ]; then
+        echo "== the tests that failed while Wine's server crashed, run once more:"
+        wine_status=0
+        ctest --preset windows --rerun-failed --output-on-failure 2>&1 | tee -a "$log" || wine_status=1
+      fi
+      if [ "$retries_status" != 0 ]; then
+        echo "== the tests that timed out twice while Wine's server crashed, run once more:"
+        names=$(sed 's/[.]/[.]/g' "$hung" | paste -sd'|')
+        retries_status=0
+        ctest --preset windows -R "^($names)\$" --output-on-failure 2>&1 | tee -a "$log" || retries_status=1
+      fi
       printf '%s\n' "$crashes" >>build/wineserver-crashes.log
     fi
   fi
+  [ "$retries_status" = 0 ] || status=1
   [ "$wine_status" = 0 ] || status=1
 fi
 exit $status

@@ -61,6 +61,18 @@ class Retries(unittest.TestCase):
         finally:
             pathlib.Path(f.name).unlink()
 
+    def test_names_the_hung_tests_in_a_file_when_asked(self):
+        with tempfile.TemporaryDirectory() as d:
+            log = pathlib.Path(d) / 'run.log'
+            out = pathlib.Path(d) / 'hung.txt'
+            log.write_text('\n'.join([TIMED_OUT, RETRY_TIMED_OUT, RETRY_PASSED]) + '\n')
+            self.assertEqual(retries.main(['ctest-retries.py', str(log), str(out)]), 1)
+            self.assertEqual(out.read_text().split(), list(retries.timeouts(
+                log.read_text().splitlines())))
+            log.write_text(RETRY_PASSED + '\n')
+            self.assertEqual(retries.main(['ctest-retries.py', str(log), str(out)]), 0)
+            self.assertEqual(out.read_text(), '')
+
 
 if __name__ == '__main__':
     unittest.main()
